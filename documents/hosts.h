@@ -1,0 +1,84 @@
+// The office programs as the document routines see them: the few calls the routines make,
+// in each program's own terms. Names and paths are UTF-8; a folder Path() has no trailing "/".
+// Any call may throw HostError when the program refuses it.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace norvane {
+
+// A call of an office program failed.
+struct HostError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// ---- word processor -------------------------------------------------------------------
+class WordDocument {
+ public:
+  virtual ~WordDocument() = default;
+  virtual std::string Name() = 0;  // file name the program keeps it under
+  virtual std::string Path() = 0;  // folder of that file, "" for a never-saved document
+  // Saves under fileName in fileFormat (6 = RTF); the document then lives at that path.
+  virtual void SaveAs(const std::string& fileName, int fileFormat) = 0;
+  virtual void Activate() = 0;  // brings the document to the front
+  virtual void Close() = 0;     // closes with the program's own default about unsaved changes
+};
+
+class WordApplication {
+ public:
+  virtual ~WordApplication() = default;
+  virtual int DocumentsCount() = 0;
+  virtual std::shared_ptr<WordDocument> Document(int index) = 0;  // 1-based; throws out of range
+  virtual std::shared_ptr<WordDocument> ActiveDocument() = 0;     // throws HostError when none
+  // Opens the file (readOnly false: read-write); returns the opened document.
+  virtual std::shared_ptr<WordDocument> OpenDocument(const std::string& path, bool readOnly) = 0;
+  virtual void SetVisible(bool visible) = 0;
+};
+
+// ---- spreadsheet program --------------------------------------------------------------
+class Workbook {
+ public:
+  virtual ~Workbook() = default;
+  virtual std::string Name() = 0;
+  virtual std::string Path() = 0;
+  virtual std::string FullName() = 0;  // Path() + "/" + Name(), or Name() when never saved
+  // fileFormat 46 = XML Spreadsheet; accessMode 1 = no change.
+  virtual void SaveAs(const std::string& fileName, int fileFormat, int accessMode) = 0;
+  virtual void Activate() = 0;
+};
+
+class SpreadsheetApplication {
+ public:
+  virtual ~SpreadsheetApplication() = default;
+  virtual int WorkbooksCount() = 0;
+  virtual std::shared_ptr<Workbook> WorkbookAt(int index) = 0;  // 1-based
+  virtual std::shared_ptr<Workbook> ActiveWorkbook() = 0;       // throws HostError when none
+  virtual std::shared_ptr<Workbook> OpenWorkbook(const std::string& path, bool readOnly) = 0;
+  virtual void SetVisible(bool visible) = 0;
+};
+
+// ---- presentation program -------------------------------------------------------------
+class Presentation {
+ public:
+  virtual ~Presentation() = default;
+  virtual std::string Name() = 0;
+  virtual std::string Path() = 0;
+  virtual std::string FullName() = 0;
+  // fileFormat 1 = presentation; embedTrueTypeFonts -2 = mixed.
+  virtual void SaveAs(const std::string& fileName, int fileFormat, int embedTrueTypeFonts) = 0;
+};
+
+class PresentationApplication {
+ public:
+  virtual ~PresentationApplication() = default;
+  virtual int PresentationsCount() = 0;
+  virtual std::shared_ptr<Presentation> PresentationAt(int index) = 0;  // 1-based
+  virtual std::shared_ptr<Presentation> ActivePresentation() = 0;  // throws HostError when none
+  virtual std::shared_ptr<Presentation> OpenPresentation(const std::string& path, bool readOnly,
+                                                         bool untitled, bool withWindow) = 0;
+  virtual void SetVisible(bool visible) = 0;
+};
+
+}  // namespace norvane

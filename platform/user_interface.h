@@ -1,0 +1,63 @@
+// What a window system gives the library: message boxes, input box, popup menu, pointer,
+// desktop open, modal showing, and transfer progress. The Qt view, the command-line tool
+// and the tests each implement it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvane {
+
+class OpenDialog;
+class AboutBox;
+
+// Message box styles, as the system's callers pass them.
+enum MessageStyle : int { kOkOnly = 0, kYesNo = 4, kExclamation = 48 };
+// Message box answers.
+enum class MessageAnswer { Ok, Yes, No };
+
+// One item of a popup menu.
+struct MenuItem {
+  std::string caption;  // with "&" before the access key
+  bool checked = false;
+};
+
+// Progress of one HTTP exchange; totals are 0 when unknown.
+struct TransferProgress {
+  std::uint64_t sent = 0, send_total = 0;
+  std::uint64_t received = 0, receive_total = 0;
+};
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+
+  // Shows text (UTF-8) with a style; title "" means the box has no title of its own.
+  virtual MessageAnswer MessageBox(const std::string& text, int style,
+                                   const std::string& title = "") = 0;
+  // Asks for a line of text; nullopt when the user cancels.
+  virtual std::optional<std::string> InputBox(const std::string& prompt,
+                                              const std::string& title) = 0;
+  // Pops up a menu at (x, y) in the owner's coordinates; the chosen index, or nullopt.
+  virtual std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) = 0;
+  // Application-wide pointer: busy (hourglass) or default.
+  virtual void SetBusyPointer(bool busy) = 0;
+  // Adds delta (+1 show, -1 hide) to the show-cursor counter; returns the new count.
+  virtual int ShowCursor(int delta) = 0;
+  // Opens a file with the desktop's default application; false when it could not be started.
+  virtual bool OpenWithDesktop(const std::string& path) = 0;
+  // Shows the dialog modally; returns when the dialog has been closed.
+  virtual void ShowModal(OpenDialog& dialog) = 0;
+  // The dialog closed itself (after its shutdown ran); a view hides its window.
+  virtual void DialogClosed(OpenDialog& dialog) = 0;
+  // Shows the About box without blocking.
+  virtual void ShowAbout(AboutBox& about) = 0;
+  // The model changed; a view redraws. Default: nothing.
+  virtual void ModelChanged() {}
+  // Called during a transfer; return false to cancel it. Default: go on.
+  virtual bool Progress(const TransferProgress&) { return true; }
+};
+
+}  // namespace norvane

@@ -1,0 +1,41 @@
+// The five server operations: each builds its request element, sends it through the shared
+// ServerConnector to GetEndpointURL(Shared().Connection's domain) and returns the answer ("" on
+// failure). All values are UTF-8 and are escaped as XML attribute values.
+#pragma once
+
+#include <string>
+
+#include "automation/doc_types.h"
+
+namespace norvane {
+
+// Edition word carried in vtype by every request.
+inline constexpr const char* kEdition = "Standard";
+
+// The request texts alone (no sending).
+std::string GetFilesRequest(const std::string& dir, const std::string& username,
+                            const std::string& password, DocTypeCode dtype);
+std::string DeleteRequest(const std::string& dir, const std::string& name, DocTypeCode type,
+                          const std::string& username, const std::string& password);
+std::string CreateFolderRequest(const std::string& dir, const std::string& name, DocTypeCode type,
+                                const std::string& username, const std::string& password);
+std::string GetContentRequest(const std::string& dir, const std::string& name, DocTypeCode type,
+                              const std::string& username, const std::string& password);
+std::string SaveFileRequest(const std::string& dir, const std::string& name, DocTypeCode type,
+                            const std::string& username, const std::string& password);
+
+// Lists dir with dtype = CurDocType; a non-empty answer replaces the shared listing.
+std::string SendGetFiles(const std::string& dir, const std::string& username,
+                         const std::string& password);
+std::string SendDelete(const std::string& dir, const std::string& name, DocTypeCode type,
+                       const std::string& username, const std::string& password);
+std::string SendCreateFolder(const std::string& dir, const std::string& name, DocTypeCode type,
+                             const std::string& username, const std::string& password);
+std::string SendGetContent(const std::string& dir, const std::string& name, DocTypeCode type,
+                           const std::string& username, const std::string& password);
+// Sends content as the second argument; empty content sends no second argument.
+std::string SendSaveFile(const std::string& dir, const std::string& name,
+                         const std::string& content, const std::string& username,
+                         const std::string& password, DocTypeCode type);
+
+}  // namespace norvane

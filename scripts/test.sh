@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs, builds and runs the whole suite twice: normal build, then ASan + UBSan with errors fatal.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for flavour in release sanitize; do
+  scripts/build.sh "$flavour"
+  dir=build; [ "$flavour" = sanitize ] && dir=build-sanitize
+  echo "== tests ($flavour)"
+  ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+done
