@@ -1,0 +1,95 @@
+// Plain control objects of the dialog model: the state a view draws, nothing more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace norvane {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct Control {
+  bool Enabled = true;
+  bool Visible = true;
+  std::string ToolTipText;
+  Rgb BackColor{236, 234, 217};
+  int Left = 0, Top = 0, Width = 0, Height = 0;  // form units (pixels)
+};
+
+struct Label : Control {
+  std::string Caption;
+};
+
+struct TextBox : Control {
+  std::string Text;
+  bool Masked = false;  // every character shown as "*"
+};
+
+struct CheckBox : Control {
+  std::string Caption;
+  int Value = 0;  // 1 checked, 0 unchecked
+};
+
+struct CommandButton : Control {
+  std::string Caption;
+};
+
+// Editable drop-down combo: an edit field plus a list.
+struct ComboBox : Control {
+  std::string Text;
+  std::vector<std::string> Items;
+  int ListIndex = -1;  // chosen list entry, -1 none
+};
+
+// Image combo holding the folder chain; SelectedIndex is 0-based, -1 none.
+struct ImageComboBox : Control {
+  std::vector<std::string> Items;
+  int SelectedIndex = -1;
+  // Text of the selected item, "" when none is selected.
+  std::string SelectedText() const {
+    return SelectedIndex >= 0 && SelectedIndex < static_cast<int>(Items.size())
+               ? Items[SelectedIndex]
+               : std::string();
+  }
+};
+
+// An image control showing picture Picture (1-based index into its image list).
+struct ImageControl : Control {
+  int Picture = 0;
+};
+
+struct Frame : Control {};
+
+struct ListItem {
+  std::string Text;
+  int Icon = 0;  // index into the large and small image lists (1-based)
+};
+
+struct ListViewControl : Control {
+  std::vector<std::string> Columns;
+  std::vector<ListItem> Items;
+  int SelectedIndex = -1;  // 0-based, -1 none
+  int View = 0;            // 0 large icons, 1 small icons, 2 list, 3 report
+};
+
+struct Tab {
+  std::string Caption;
+  std::string ToolTipText;
+};
+
+struct TabStripControl : Control {
+  std::vector<Tab> Tabs;
+  int SelectedTab = 0;  // 1-based, 0 none
+};
+
+struct MenuItemControl {
+  std::string Caption;
+  bool Checked = false;
+  bool Visible = true;
+};
+
+}  // namespace norvane
