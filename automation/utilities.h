@@ -1,0 +1,35 @@
+// Installation settings, system names, the server endpoint and two string clean-ups.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace norvane {
+
+// A settings value: absent, text, or 32-bit number.
+using RegValue = std::variant<std::monostate, std::string, std::int32_t>;
+class SettingsKey;
+
+// Value ValueName under key path KeyName ("Software\Belvano\Norvane") as text; "" when the key
+// or value is missing or unreadable; a number gives its decimal text.
+std::string GetRegString(const std::string& KeyName, const std::string& ValueName);
+// Reads one value of an open key into Value: 0 on success, 2 when missing (Value unchanged),
+// -1 for a value of another type. A null key counts as missing.
+int QueryRegValue(const SettingsKey* key, const std::string& ValueName, RegValue& Value);
+// Account name of the effective user; "" when it cannot be found.
+std::string GetLoginUserName();
+// Host name of this machine; "" when it cannot be found.
+std::string GetMachineName();
+// Endpoint for a domain text (the dialog's UrlDomainCombo): "http://" + domain +
+// "/servlet/XMLSOAPRouter"; a domain that begins with "http://" or "https://" (any letter case)
+// keeps its scheme and gets "servlet/XMLSOAPRouter" after a trailing "/".
+std::string GetEndpointURL(std::string_view domain);
+// Text without leading and trailing characters whose code is 32 or less.
+std::string TrimAll(std::string_view Text);
+// Text trimmed of blanks at both ends, with every run of Ch reduced to one; a Ch that is not
+// exactly one character never matches.
+std::string CollapseRepeats(std::string_view Text, std::string_view Ch);
+
+}  // namespace norvane
