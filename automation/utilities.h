@@ -1,16 +1,12 @@
 // Installation settings, system names, the server endpoint and two string clean-ups.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "platform/settings_file.h"
 
 namespace norvane {
-
-// A settings value: absent, text, or 32-bit number.
-using RegValue = std::variant<std::monostate, std::string, std::int32_t>;
-class SettingsKey;
 
 // Value ValueName under key path KeyName ("Software\Belvano\Norvane") as text; "" when the key
 // or value is missing or unreadable; a number gives its decimal text.

@@ -1,0 +1,51 @@
+#include "platform/console_ui.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/desktop_open.h"
+
+namespace norvane {
+
+MessageAnswer ConsoleUI::MessageBox(const std::string& text, int style, const std::string& title) {
+  if (bar_shown_) {
+    std::fputc('\n', out_);
+    bar_shown_ = false;
+  }
+  // Message texts may carry CR LF line breaks; a terminal wants LF alone.
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    shown.push_back(text[i]);
+  }
+  if (title.empty()) {
+    std::fprintf(out_, "%s\n", shown.c_str());
+  } else {
+    std::fprintf(out_, "%s: %s\n", title.c_str(), shown.c_str());
+  }
+  std::fflush(out_);
+  return (style & kYesNo) == kYesNo ? yes_answer_ : MessageAnswer::Ok;
+}
+
+bool ConsoleUI::OpenWithDesktop(const std::string& path) {
+  return OpenWithDefaultApplication(path);
+}
+
+bool ConsoleUI::Progress(const TransferProgress& p) {
+  constexpr std::uint64_t kThreshold = 1 << 20;
+  const bool sending = p.send_total > 0 && p.sent < p.send_total;
+  const std::uint64_t done = sending ? p.sent : p.received;
+  const std::uint64_t total = sending ? p.send_total : p.receive_total;
+  if (std::max(total, done) <= kThreshold || !::isatty(::fileno(out_))) return true;
+  constexpr int kWidth = 30;
+  const int filled = total ? static_cast<int>(kWidth * done / total) : 0;
+  std::fprintf(out_, "\r%s [%-*s] %6.1f MB", sending ? "sending  " : "receiving", kWidth,
+               std::string(static_cast<std::size_t>(filled), '#').c_str(), done / 1048576.0);
+  std::fflush(out_);
+  bar_shown_ = true;
+  return true;
+}
+
+}  // namespace norvane

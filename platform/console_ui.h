@@ -1,0 +1,41 @@
+// A user interface for the command line: messages on standard error, no questions asked.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/user_interface.h"
+
+namespace norvane {
+
+class ConsoleUI : public UserInterface {
+ public:
+  // Yes/No boxes get yes_answer; input boxes get nothing (cancel).
+  explicit ConsoleUI(MessageAnswer yes_answer = MessageAnswer::No, std::FILE* out = stderr)
+      : yes_answer_(yes_answer), out_(out) {}
+
+  // Prints "title: text" (or text) on its own line; returns Ok, or the fixed Yes/No answer.
+  MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override;
+  std::optional<std::string> InputBox(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<int> PopupMenu(const std::vector<MenuItem>&, int, int) override {
+    return std::nullopt;
+  }
+  void SetBusyPointer(bool) override {}
+  int ShowCursor(int delta) override { return cursor_count_ += delta; }
+  bool OpenWithDesktop(const std::string& path) override;
+  // A console cannot show the dialog: returns at once (subclasses may script it).
+  void ShowModal(OpenDialog&) override {}
+  void DialogClosed(OpenDialog&) override {}
+  void ShowAbout(AboutBox&) override {}
+  // Draws a progress bar for transfers over 1 MB when the stream is a terminal.
+  bool Progress(const TransferProgress& progress) override;
+
+ private:
+  MessageAnswer yes_answer_;
+  std::FILE* out_;
+  int cursor_count_ = 0;
+  bool bar_shown_ = false;
+};
+
+}  // namespace norvane

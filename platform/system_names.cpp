@@ -1,0 +1,28 @@
+#include "platform/system_names.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace norvane {
+
+std::string EffectiveUserName() {
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      !found->pw_name) {
+    return "";
+  }
+  return found->pw_name;
+}
+
+std::string HostName() {
+  char name[512] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+}  // namespace norvane

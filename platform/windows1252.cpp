@@ -1,0 +1,111 @@
+#include "platform/windows1252.h"
+
+#include <array>
+#include <cstdint>
+
+namespace norvane {
+namespace {
+
+// Code points of bytes 0x80-0x9F; the five bytes Windows-1252 leaves undefined keep their own
+// value (C1 controls), as the Windows conversion functions do.
+constexpr std::array<char32_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t CodePointOf(unsigned char b) {
+  return (b >= 0x80 && b <= 0x9F) ? kHigh[b - 0x80] : static_cast<char32_t>(b);
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Byte for a code point, or -1 when Windows-1252 has none.
+int ByteOf(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] == cp) return 0x80 + i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void AppendWin1252AsUtf8(std::string& out, std::string_view in) {
+  std::size_t high = 0;
+  for (unsigned char b : in) high += b >> 7;
+  out.reserve(out.size() + in.size() + high * 2);
+  std::size_t i = 0;
+  while (i < in.size()) {
+    // Copy ASCII runs in bulk; most document text is ASCII.
+    std::size_t run = i;
+    while (run < in.size() && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    out.append(in.data() + i, run - i);
+    if (run == in.size()) break;
+    AppendUtf8(out, CodePointOf(static_cast<unsigned char>(in[run])));
+    i = run + 1;
+  }
+}
+
+std::string Win1252ToUtf8(std::string_view in) {
+  std::string out;
+  AppendWin1252AsUtf8(out, in);
+  return out;
+}
+
+std::size_t AppendUtf8AsWin1252(std::string& out, std::string_view in) {
+  std::size_t substituted = 0;
+  out.reserve(out.size() + in.size());
+  std::size_t i = 0;
+  const std::size_t n = in.size();
+  while (i < n) {
+    std::size_t run = i;
+    while (run < n && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    out.append(in.data() + i, run - i);
+    i = run;
+    if (i == n) break;
+    const auto lead = static_cast<unsigned char>(in[i]);
+    int len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (lead >= 0xF5) len = 0;
+    char32_t cp = len == 2 ? lead & 0x1F : len == 3 ? lead & 0x0F : lead & 0x07;
+    bool valid = len != 0 && i + len <= n;
+    for (int k = 1; valid && k < len; ++k) {
+      const auto c = static_cast<unsigned char>(in[i + k]);
+      if ((c & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    // Reject overlong forms, surrogates and code points past U+10FFFF.
+    if (valid && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                  (cp >= 0xD800 && cp <= 0xDFFF))) {
+      valid = false;
+    }
+    const int b = valid ? ByteOf(cp) : -1;
+    if (b < 0) {
+      out.push_back('?');
+      ++substituted;
+      i += valid ? len : 1;
+    } else {
+      out.push_back(static_cast<char>(b));
+      i += len;
+    }
+  }
+  return substituted;
+}
+
+std::string Utf8ToWin1252(std::string_view in) {
+  std::string out;
+  AppendUtf8AsWin1252(out, in);
+  return out;
+}
+
+}  // namespace norvane
