@@ -1,0 +1,48 @@
+#include "platform/windows1252.h"
+
+#include <gtest/gtest.h>
+
+namespace norvane {
+namespace {
+
+TEST(Windows1252, EveryByteSurvivesTheTripThroughUtf8) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string utf8 = Win1252ToUtf8(all);
+  EXPECT_EQ(Utf8ToWin1252(utf8), all);
+}
+
+struct Mapping {
+  unsigned char byte;
+  const char* utf8;
+};
+
+TEST(Windows1252, MapsTheHighBytesToTheirCharacters) {
+  const Mapping cases[] = {
+      {0x80, "\xE2\x82\xAC"},  // euro sign
+      {0x81, "\xC2\x81"},      // undefined: the C1 control of the same value
+      {0x8D, "\xC2\x8D"},      {0x8F, "\xC2\x8F"}, {0x90, "\xC2\x90"}, {0x9D, "\xC2\x9D"},
+      {0x92, "\xE2\x80\x99"},  // right single quotation mark
+      {0x9F, "\xC5\xB8"},      // Y with diaeresis
+      {0xE9, "\xC3\xA9"},      // e acute
+      {0x41, "A"},
+  };
+  for (const Mapping& m : cases) {
+    const std::string byte(1, static_cast<char>(m.byte));
+    EXPECT_EQ(Win1252ToUtf8(byte), m.utf8) << int(m.byte);
+    EXPECT_EQ(Utf8ToWin1252(m.utf8), byte) << int(m.byte);
+  }
+}
+
+TEST(Windows1252, WhatItCannotHoldBecomesAQuestionMarkAndIsCounted) {
+  std::string out;
+  // U+4E2D (not in the code page) is one character; each byte of a malformed sequence (a lone
+  // continuation byte, a truncated sequence, an overlong slash, a surrogate) is one '?'.
+  const std::size_t n = AppendUtf8AsWin1252(
+      out, "a\xE4\xB8\xAD" "b\x80" "c\xE2\x82" "d\xC0\xAF" "e\xED\xA0\x80");
+  EXPECT_EQ(out, "a?b?c??d??e???");
+  EXPECT_EQ(n, 9u);
+}
+
+}  // namespace
+}  // namespace norvane
