@@ -5,12 +5,17 @@
 
 namespace norvane {
 
+// Text of the message shown when no reply could be read (two lines, CR LF between them).
+extern const char* const kConnectionFailedMessage;
+
 class Connector {
  public:
   // Posts request (and content, only when not empty) to urlstr; returns the joined text of every
   // unprefixed "return" element. "" after a fault (shown, kept in ErrorMsg), any other failure
   // (the connection message shown), a cancelled transfer (nothing shown) or an empty answer.
-  // All texts are UTF-8.
+  // All texts are UTF-8. A text holding a character XML cannot carry (a C0 control other than
+  // TAB LF CR, U+FFFE, U+FFFF, malformed UTF-8) is refused with a message; nothing is sent.
+  // Transfer progress goes to UI().Progress; its false cancels the call.
   std::string SendRequest(const std::string& urlstr, const std::string& request,
                           const std::string& content = "");
   // Text of the last fault received; never cleared.

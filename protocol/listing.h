@@ -1,8 +1,10 @@
 // The folder listing answer ("files" root) and the lookups on the shared listing.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "automation/doc_types.h"
 
@@ -13,11 +15,19 @@ struct ListingError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Replaces Shared().FileNames/FileTypes/FileAccess from answer (UTF-8); throws ListingError.
+// Replaces Shared().FileNames/FileTypes/FileAccess from answer (UTF-8, any declared encoding
+// ignored). Ill-formed text: one blank entry. Root not named "files": listing unchanged. No
+// children: no entries. Throws ListingError for a child that is not an element, a type or
+// access that is not a 16-bit number, or a 32768th entry (at most 32767 are read); the arrays
+// then have one slot per child and hold the entries read so far.
 void ParseFileList(const std::string& answer);
 // Type of the first entry named name (exact match), else 0.
 DocTypeCode GetFileType(const std::string& name);
 // True when an entry is named name (exact match).
 bool IsInFileList(const std::string& name);
+
+// A listing number: optional blanks (space, TAB), an optional sign, decimal digits, optional
+// blanks; nullopt for anything else or a value outside -32768..32767.
+std::optional<std::int16_t> ParseListingNumber(std::string_view text);
 
 }  // namespace norvane

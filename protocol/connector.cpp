@@ -1,0 +1,72 @@
+#include "protocol/connector.h"
+
+#include <optional>
+#include <utility>
+
+#include "automation/shared_state.h"
+#include "platform/user_interface.h"
+#include "protocol/http_post.h"
+#include "protocol/soap_envelope.h"
+#include "protocol/xml_text.h"
+
+namespace norvane {
+
+const char* const kConnectionFailedMessage =
+    "ERROR: Connection to specified Tavrel Server failed. The Server could be down.\r\n"
+    "Try connecting to another server or try Later...";
+
+namespace {
+
+// Refuses texts that cannot travel in XML 1.0; true when the call may go on.
+bool CheckSendable(const std::string& request, const std::string& content) {
+  std::optional<xml::UnsendableChar> bad = xml::FindUnsendable(request);
+  const char* what = "request";
+  if (!bad) {
+    bad = xml::FindUnsendable(content);
+    what = "document";
+  }
+  if (!bad) return true;
+  UI().MessageBox(std::string("The ") + what + " holds a character that cannot be sent to the " +
+                      "server (" + xml::DescribeUnsendable(*bad) + " at byte " +
+                      std::to_string(bad->offset) + ").\r\nNothing was sent.",
+                  kExclamation);
+  return false;
+}
+
+}  // namespace
+
+std::string Connector::SendRequest(const std::string& urlstr, const std::string& request,
+                                   const std::string& content) {
+  if (!CheckSendable(request, content)) return "";
+
+  HttpOutcome outcome;
+  {
+    const std::string envelope = soap::BuildEnvelope(request, content);
+    outcome = PostSoapMessage(urlstr, envelope);
+  }  // the request is released before the answer is read
+
+  switch (outcome.kind) {
+    case HttpOutcome::Kind::kCancelled:
+      return "";
+    case HttpOutcome::Kind::kFailed:
+      UI().MessageBox(kConnectionFailedMessage, kExclamation);
+      return "";
+    case HttpOutcome::Kind::kReplied:
+      break;
+  }
+  soap::Reply reply = soap::ReadReply(outcome.status, std::move(outcome.body));
+  switch (reply.kind) {
+    case soap::Reply::Kind::kAnswer:
+      return std::move(reply.text);
+    case soap::Reply::Kind::kFault:
+      error_msg_ = std::move(reply.text);
+      UI().MessageBox(error_msg_, kOkOnly);
+      return "";
+    case soap::Reply::Kind::kUnreadable:
+      break;
+  }
+  UI().MessageBox(kConnectionFailedMessage, kExclamation);
+  return "";
+}
+
+}  // namespace norvane

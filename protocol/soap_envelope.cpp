@@ -1,0 +1,166 @@
+#include "protocol/soap_envelope.h"
+
+#include <cstring>
+#include <pugixml.hpp>
+#include <utility>
+#include <vector>
+
+#include "protocol/xml_text.h"
+
+namespace norvane::soap {
+namespace {
+
+constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
+
+constexpr std::string_view kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+    " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""
+    " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\""
+    " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
+    " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\">"
+    "<SOAP-ENV:Body>"
+    "<method:sendRequest xmlns:method=\"urn:xmladmin-request\">";
+constexpr std::string_view kRequestOpen = "<ns1 xsi:type=\"xsd:string\">";
+constexpr std::string_view kRequestClose = "</ns1>";
+constexpr std::string_view kContentOpen = "<ns2 xsi:type=\"xsd:string\">";
+constexpr std::string_view kContentClose = "</ns2>";
+constexpr std::string_view kTail = "</method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+std::string_view LocalName(const char* qname) {
+  const char* colon = std::strchr(qname, ':');
+  return colon ? colon + 1 : qname;
+}
+
+// The namespace URI bound to the prefix of node's name, from the nearest declaration.
+std::string_view NamespaceOf(pugi::xml_node node) {
+  const std::string_view qname = node.name();
+  const std::size_t colon = qname.find(':');
+  std::string attr = colon == std::string_view::npos
+                         ? std::string("xmlns")
+                         : "xmlns:" + std::string(qname.substr(0, colon));
+  for (pugi::xml_node n = node; n.type() == pugi::node_element; n = n.parent()) {
+    if (pugi::xml_attribute a = n.attribute(attr.c_str())) return a.value();
+  }
+  return {};
+}
+
+bool IsEnvelopeElement(pugi::xml_node node, std::string_view local) {
+  return node.type() == pugi::node_element && LocalName(node.name()) == local &&
+         NamespaceOf(node) == kEnvelopeNamespace;
+}
+
+pugi::xml_node ChildInEnvelopeNamespace(pugi::xml_node parent, std::string_view local) {
+  for (pugi::xml_node c : parent.children()) {
+    if (IsEnvelopeElement(c, local)) return c;
+  }
+  return {};
+}
+
+// Collects the text pieces (character data and CDATA) below node, in document order.
+void CollectText(pugi::xml_node node, std::vector<std::string_view>& pieces) {
+  for (pugi::xml_node c : node.children()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      pieces.emplace_back(c.value());
+    } else if (c.type() == pugi::node_element) {
+      CollectText(c, pieces);
+    }
+  }
+}
+
+std::string Join(const std::vector<std::string_view>& pieces) {
+  std::size_t size = 0;
+  for (auto p : pieces) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (auto p : pieces) out.append(p);
+  return out;
+}
+
+// Joins pieces that all lie inside buffer by moving them to its front, so a long answer is not
+// copied into a second buffer; falls back to a fresh string otherwise.
+std::string JoinInto(std::string&& buffer, const std::vector<std::string_view>& pieces) {
+  const char* begin = buffer.data();
+  const char* end = begin + buffer.size();
+  const char* last = begin;
+  for (auto p : pieces) {
+    // In-place parsing leaves the pieces in order and apart; anything else gets a copy.
+    if (p.data() < last || p.data() + p.size() > end) return Join(pieces);
+    last = p.data() + p.size();
+  }
+  char* write = buffer.data();
+  for (auto p : pieces) {
+    std::memmove(write, p.data(), p.size());
+    write += p.size();
+  }
+  buffer.resize(static_cast<std::size_t>(write - buffer.data()));
+  if (buffer.capacity() > 2 * buffer.size() + 4096) buffer.shrink_to_fit();
+  return std::move(buffer);
+}
+
+}  // namespace
+
+std::string BuildEnvelope(std::string_view request, std::string_view content) {
+  std::size_t size = kHead.size() + kRequestOpen.size() + xml::EscapedTextSize(request) +
+                     kRequestClose.size() + kTail.size();
+  if (!content.empty()) {
+    size += kContentOpen.size() + xml::EscapedTextSize(content) + kContentClose.size();
+  }
+  std::string envelope;
+  envelope.reserve(size);
+  envelope.append(kHead);
+  envelope.append(kRequestOpen);
+  xml::AppendEscapedText(envelope, request);
+  envelope.append(kRequestClose);
+  if (!content.empty()) {
+    envelope.append(kContentOpen);
+    xml::AppendEscapedText(envelope, content);
+    envelope.append(kContentClose);
+  }
+  envelope.append(kTail);
+  return envelope;
+}
+
+Reply ReadReply(long http_status, std::string&& body) {
+  pugi::xml_document doc;
+  // Whitespace-only text is kept only where it is an element's whole content, so an answer
+  // of blanks survives while the indentation between elements does not.
+  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+  if (!doc.load_buffer_inplace(body.data(), body.size(), options, pugi::encoding_auto)) {
+    return {};
+  }
+  pugi::xml_node envelope = doc.document_element();
+  if (!IsEnvelopeElement(envelope, "Envelope")) return {};
+  pugi::xml_node soap_body = ChildInEnvelopeNamespace(envelope, "Body");
+  if (!soap_body) return {};
+
+  if (pugi::xml_node fault = ChildInEnvelopeNamespace(soap_body, "Fault")) {
+    std::vector<std::string_view> pieces;
+    for (pugi::xml_node c : fault.children()) {
+      if (c.type() == pugi::node_element && LocalName(c.name()) == "faultstring") {
+        CollectText(c, pieces);
+        break;
+      }
+    }
+    return {Reply::Kind::kFault, Join(pieces)};
+  }
+  if (http_status < 200 || http_status > 299) return {};
+
+  // Every element named exactly "return", in document order; one inside another counts twice,
+  // as its text is part of the outer one's too.
+  std::vector<std::string_view> pieces;
+  for (pugi::xml_node n = doc.first_child(); n;) {
+    if (n.type() == pugi::node_element && std::strcmp(n.name(), "return") == 0) {
+      CollectText(n, pieces);
+    }
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling()) n = n.parent();
+    if (n) n = n.next_sibling();
+  }
+  return {Reply::Kind::kAnswer, JoinInto(std::move(body), pieces)};
+}
+
+}  // namespace norvane::soap

@@ -1,0 +1,129 @@
+#include "protocol/xml_text.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace norvane::xml {
+namespace {
+
+// Replacement text per byte value; empty for bytes copied unchanged.
+using EscapeTable = std::array<std::string_view, 256>;
+
+constexpr EscapeTable MakeTextTable() {
+  EscapeTable t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  t['\r'] = "&#13;";  // a literal CR would become LF when the server reads the XML
+  return t;
+}
+
+constexpr EscapeTable MakeAttributeTable() {
+  EscapeTable t = MakeTextTable();
+  t['"'] = "&quot;";
+  t['\t'] = "&#9;";  // literal TAB, LF and CR would each turn into a blank
+  t['\n'] = "&#10;";
+  return t;
+}
+
+constexpr EscapeTable kTextTable = MakeTextTable();
+constexpr EscapeTable kAttributeTable = MakeAttributeTable();
+
+void AppendEscaped(std::string& out, std::string_view text, const EscapeTable& table) {
+  const char* run = text.data();
+  const char* const end = text.data() + text.size();
+  for (const char* p = run; p != end; ++p) {
+    const std::string_view& rep = table[static_cast<unsigned char>(*p)];
+    if (rep.empty()) continue;
+    out.append(run, p);
+    out.append(rep);
+    run = p + 1;
+  }
+  out.append(run, end);
+}
+
+// True when none of the eight bytes of word is >= 0x80 or < 0x20.
+inline bool AllPrintableAscii(std::uint64_t word) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+  return ((word | (word - kSpaces)) & kHigh) == 0;
+}
+
+}  // namespace
+
+std::optional<UnsendableChar> FindUnsendable(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Most documents are long runs of printable ASCII (Base64 always is): skip them by words.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if (!AllPrintableAscii(word)) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return UnsendableChar{i, c, false};
+      ++i;
+      continue;
+    }
+    // A multi-byte sequence: check its length, continuation bytes and range.
+    std::size_t len;
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, cp = c & 0x07;
+    } else {
+      return UnsendableChar{i, c, true};
+    }
+    if (i + len > n) return UnsendableChar{i, c, true};
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return UnsendableChar{i, c, true};
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return UnsendableChar{i, c, true};
+    }
+    if (cp == 0xFFFE || cp == 0xFFFF) return UnsendableChar{i, cp, false};
+    i += len;
+  }
+  return std::nullopt;
+}
+
+std::string DescribeUnsendable(const UnsendableChar& c) {
+  char buf[32];
+  if (c.malformed) {
+    std::snprintf(buf, sizeof buf, "byte 0x%02X", static_cast<unsigned>(c.code));
+  } else {
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c.code));
+  }
+  return buf;
+}
+
+std::size_t EscapedTextSize(std::string_view text) {
+  std::size_t size = 0;
+  for (const char ch : text) {
+    const std::size_t rep = kTextTable[static_cast<unsigned char>(ch)].size();
+    size += rep ? rep : 1;
+  }
+  return size;
+}
+
+void AppendEscapedText(std::string& out, std::string_view text) {
+  AppendEscaped(out, text, kTextTable);
+}
+
+void AppendEscapedAttribute(std::string& out, std::string_view text) {
+  AppendEscaped(out, text, kAttributeTable);
+}
+
+}  // namespace norvane::xml

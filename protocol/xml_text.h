@@ -1,0 +1,32 @@
+// Escaping of UTF-8 text for XML 1.0 character data and attribute values.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvane::xml {
+
+// A character that XML 1.0 cannot carry, even as a character reference.
+struct UnsendableChar {
+  std::size_t offset;  // byte offset in the text
+  char32_t code;       // the code point, or the offending byte for malformed UTF-8
+  bool malformed;      // true when the bytes are not valid UTF-8
+};
+
+// The first character of text that XML 1.0 cannot carry (a C0 control other than TAB LF CR,
+// U+FFFE, U+FFFF, or bytes that are not UTF-8); nullopt when every character can be sent.
+std::optional<UnsendableChar> FindUnsendable(std::string_view text);
+// A one-line description of c for a message box ("U+0001", "byte 0xFF").
+std::string DescribeUnsendable(const UnsendableChar& c);
+
+// Size of text once escaped as character data (& < > and CR as "&#13;").
+std::size_t EscapedTextSize(std::string_view text);
+// Appends text escaped as character data; other characters are copied unchanged.
+void AppendEscapedText(std::string& out, std::string_view text);
+// Appends text escaped as an attribute value in double quotes: & < > " and TAB LF CR as
+// character references, so attribute-value normalisation gives the text back unchanged.
+void AppendEscapedAttribute(std::string& out, std::string_view text);
+
+}  // namespace norvane::xml
