@@ -17,7 +17,7 @@ struct Control {
   bool Visible = true;
   std::string ToolTipText;
   Rgb BackColor{236, 234, 217};
-  int Left = 0, Top = 0, Width = 0, Height = 0;  // form units (pixels)
+  int Left = 0, Top = 0, Width = 0, Height = 0;  // pixels, relative to the container
 };
 
 struct Label : Control {
@@ -50,23 +50,38 @@ struct ImageComboBox : Control {
   std::vector<std::string> Items;
   int SelectedIndex = -1;
   // Text of the selected item, "" when none is selected.
-  std::string SelectedText() const {
-    return SelectedIndex >= 0 && SelectedIndex < static_cast<int>(Items.size())
-               ? Items[SelectedIndex]
-               : std::string();
+  std::string SelectedText() const { return HasSelection() ? Items[SelectedIndex] : std::string(); }
+  // True when an item is selected.
+  bool HasSelection() const {
+    return SelectedIndex >= 0 && SelectedIndex < static_cast<int>(Items.size());
   }
 };
 
-// An image control showing picture Picture (1-based index into its image list).
+// A list of pictures addressed by a 1-based index; each picture is named by what it shows, so a
+// view can draw or load a matching icon.
+struct ImageList {
+  int ImageWidth = 0, ImageHeight = 0;
+  std::vector<std::string> Pictures;
+  // Name of picture index (1-based); "" when the index names none.
+  std::string PictureName(int index) const {
+    return index >= 1 && index <= static_cast<int>(Pictures.size()) ? Pictures[index - 1]
+                                                                    : std::string();
+  }
+};
+
+// An image control showing picture Picture (1-based index into its image list; 0 none).
 struct ImageControl : Control {
   int Picture = 0;
+  // True when (x, y), relative to the image, lies on it; all four bounds inclusive.
+  bool Contains(int x, int y) const { return x >= 0 && x <= Width && y >= 0 && y <= Height; }
 };
 
 struct Frame : Control {};
 
 struct ListItem {
   std::string Text;
-  int Icon = 0;  // index into the large and small image lists (1-based)
+  int Icon = 0;       // index into largeImageList (1-based)
+  int SmallIcon = 0;  // index into smallImageList (1-based)
 };
 
 struct ListViewControl : Control {
@@ -74,6 +89,16 @@ struct ListViewControl : Control {
   std::vector<ListItem> Items;
   int SelectedIndex = -1;  // 0-based, -1 none
   int View = 0;            // 0 large icons, 1 small icons, 2 list, 3 report
+  int Arrange = 0;         // 2: automatic arrangement at the top
+  int SortOrder = 0;       // 0 ascending
+  bool Sorted = false;     // the list keeps the server's order
+  bool LabelEdit = false;  // no in-place renaming
+  // Text of the selected item, "" when none is selected.
+  std::string SelectedText() const {
+    return SelectedIndex >= 0 && SelectedIndex < static_cast<int>(Items.size())
+               ? Items[SelectedIndex].Text
+               : std::string();
+  }
 };
 
 struct Tab {

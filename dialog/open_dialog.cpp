@@ -1,40 +1,265 @@
+// The dialog's construction, start-up, shutdown, pages, pointer and help.
 #include "dialog/open_dialog.h"
 
+#include <exception>
+
+#include "automation/utilities.h"
+#include "platform/settings_file.h"
 #include "platform/user_interface.h"
+#include "support/history.h"
 
 namespace norvane {
+namespace {
 
-OpenDialog::OpenDialog() {
-  ImageCombo.Items = {"/"};
-  ImageCombo.SelectedIndex = 0;
-  OpenButton.Caption = "Open";
-  UrlDomainCombo.Text = "Tavrel server name";
-  PasswordText.Masked = true;
-  SavePwdCheck.Caption = "Save Password";
-  FilenameText.Text = "Text1";
+constexpr Rgb kFileColour{236, 234, 217};
+constexpr Rgb kConnectionColour{255, 255, 192};
+
+void Place(Control& c, int left, int top, int width, int height) {
+  c.Left = left;
+  c.Top = top;
+  c.Width = width;
+  c.Height = height;
 }
 
-OpenDialog::~OpenDialog() = default;
+// InstallPath of an add-in's key + "/work/"; made owner-only when nobody installed it.
+std::string WorkFolder(const std::string& key) {
+  const std::string folder = GetRegString(key, "InstallPath") + "/work/";
+  if (SettingsFilePath().empty())
+    ConnectionUtils::CreatePrivateFolder(folder.substr(0, folder.size() - 1));
+  return folder;
+}
 
-bool OpenDialog::SetMouseCursor(int status) {
-  switch (status) {
-    case 0: UI().SetBusyPointer(false); return true;
-    case 1: UI().SetBusyPointer(true); return true;
-    case 2: UI().ShowCursor(-1); return true;
-    case 3: UI().ShowCursor(+1); return true;
-    default: return false;
+}  // namespace
+
+OpenDialog::OpenDialog() : owner_(&Shared()) {
+  LayOut();
+  owner_->Connection = this;
+  Form_Load();
+}
+
+OpenDialog::~OpenDialog() {
+  if (owner_->Connection == this) owner_->Connection = nullptr;
+}
+
+// Design values of the form: captions, pictures, colours, places.
+void OpenDialog::LayOut() {
+  TabStrip.Tabs = {{"File", "View list of files on the server."},
+                   {"Connection", "Connection information to Server."}};
+  TabStrip.SelectedTab = 1;
+  Place(TabStrip, 6, 6, 508, 380);
+  Place(ConnectionFrame, 12, 34, 496, 344);
+  Place(OpenFileFrame, 12, 34, 496, 344);
+  ConnectionFrame.BackColor = kConnectionColour;
+  ConnectionFrame.Visible = false;
+
+  smallImageList = {16,
+                    16,
+                    {"word-document", "server-folder", "server-folder-2", "folder", "spreadsheet",
+                     "presentation", "unknown-document", "pdf-document"}};
+  largeImageList = smallImageList;
+  largeImageList.ImageWidth = largeImageList.ImageHeight = 32;
+  propsImageList = {36, 24, {"views", "views-hover", "views-pressed"}};
+  changesImageList = {
+      24,
+      24,
+      {"reload", "reload-hover", "reload-pressed", "reload-disabled", "up", "up-hover",
+       "up-pressed", "up-disabled", "delete", "delete-hover", "delete-pressed", "delete-disabled",
+       "create-folder", "create-folder-hover", "create-folder-pressed", "create-folder-disabled"}};
+  reloadImage2.Picture = 1;
+  reloadImage2.Visible = false;
+
+  for (Control* c : std::initializer_list<Control*>{&UrlDomainLabel, &UsernameLabel, &PasswordLabel,
+                                                    &SavePwdCheck}) {
+    c->BackColor = kConnectionColour;
   }
+  UrlDomainLabel.Caption = "Domain Name : ";
+  Place(UrlDomainLabel, 24, 34, 100, 20);
+  UrlDomainCombo.Text = "Tavrel server name";
+  Place(UrlDomainCombo, 130, 30, 330, 24);
+  UsernameLabel.Caption = "Username:";
+  Place(UsernameLabel, 24, 74, 100, 20);
+  Place(UsernameText, 130, 70, 220, 24);
+  PasswordLabel.Caption = "Password:";
+  Place(PasswordLabel, 24, 114, 100, 20);
+  PasswordText.Masked = true;
+  Place(PasswordText, 130, 110, 220, 24);
+  SavePwdCheck.Caption = "Save Password";
+  Place(SavePwdCheck, 130, 146, 160, 22);
+  LogInButton.Caption = "Login";
+  Place(LogInButton, 130, 184, 100, 28);
+
+  LookInLabel.Caption = "Look &In:";
+  Place(LookInLabel, 8, 13, 56, 20);
+  Place(ImageCombo, 66, 9, 230, 26);
+  Place(ReloadImage, 304, 10, 24, 24);
+  Place(UpOneLevelImage, 332, 10, 24, 24);
+  Place(CreateFolderImage, 360, 10, 24, 24);
+  Place(DeleteImage, 388, 10, 24, 24);
+  Place(PropsImage, 420, 10, 36, 24);
+  ReloadImage.ToolTipText = "Refresh";
+  UpOneLevelImage.ToolTipText = "Up One Level";
+  CreateFolderImage.ToolTipText = "Create New Folder";
+  DeleteImage.ToolTipText = "Delete";
+  PropsImage.ToolTipText = "Views";
+  ReloadImage.Picture = changes::kReload;
+  UpOneLevelImage.Picture = changes::kUp;
+  CreateFolderImage.Picture = changes::kCreate;
+  DeleteImage.Picture = changes::kDeleteDisabled;
+  DeleteImage.Enabled = false;
+  PropsImage.Picture = 1;
+  Place(ConnectionText, 8, 42, 480, 22);
+  ConnectionText.Enabled = false;  // shows the connection; not for typing
+  ListView.Columns = {"Name", "Size", "Last Modified"};
+  Place(ListView, 8, 70, 480, 196);
+  ListView.BackColor = {255, 255, 255};
+  Place(LineImage, 8, 274, 480, 2);
+  FilenameLabel.Caption = "File &name:";
+  Place(FilenameLabel, 8, 289, 66, 20);
+  FilenameText.Text = "Text1";
+  Place(FilenameText, 76, 286, 300, 24);
+  OpenButton.Caption = "Open";
+  Place(OpenButton, 392, 284, 96, 28);
+  Cancel.Caption = "Cancel";
+  Place(Cancel, 392, 316, 96, 28);
+
+  menuOpen = {"&Open", false, false};
+  menuExit = {"E&xit", false, true};
+  menuPopup = {"&Options", false, false};
+  menuIcons = {"&Icons", true, true};
+  menuSmallIcons = {"&Small Icons", false, true};
+  menuList = {"&List", false, true};
+  menuReport = {"&Report", false, true};
+  menuData = {"&Data", false, true};
+}
+
+void OpenDialog::Form_Load() {
+  menuData.Visible = false;
+  for (Rgb* colour :
+       {&OpenFileFrame.BackColor, &BackColor, &TabStrip.BackColor, &LookInLabel.BackColor,
+        &FilenameLabel.BackColor, &OpenButton.BackColor, &Cancel.BackColor}) {
+    *colour = kFileColour;
+  }
+  WORDWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Quenta");
+  XLWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Ledra");
+  PPTWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Vistan");
+  ListView.Arrange = 2;
+  ListView.SortOrder = 0;
+  ResetFolderChain();
+  UpOneLevelImage.Picture = changes::kUpDisabled;
+  UpOneLevelImage.Enabled = false;
+  SelectTab(2);
+  RestoreLastConnection();
+}
+
+void OpenDialog::RestoreLastConnection() {
+  if (!ConnectionUtils::LoadHistory(
+          {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck})) {
+    return;
+  }
+  RedrawTabStrip(RedrawFiles(ImageCombo.SelectedText()));
+}
+
+void OpenDialog::Form_Unload() {
+  ConnectionUtils::SaveHistory();
 }
 
 void OpenDialog::Unload() {
   if (!loaded_) return;
   loaded_ = false;
+  try {
+    Form_Unload();
+  } catch (const std::exception&) {
+    // Writing the history is best effort: a close is never refused.
+  }
+  if (owner_->Connection == this) owner_->Connection = nullptr;
   UI().DialogClosed(*this);
+}
+
+void OpenDialog::Cancel_Click() {
+  Handle([&] {
+    Shared().CurDocName = "";
+    Unload();
+  });
+}
+
+void OpenDialog::ResetFolderChain() {
+  ImageCombo.Items = {"/"};
+  ImageCombo.SelectedIndex = 0;
+}
+
+void OpenDialog::SelectTab(int index) {
+  TabStrip.SelectedTab = index;
+  TabStrip_Click();
+}
+
+void OpenDialog::TabStrip_Click() {
+  Handle([&] {
+    if (TabStrip.SelectedTab != 2) return;
+    ResetFolderChain();
+    OpenFileFrame.Visible = false;
+    ConnectionFrame.Visible = true;
+    TabStrip.Enabled = false;
+  });
+}
+
+void OpenDialog::RedrawTabStrip(bool cond) {
+  if (!cond) return;
+  SelectTab(1);
+  ConnectionFrame.Visible = false;
+  OpenFileFrame.Visible = true;
+  TabStrip.Enabled = true;
+}
+
+bool OpenDialog::SetMouseCursor(int Status) {
+  switch (Status) {
+    case 0:
+      UI().SetBusyPointer(false);
+      return true;
+    case 1:
+      UI().SetBusyPointer(true);
+      return true;
+    case 2:
+      UI().ShowCursor(-1);
+      return true;
+    case 3:
+      UI().ShowCursor(+1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void OpenDialog::Help() {
+  UI().OpenWithDesktop(GetRegString("Software\\Belvano\\Norvane", "InstallPath") +
+                       "/docs/running.html");
 }
 
 void OpenDialog::ClearFolderChain() {
   ImageCombo.Items.clear();
   ImageCombo.SelectedIndex = -1;
+}
+
+void OpenDialog::Handle(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    try {
+      UI().MessageBox(e.what(), kExclamation);
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      UI().MessageBox("Unexpected failure.", kExclamation);
+    } catch (...) {
+    }
+  }
+  UI().ModelChanged();
+}
+
+OpenDialog& LoadDialog() {
+  auto& dialog = Shared().Dialog;
+  if (!dialog) dialog = std::make_unique<OpenDialog>();
+  return *dialog;
 }
 
 }  // namespace norvane

@@ -1,0 +1,111 @@
+#include "automation/tavrel.h"
+
+#include "automation/about_box.h"
+#include "automation/shared_state.h"
+#include "dialog/open_dialog.h"
+#include "documents/hosts.h"
+#include "platform/user_interface.h"
+
+namespace norvane {
+namespace {
+
+WordApplication& Word() {
+  SharedState& s = Shared();
+  if (!s.WordGlobal) {
+    if (!s.Hosts.word) throw HostError("No word processor is available.");
+    s.WordGlobal = s.Hosts.word();
+    if (!s.WordGlobal) throw HostError("The word processor could not be started.");
+  }
+  return *s.WordGlobal;
+}
+
+// Shows the shared dialog modally; once it has closed, it is destroyed so that the next use
+// loads it (and runs its start-up) again.
+void ShowDialog(const std::string& caption, const std::string& buttonCaption,
+                const std::string* fileName = nullptr) {
+  OpenDialog& dialog = LoadDialog();
+  if (fileName) dialog.FilenameText.Text = *fileName;
+  dialog.Caption = caption;
+  dialog.OpenButton.Caption = buttonCaption;
+  UI().ShowModal(dialog);
+  SharedState& s = Shared();
+  if (s.Dialog.get() == &dialog) {
+    dialog.Unload();  // a view that merely returned still closes it: the history is written
+    s.Dialog.reset();
+  }
+}
+
+}  // namespace
+
+std::string SaveAsCaption() {
+  return std::string("Kestrelle SaveAs... (") + kVendorWebAddress + ")";
+}
+
+void Tavrel::Begin() const {
+  Shared().CurDocType = DocType;
+}
+
+bool Tavrel::XMLNew() {
+  Begin();
+  return true;
+}
+
+bool Tavrel::XMLOpen() {
+  Begin();
+  ShowDialog("Tavrel Open", "Open");
+  return false;
+}
+
+bool Tavrel::XMLClose() {
+  Begin();
+  WordApplication& word = Word();
+  if (word.DocumentsCount() >= 1) word.ActiveDocument()->Close();
+  return false;
+}
+
+bool Tavrel::WordClose() {
+  Begin();
+  return false;
+}
+
+bool Tavrel::XMLSave() {
+  Begin();
+  XMLSaveAs(nullptr, nullptr);
+  return false;
+}
+
+bool Tavrel::XMLSaveAs(std::shared_ptr<SpreadsheetApplication> xlapp,
+                       std::shared_ptr<PresentationApplication> pptapp) {
+  Begin();
+  SharedState& s = Shared();
+  s.CurDocName = "";
+  s.CurFileType = std::to_string(DocType);
+  if (DocType == 200) {
+    s.CallerXLApp = std::move(xlapp);
+    ShowDialog(SaveAsCaption(), "Save");
+  } else if (DocType == 300) {
+    s.CallerPPTApp = std::move(pptapp);
+    ShowDialog(SaveAsCaption(), "Save");
+  } else {
+    const std::string name = Word().ActiveDocument()->Name();
+    ShowDialog(SaveAsCaption(), "Save", &name);
+  }
+  return false;
+}
+
+bool Tavrel::XMLHelp() {
+  Begin();
+  LoadDialog().Help();
+  return false;
+}
+
+bool Tavrel::XMLAbout() {
+  Begin();
+  SharedState& s = Shared();
+  if (!s.About) s.About = std::make_unique<AboutBox>();
+  s.About->Visible = true;
+  UI().ShowAbout(*s.About);
+  return false;
+}
+
+}  // namespace norvane

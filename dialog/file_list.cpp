@@ -1,0 +1,187 @@
+// The File page's list: listing a folder, the folder chain, the view modes, the resting images.
+#include <vector>
+
+#include "automation/shared_state.h"
+#include "dialog/open_dialog.h"
+#include "platform/user_interface.h"
+#include "protocol/request_builders.h"
+
+namespace norvane {
+namespace {
+
+// Picture of an entry type in largeImageList and smallImageList.
+int IconOf(DocTypeCode type) {
+  switch (type) {
+    case doctype::kFolder:
+      return 2;
+    case doctype::kWord:
+      return 1;
+    case doctype::kSpreadsheet:
+      return 5;
+    case doctype::kPresentation:
+      return 6;
+    case doctype::kPdf:
+      return 8;
+    default:
+      return 7;
+  }
+}
+
+// Shows the busy pointer until the end of the scope, failures included.
+class BusyPointer {
+ public:
+  explicit BusyPointer(OpenDialog& d) : d_(d) { d_.SetMouseCursor(1); }
+  ~BusyPointer() { d_.SetMouseCursor(0); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  OpenDialog& d_;
+};
+
+}  // namespace
+
+bool OpenDialog::RedrawFiles(const std::string& dir) {
+  BusyPointer busy(*this);
+  const std::string answer = SendGetFiles(dir, UsernameText.Text, PasswordText.Text);
+  ListView.Items.clear();
+  ListView.SelectedIndex = -1;
+  FilenameText.Text = "";
+  const SharedState& s = Shared();
+  if (s.FileNames.empty() || answer.empty()) return false;
+  for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
+    const DocTypeCode type = s.FileTypes[i];
+    if (type == doctype::kFolder || s.CurDocType == 0 || type == s.CurDocType) {
+      ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type)});
+    }
+  }
+  if (ListView.Items.empty()) {
+    DeleteImage.Picture = changes::kDeleteDisabled;
+    DeleteImage.Enabled = false;
+  } else {
+    ListView.SelectedIndex = 0;
+    DeleteImage.Picture = changes::kDelete;
+    DeleteImage.Enabled = true;
+  }
+  FilenameText.Text = "";
+  return true;
+}
+
+void OpenDialog::NormalizeImages() {
+  ReloadImage.Picture = changes::kReload;
+  if (!ImageCombo.HasSelection()) {
+    UpOneLevelImage.Picture = changes::kUpDisabled;
+    UpOneLevelImage.Enabled = false;
+    CreateFolderImage.Picture = changes::kCreateDisabled;
+    CreateFolderImage.Enabled = false;
+  } else if (ImageCombo.SelectedText() == "/") {
+    UpOneLevelImage.Picture = changes::kUpDisabled;
+    UpOneLevelImage.Enabled = false;
+  } else {
+    UpOneLevelImage.Picture = changes::kUp;
+    UpOneLevelImage.Enabled = true;
+  }
+  const bool listingHeld = !Shared().FileNames.empty();
+  DeleteImage.Picture = listingHeld ? changes::kDelete : changes::kDeleteDisabled;
+  DeleteImage.Enabled = listingHeld;
+  if (ImageCombo.HasSelection()) {
+    CreateFolderImage.Picture = changes::kCreate;
+    CreateFolderImage.Enabled = true;
+  }
+  PropsImage.Picture = 1;
+}
+
+void OpenDialog::ListView_ItemClick(int index) {
+  Handle([&] {
+    if (index < 0 || index >= static_cast<int>(ListView.Items.size())) return;
+    ListView.SelectedIndex = index;
+    FilenameText.Text = ListView.Items[index].Text;
+  });
+}
+
+void OpenDialog::ListView_DblClick() {
+  OpenButton_Click();
+}
+
+void OpenDialog::ListView_MouseMove() {
+  Handle([&] { NormalizeImages(); });
+}
+
+void OpenDialog::OpenFileFrame_MouseMove() {
+  Handle([&] { NormalizeImages(); });
+}
+
+void OpenDialog::ImageCombo_Click() {
+  Handle([&] {
+    if (!ImageCombo.HasSelection()) return;
+    const int n = static_cast<int>(ImageCombo.Items.size());
+    const int k = ImageCombo.SelectedIndex + 1;
+    if (k != n) {
+      ImageCombo.Items.resize(k);
+      RedrawFiles(ImageCombo.SelectedText());
+    }
+    if (Shared().FileNames.size() >= 2 && !ListView.Items.empty()) ListView.SelectedIndex = 0;
+  });
+}
+
+void OpenDialog::SetViewMode(MenuItemControl& item, int view) {
+  for (MenuItemControl* m : {&menuIcons, &menuSmallIcons, &menuList, &menuReport}) {
+    m->Checked = m == &item;
+  }
+  ListView.View = view;
+  PropsImage.Picture = 1;
+}
+
+void OpenDialog::menuIcons_Click() {
+  Handle([&] { SetViewMode(menuIcons, 0); });
+}
+void OpenDialog::menuSmallIcons_Click() {
+  Handle([&] { SetViewMode(menuSmallIcons, 1); });
+}
+void OpenDialog::menuList_Click() {
+  Handle([&] { SetViewMode(menuList, 2); });
+}
+void OpenDialog::menuReport_Click() {
+  Handle([&] { SetViewMode(menuReport, 3); });
+}
+
+void OpenDialog::PropsImage_MouseDown(int Button, int, int, int) {
+  Handle([&] {
+    PropsImage.Picture = 3;
+    if (Button != 1) return;
+    menuPopup.Visible = true;
+    const std::vector<MenuItem> items = {{menuIcons.Caption, menuIcons.Checked},
+                                         {menuSmallIcons.Caption, menuSmallIcons.Checked},
+                                         {menuList.Caption, menuList.Checked},
+                                         {menuReport.Caption, menuReport.Checked}};
+    const std::optional<int> chosen = UI().PopupMenu(
+        items, PropsImage.Left, OpenFileFrame.Top + PropsImage.Top + PropsImage.Height);
+    // The popup is modal: the chosen view runs before the menu is hidden again.
+    switch (chosen.value_or(-1)) {
+      case 0:
+        menuIcons_Click();
+        break;
+      case 1:
+        menuSmallIcons_Click();
+        break;
+      case 2:
+        menuList_Click();
+        break;
+      case 3:
+        menuReport_Click();
+        break;
+      default:
+        break;
+    }
+    menuPopup.Visible = false;
+  });
+}
+
+void OpenDialog::PropsImage_MouseMove(int, int, int, int) {
+  Handle([&] {
+    NormalizeImages();
+    PropsImage.Picture = 2;
+  });
+}
+
+}  // namespace norvane

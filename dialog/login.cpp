@@ -1,0 +1,46 @@
+// The Connection page: login and the choice of a history entry.
+#include "automation/utilities.h"
+#include "dialog/open_dialog.h"
+#include "platform/user_interface.h"
+#include "support/history.h"
+
+namespace norvane {
+
+void OpenDialog::LogInButton_Click() {
+  Handle([&] {
+    UsernameText.Text = TrimAll(UsernameText.Text);
+    UrlDomainCombo.Text = TrimAll(UrlDomainCombo.Text);
+    if (UsernameText.Text.empty() || UrlDomainCombo.Text.empty()) {
+      UI().MessageBox("Values are empty!!!", kOkOnly);
+      return;
+    }
+    ConnectionText.Text = UrlDomainCombo.Text;
+    if (RedrawFiles("/")) {
+      RedrawTabStrip(true);
+      ConnectionUtils::UpdateHistory(
+          {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck});
+    }
+  });
+}
+
+void OpenDialog::UrlDomainCombo_Click() {
+  Handle([&] {
+    const int i = UrlDomainCombo.ListIndex;
+    if (i < 0) return;
+    UsernameText.Text = ConnectionUtils::GetHistUser(i);
+    PasswordText.Text = ConnectionUtils::GetHistPassword(i);
+    UrlDomainCombo.Text = ConnectionUtils::GetHistDomain(i);
+    ConnectionText.Text = UrlDomainCombo.Text;
+    SavePwdCheck.Value = PasswordText.Text.empty() ? 0 : 1;
+  });
+}
+
+void OpenDialog::UrlDomainCombo_LostFocus() {
+  Handle([&] {
+    if (ConnectionText.Text.empty()) return;
+    const auto at = UrlDomainCombo.Text.find(ConnectionUtils::kEntrySeparator);
+    if (at != std::string::npos) UrlDomainCombo.Text.resize(at);
+  });
+}
+
+}  // namespace norvane

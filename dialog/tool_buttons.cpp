@@ -1,0 +1,207 @@
+// The four tool buttons above the file list: images that act as push buttons. A press shows the
+// pressed picture, hovering the hover picture, and the action runs on a release over the image.
+#include <optional>
+
+#include "automation/shared_state.h"
+#include "automation/utilities.h"
+#include "dialog/open_dialog.h"
+#include "platform/user_interface.h"
+#include "protocol/listing.h"
+#include "protocol/request_builders.h"
+
+namespace norvane {
+namespace {
+
+struct Pictures {
+  int resting, hover, pressed;
+};
+
+Pictures PicturesOf(int button) {
+  switch (button) {
+    case kReloadButton:
+      return {changes::kReload, changes::kReloadHover, changes::kReloadPressed};
+    case kUpButton:
+      return {changes::kUp, changes::kUpHover, changes::kUpPressed};
+    case kDeleteButton:
+      return {changes::kDelete, changes::kDeleteHover, changes::kDeletePressed};
+    default:
+      return {changes::kCreate, changes::kCreateHover, changes::kCreatePressed};
+  }
+}
+
+// Busy pointer around one server request.
+template <typename Send>
+std::string Busy(OpenDialog& d, Send send) {
+  d.SetMouseCursor(1);
+  std::string answer;
+  try {
+    answer = send();
+  } catch (...) {
+    d.SetMouseCursor(0);
+    throw;
+  }
+  d.SetMouseCursor(0);
+  return answer;
+}
+
+}  // namespace
+
+ImageControl& OpenDialog::ImageOf(int button) {
+  switch (button) {
+    case kReloadButton:
+      return ReloadImage;
+    case kUpButton:
+      return UpOneLevelImage;
+    case kDeleteButton:
+      return DeleteImage;
+    default:
+      return CreateFolderImage;
+  }
+}
+
+void OpenDialog::ToolMouseDown(int button) {
+  ImageControl& image = ImageOf(button);
+  if (!image.Enabled) return;  // a disabled image receives no mouse events
+  Handle([&] {
+    image.Picture = PicturesOf(button).pressed;
+    PressedButton = button;
+  });
+}
+
+void OpenDialog::ToolMouseMove(int button, int X, int Y) {
+  ImageControl& image = ImageOf(button);
+  if (!image.Enabled) return;
+  Handle([&] {
+    if (image.Contains(X, Y)) {
+      image.Picture =
+          PressedButton == button ? PicturesOf(button).pressed : PicturesOf(button).hover;
+    } else {
+      NormalizeImages();
+    }
+  });
+}
+
+void OpenDialog::ToolMouseUp(int button, int X, int Y) {
+  ImageControl& image = ImageOf(button);
+  if (!image.Enabled) return;
+  Handle([&] {
+    // Each action returns false when it ended early, leaving the picture as it is.
+    bool finished = true;
+    if (image.Contains(X, Y)) {
+      switch (button) {
+        case kReloadButton:
+          finished = ReloadAction();
+          break;
+        case kUpButton:
+          finished = UpOneLevelAction();
+          break;
+        case kDeleteButton:
+          finished = DeleteAction();
+          break;
+        default:
+          finished = CreateFolderAction();
+          break;
+      }
+    }
+    if (button == kUpButton) {
+      ShowUpOneLevelState();
+    } else if (finished) {
+      ImageOf(button).Picture = PicturesOf(button).resting;
+    }
+    PressedButton = kNoButton;
+  });
+}
+
+bool OpenDialog::ReloadAction() {
+  RedrawFiles(ImageCombo.SelectedText());
+  return true;
+}
+
+bool OpenDialog::UpOneLevelAction() {
+  const int n = static_cast<int>(ImageCombo.Items.size());
+  if (n > 1) {
+    ImageCombo.Items.pop_back();
+    ImageCombo.SelectedIndex = n - 2;
+    RedrawFiles(ImageCombo.SelectedText());
+  }
+  return true;
+}
+
+void OpenDialog::ShowUpOneLevelState() {
+  const bool atRoot = ImageCombo.SelectedText() == "/";
+  UpOneLevelImage.Picture = atRoot ? changes::kUpDisabled : changes::kUp;
+  UpOneLevelImage.Enabled = !atRoot;
+}
+
+bool OpenDialog::DeleteAction() {
+  // With nothing selected there is no name to confirm: nothing is asked or sent.
+  if (ListView.SelectedIndex < 0) return true;
+  const std::string name = ListView.SelectedText();
+  if (UI().MessageBox("Delete " + name + " from Tavrel server?", kYesNo) != MessageAnswer::Yes) {
+    return true;
+  }
+  const std::string dir = ImageCombo.SelectedText();
+  const DocTypeCode type = GetFileType(name);
+  const std::string answer = Busy(
+      *this, [&] { return SendDelete(dir, name, type, UsernameText.Text, PasswordText.Text); });
+  if (answer.empty()) return false;
+  RedrawFiles(ImageCombo.SelectedText());
+  return true;
+}
+
+bool OpenDialog::CreateFolderAction() {
+  std::string name;
+  for (;;) {
+    const std::optional<std::string> typed = UI().InputBox("Folder Name: ", "Create Folder");
+    name = CollapseRepeats(typed.value_or(""), " ");
+    if (name.empty() || !IsInFileList(name)) break;
+    UI().MessageBox("Folders already exists!", kExclamation);
+  }
+  if (name.empty()) return true;
+  const std::string dir = ImageCombo.SelectedText();
+  const std::string answer = Busy(*this, [&] {
+    return SendCreateFolder(dir, name, doctype::kFolder, UsernameText.Text, PasswordText.Text);
+  });
+  if (answer.empty()) return false;
+  RedrawFiles(ImageCombo.SelectedText());
+  return true;
+}
+
+void OpenDialog::ReloadImage_MouseDown(int, int, int, int) {
+  ToolMouseDown(kReloadButton);
+}
+void OpenDialog::ReloadImage_MouseMove(int, int, int X, int Y) {
+  ToolMouseMove(kReloadButton, X, Y);
+}
+void OpenDialog::ReloadImage_MouseUp(int, int, int X, int Y) {
+  ToolMouseUp(kReloadButton, X, Y);
+}
+void OpenDialog::UpOneLevelImage_MouseDown(int, int, int, int) {
+  ToolMouseDown(kUpButton);
+}
+void OpenDialog::UpOneLevelImage_MouseMove(int, int, int X, int Y) {
+  ToolMouseMove(kUpButton, X, Y);
+}
+void OpenDialog::UpOneLevelImage_MouseUp(int, int, int X, int Y) {
+  ToolMouseUp(kUpButton, X, Y);
+}
+void OpenDialog::DeleteImage_MouseDown(int, int, int, int) {
+  ToolMouseDown(kDeleteButton);
+}
+void OpenDialog::DeleteImage_MouseMove(int, int, int X, int Y) {
+  ToolMouseMove(kDeleteButton, X, Y);
+}
+void OpenDialog::DeleteImage_MouseUp(int, int, int X, int Y) {
+  ToolMouseUp(kDeleteButton, X, Y);
+}
+void OpenDialog::CreateFolderImage_MouseDown(int, int, int, int) {
+  ToolMouseDown(kCreateButton);
+}
+void OpenDialog::CreateFolderImage_MouseMove(int, int, int X, int Y) {
+  ToolMouseMove(kCreateButton, X, Y);
+}
+void OpenDialog::CreateFolderImage_MouseUp(int, int, int X, int Y) {
+  ToolMouseUp(kCreateButton, X, Y);
+}
+
+}  // namespace norvane

@@ -1,0 +1,246 @@
+#include "support/history.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "automation/shared_state.h"
+#include "automation/utilities.h"
+#include "platform/settings_file.h"
+#include "platform/user_interface.h"
+#include "platform/windows1252.h"
+#include "support/encryption.h"
+
+namespace norvane::ConnectionUtils {
+namespace {
+
+constexpr const char* kNorvaneKey = "Software\\Belvano\\Norvane";
+constexpr const char* kCrLf = "\r\n";
+
+std::vector<std::string> SplitAll(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    if (at == std::string::npos) break;
+    parts.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+bool HasLineBreakOrTab(const std::string& field) {
+  return field.find_first_of("\t\r\n") != std::string::npos;
+}
+
+bool FitsWindows1252(const std::string& field) {
+  std::string ignored;
+  return AppendUtf8AsWin1252(ignored, field) == 0;
+}
+
+std::string Parent(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Writes bytes to a new owner-only file beside path, then renames it over path, so the history
+// is either the old file or the new one, never a torn mixture.
+bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());  // mode 0600
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+void FillDomainList(ComboBox& combo) {
+  const SharedState& s = Shared();
+  combo.Items.clear();
+  for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
+    combo.Items.push_back(ListEntry(s.HistDomains[i], s.HistUsers[i]));
+  }
+}
+
+std::string At(const std::vector<std::string>& list, int i) {
+  return i >= 0 && i < static_cast<int>(list.size()) ? list[i] : std::string();
+}
+
+}  // namespace
+
+std::string HistoryFilePath() {
+  return GetRegString(kNorvaneKey, "InstallPath") + "/history/history." + GetLoginUserName();
+}
+
+std::string HistoryHeader() {
+  return GetLoginUserName() + "." + GetMachineName();
+}
+
+std::string HistoryKey() {
+  const std::string key = GetRegString(kNorvaneKey, "HistoryKey");
+  return key.empty() ? kDefaultHistoryKey : key;
+}
+
+bool IsStorable(const std::string& domain, const std::string& user, const std::string& password) {
+  for (const std::string* field : {&domain, &user, &password}) {
+    if (HasLineBreakOrTab(*field) || !FitsWindows1252(*field)) return false;
+  }
+  return true;
+}
+
+std::string ListEntry(const std::string& domain, const std::string& user) {
+  return domain + kEntrySeparator + user;
+}
+
+std::string EncodeHistoryFile(const std::string& header, const std::string& key,
+                              const std::vector<std::string>& domains,
+                              const std::vector<std::string>& users,
+                              const std::vector<std::string>& passwords) {
+  std::string plain = header + kCrLf;
+  for (std::size_t i = 0; i < domains.size(); ++i) {
+    const std::string& user = i < users.size() ? users[i] : std::string();
+    const std::string& password = i < passwords.size() ? passwords[i] : std::string();
+    if (!IsStorable(domains[i], user, password)) continue;
+    plain += domains[i] + "\t" + user + "\t" + password + kCrLf;
+  }
+  return Encryption().EncryptText(Utf8ToWin1252(plain), Utf8ToWin1252(key)) + kCrLf;
+}
+
+bool CreatePrivateFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  const std::string parent = Parent(folder);
+  if (!parent.empty() && !CreatePrivateFolder(parent)) return false;
+  return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST;
+}
+
+bool LoadHistory(const HistoryPage& page) {
+  const std::string path = HistoryFilePath();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The trailing CR LF is deciphered with the rest and becomes the last, unread line.
+  const std::string plain = Encryption().DecryptText(bytes, Utf8ToWin1252(HistoryKey()));
+  const std::vector<std::string> lines = SplitAll(plain, kCrLf);
+  const std::size_t n = lines.size() - 1;
+  if (n == 0) return false;
+  if (lines[0] != Utf8ToWin1252(HistoryHeader())) {
+    UI().MessageBox("Corrupt history file!!", kOkOnly);
+    return false;
+  }
+  SharedState& s = Shared();
+  std::size_t i = 0;
+  for (; i + 1 < n; ++i) {
+    const std::vector<std::string> fields = SplitAll(lines[i + 1], "\t");
+    if (fields.size() < 2) break;
+    s.HistDomains.resize(i + 1);
+    s.HistUsers.resize(i + 1);
+    s.HistPasswords.resize(i + 1);
+    s.HistDomains[i] = Win1252ToUtf8(fields[0]);
+    s.HistUsers[i] = Win1252ToUtf8(fields[1]);
+    // A line with one TAB has no password: never keep one left over from an older entry.
+    s.HistPasswords[i] = fields.size() > 2 ? Win1252ToUtf8(fields[2]) : std::string();
+  }
+  if (i == 0) return false;
+  s.HistDomains.resize(i);
+  s.HistUsers.resize(i);
+  s.HistPasswords.resize(i);
+
+  FillDomainList(page.UrlDomainCombo);
+  page.UrlDomainCombo.Text = s.HistDomains[0];
+  page.ConnectionText.Text = s.HistDomains[0];
+  page.UsernameText.Text = s.HistUsers[0];
+  page.PasswordText.Text = s.HistPasswords[0];
+  page.SavePwdCheck.Value = s.HistPasswords[0].empty() ? 0 : 1;
+  return true;
+}
+
+void SaveHistory() {
+  const SharedState& s = Shared();
+  if (s.HistDomains.empty()) return;
+  const std::string path = HistoryFilePath();
+  // With the built-in per-user defaults nobody installed the folder: make it, owner-only.
+  if (SettingsFilePath().empty()) CreatePrivateFolder(Parent(path));
+  ReplaceFileAtomically(path, EncodeHistoryFile(HistoryHeader(), HistoryKey(), s.HistDomains,
+                                                s.HistUsers, s.HistPasswords));
+}
+
+void UpdateHistory(const HistoryPage& page) {
+  const std::string domain = page.UrlDomainCombo.Text;
+  const std::string user = page.UsernameText.Text;
+  const std::string password = page.SavePwdCheck.Value == 1 ? page.PasswordText.Text : "";
+  // An entry the file cannot hold is left out of the history altogether.
+  if (!IsStorable(domain, user, password)) return;
+  SharedState& s = Shared();
+  if (s.HistDomains.empty()) {
+    s.HistDomains = {domain};
+    s.HistUsers = {user};
+    s.HistPasswords = {password};
+    page.UrlDomainCombo.Items.insert(page.UrlDomainCombo.Items.begin(), domain);
+    return;
+  }
+  for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
+    if (s.HistUsers[i] == user && s.HistDomains[i] == domain) {
+      s.HistPasswords[i] = password;
+      if (i > 0) MoveHistoryToTop(static_cast<int>(i), page.UrlDomainCombo);
+      return;
+    }
+  }
+  s.HistDomains = PrependItem(domain, s.HistDomains);
+  s.HistUsers = PrependItem(user, s.HistUsers);
+  s.HistPasswords = PrependItem(password, s.HistPasswords);
+  page.UrlDomainCombo.Items.insert(page.UrlDomainCombo.Items.begin(), domain);
+}
+
+void MoveHistoryToTop(int i, ComboBox& UrlDomainCombo) {
+  SharedState& s = Shared();
+  if (i < 0 || i >= static_cast<int>(s.HistDomains.size())) return;
+  const std::string domain = s.HistDomains[i], user = s.HistUsers[i], password = s.HistPasswords[i];
+  for (; i >= 1; --i) {
+    s.HistDomains[i] = s.HistDomains[i - 1];
+    s.HistUsers[i] = s.HistUsers[i - 1];
+    s.HistPasswords[i] = s.HistPasswords[i - 1];
+  }
+  s.HistDomains[0] = domain;
+  s.HistUsers[0] = user;
+  s.HistPasswords[0] = password;
+  FillDomainList(UrlDomainCombo);
+  UrlDomainCombo.Text = s.HistDomains[0];
+}
+
+std::vector<std::string> PrependItem(const std::string& value,
+                                     const std::vector<std::string>& list) {
+  std::vector<std::string> out;
+  out.reserve(list.size() + 1);
+  out.push_back(value);
+  out.insert(out.end(), list.begin(), list.end());
+  return out;
+}
+
+std::string GetHistDomain(int i) {
+  return At(Shared().HistDomains, i);
+}
+std::string GetHistUser(int i) {
+  return At(Shared().HistUsers, i);
+}
+std::string GetHistPassword(int i) {
+  return At(Shared().HistPasswords, i);
+}
+
+}  // namespace norvane::ConnectionUtils
