@@ -1,0 +1,44 @@
+// Moves whole files between disk and Base64 text (standard alphabet, with padding). Bytes are
+// held in std::string. Encoding a loaded file and decoding that text gives the file back byte
+// for byte.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace norvane {
+
+// Text given to FromBase64 that is not Base64.
+class Base64Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file that cannot be read or written; the message names the file and the reason.
+class BinaryFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// All bytes of the file (empty for an empty file); throws BinaryFileError when it cannot be read.
+std::string LoadBinaryFile(const std::filesystem::path& FileName);
+// Base64 text of Data, on one line (no line breaks); empty for empty Data.
+std::string ToBase64(std::string_view Data);
+// Bytes of Base64 Text. Line breaks (LF or CR LF) anywhere are skipped; throws Base64Error for
+// any other character outside the alphabet, a length that is not a multiple of four once the
+// line breaks are gone, padding other than at the end, or padding after non-zero spare bits.
+std::string FromBase64(std::string_view Text);
+// ToBase64 appended to out, reusing its room; lets a caller build an envelope around the text
+// without copying it.
+void AppendToBase64(std::string& out, std::string_view Data);
+// FromBase64 appended to out, reusing its room; out is unchanged when it throws.
+void AppendFromBase64(std::string& out, std::string_view Text);
+// Creates or replaces the file so that it holds exactly Data. The bytes go to a new file beside
+// it that is then renamed over it, so readers see the old or the new file, never a part; an
+// existing file keeps its permission bits. Throws BinaryFileError, leaving the old file as it
+// was, when that fails.
+void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data);
+
+}  // namespace norvane

@@ -1,0 +1,135 @@
+// The codec itself is libmodpbase64's (scalar, table driven, strict about padding); this file
+// adds what it leaves out: line breaks, spare bits, and a clear error.
+#include <modp_b64.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "documents/base64/base64.h"
+
+namespace norvane {
+namespace {
+
+constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
+
+// Appends to out up to n bytes that fill(char* room) -> size_t writes, keeping the count it
+// returns (0 keeps out as it was). Where the library can, the room is not zero-filled first:
+// for tens of megabytes that costs about a tenth of the coding. fill must not throw.
+template <typename Fill>
+void AppendInto(std::string& out, std::size_t n, Fill fill) {
+  const std::size_t old = out.size();
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  out.resize_and_overwrite(old + n,
+                           [&](char* p, std::size_t) noexcept { return old + fill(p + old); });
+#else
+  out.resize(old + n);
+  out.resize(old + fill(out.data() + old));
+#endif
+}
+
+int SextetOf(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  return c == '+' ? 62 : 63;
+}
+
+// The decoder has accepted the n characters of text. A padded last quad must carry zero spare
+// bits, so that exactly one text stands for each byte sequence.
+const char* SpareBitsError(const char* text, std::size_t n) {
+  if (n == 0 || text[n - 1] != '=') return nullptr;
+  const bool two = text[n - 2] == '=';
+  const int spare = SextetOf(text[n - (two ? 3 : 2)]) & (two ? 0x0F : 0x03);
+  return spare == 0 ? nullptr : "the text is not Base64 (padding after non-zero bits)";
+}
+
+struct Decoded {
+  std::size_t size = 0;
+  const char* error = nullptr;  // why the text is not Base64; nullptr when it is
+};
+
+// Decodes text broken into lines by LF or CR LF, straight from the text: each line's whole
+// quads go to the decoder at once; a quad split by a line break is joined in carry.
+Decoded DecodeLines(char* out, std::string_view text) {
+  char* const start = out;
+  char carry[4];
+  std::size_t carried = 0;
+  bool padded = false;  // a padded quad ends the data; nothing may follow it
+  const char* error = nullptr;
+  auto decode = [&](const char* piece, std::size_t n) {
+    if (n == 0) return true;
+    if (padded) {
+      error = "the text is not Base64 (data after the padding)";
+      return false;
+    }
+    const std::size_t written = modp_b64_decode(out, piece, n);
+    if (written == kFailed) {
+      error = "the text is not Base64";
+      return false;
+    }
+    out += written;
+    padded = piece[n - 1] == '=';
+    return (error = SpareBitsError(piece, n)) == nullptr;
+  };
+
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    const char* line_end = lf ? lf : end;
+    if (lf && line_end > p && line_end[-1] == '\r') --line_end;
+    while (carried != 0 && carried < 4 && p < line_end) carry[carried++] = *p++;
+    if (carried == 4) {
+      if (!decode(carry, 4)) return {0, error};
+      carried = 0;
+    }
+    const std::size_t whole = (line_end - p) & ~std::size_t{3};
+    if (!decode(p, whole)) return {0, error};
+    p += whole;
+    while (p < line_end) carry[carried++] = *p++;
+    p = lf ? lf + 1 : end;
+  }
+  if (carried != 0) return {0, "the text is not Base64 (length not a multiple of four)"};
+  return {static_cast<std::size_t>(out - start), nullptr};
+}
+
+}  // namespace
+
+void AppendToBase64(std::string& out, std::string_view Data) {
+  AppendInto(out, modp_b64_encode_len(Data.size()),
+             [&](char* room) { return modp_b64_encode(room, Data.data(), Data.size()); });
+}
+
+void AppendFromBase64(std::string& out, std::string_view Text) {
+  // Text without line breaks decodes in one call. The decoder stops at the first character
+  // outside the alphabet, so text with line breaks costs its first line twice, no more.
+  const char* error = nullptr;
+  AppendInto(out, modp_b64_decode_len(Text.size()), [&](char* room) {
+    Decoded d{modp_b64_decode(room, Text.data(), Text.size()), nullptr};
+    if (d.size != kFailed) {
+      d.error = SpareBitsError(Text.data(), Text.size());
+    } else if (Text.find_first_of("\r\n") != std::string_view::npos) {
+      d = DecodeLines(room, Text);
+    } else {
+      d.error = "the text is not Base64";
+    }
+    error = d.error;
+    return error ? 0 : d.size;
+  });
+  if (error) throw Base64Error(error);
+}
+
+std::string ToBase64(std::string_view Data) {
+  std::string text;
+  AppendToBase64(text, Data);
+  return text;
+}
+
+std::string FromBase64(std::string_view Text) {
+  std::string bytes;
+  AppendFromBase64(bytes, Text);
+  return bytes;
+}
+
+}  // namespace norvane
