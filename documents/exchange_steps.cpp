@@ -1,0 +1,143 @@
+#include "documents/exchange_steps.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "automation/shared_state.h"
+#include "dialog/open_dialog.h"
+#include "platform/user_interface.h"
+#include "platform/windows1252.h"
+#include "protocol/request_builders.h"
+
+namespace norvane::exchange {
+namespace {
+
+// Passes everything on to the user interface in use and counts the message boxes, so that a
+// failed upload is reported once: by the transport, or else by the routine.
+class MessageCounter : public UserInterface {
+ public:
+  MessageCounter() : inner_(UI()), saved_(Shared().UI) { Shared().UI = this; }
+  ~MessageCounter() override { Shared().UI = saved_; }
+  int messages() const { return messages_; }
+
+  MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
+    ++messages_;
+    return inner_.MessageBox(text, style, title);
+  }
+  std::optional<std::string> InputBox(const std::string& prompt,
+                                      const std::string& title) override {
+    return inner_.InputBox(prompt, title);
+  }
+  std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override {
+    return inner_.PopupMenu(items, x, y);
+  }
+  void SetBusyPointer(bool busy) override { inner_.SetBusyPointer(busy); }
+  int ShowCursor(int delta) override { return inner_.ShowCursor(delta); }
+  bool OpenWithDesktop(const std::string& path) override { return inner_.OpenWithDesktop(path); }
+  void ShowModal(OpenDialog& dialog) override { inner_.ShowModal(dialog); }
+  void DialogClosed(OpenDialog& dialog) override { inner_.DialogClosed(dialog); }
+  void ShowAbout(AboutBox& about) override { inner_.ShowAbout(about); }
+  void ModelChanged() override { inner_.ModelChanged(); }
+  bool Progress(const TransferProgress& progress) override { return inner_.Progress(progress); }
+
+ private:
+  UserInterface& inner_;
+  UserInterface* saved_;
+  int messages_ = 0;
+};
+
+}  // namespace
+
+OpenDialog& Dialog() {
+  auto& dialog = Shared().Dialog;
+  if (!dialog) dialog = std::make_unique<OpenDialog>();
+  return *dialog;
+}
+
+void CloseDialog() {
+  if (auto& dialog = Shared().Dialog; dialog && dialog->IsLoaded()) dialog->Unload();
+}
+
+BusyPointer::BusyPointer() {
+  Dialog().SetMouseCursor(1);
+}
+
+void BusyPointer::Reset() {
+  if (!busy_) return;
+  busy_ = false;
+  if (Shared().Dialog) Shared().Dialog->SetMouseCursor(0);
+}
+
+void Warn(const std::string& text) {
+  UI().MessageBox(text, kExclamation);
+}
+
+bool CheckLocalName(const std::string& name) {
+  const bool bad = name.empty() || name == "." || name == ".." ||
+                   name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
+  if (!bad) return true;
+  std::string shown = name;
+  std::replace(shown.begin(), shown.end(), '\0', '?');
+  Warn("The name \"" + shown +
+       "\" cannot be used for a file in the work folder: a name must not be empty, \".\" or "
+       "\"..\", nor contain \"/\", \"\\\" or a NUL character.");
+  return false;
+}
+
+bool StoreOnServer(const std::string& content, DocTypeCode type) {
+  OpenDialog& dialog = Dialog();
+  const SharedState& s = Shared();
+  std::string answer;
+  int shown = 0;
+  {
+    MessageCounter counter;
+    answer = SendSaveFile(s.CurServerDir, s.CurDocName, content, dialog.UsernameText.Text,
+                          dialog.PasswordText.Text, type);
+    shown = counter.messages();
+  }
+  if (!answer.empty()) return true;
+  if (shown == 0)
+    Warn("The document " + Shared().CurDocName +
+         " was not stored on the Tavrel server: the server gave no answer.");
+  return false;
+}
+
+std::string FetchFromServer() {
+  OpenDialog& dialog = Dialog();
+  const SharedState& s = Shared();
+  return SendGetContent(s.CurServerDir, s.CurDocName, doctype::kContent, dialog.UsernameText.Text,
+                        dialog.PasswordText.Text);
+}
+
+std::string Win1252ToUtf8Moved(std::string&& bytes) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::move(bytes);
+  std::string utf8 = Win1252ToUtf8(bytes);
+  std::string().swap(bytes);
+  return utf8;
+}
+
+void ReportFailure(const std::string& what, const std::exception& e) {
+  Warn(what + ": " + e.what());
+}
+
+bool OpenWithOneRetry(const std::string& docName, const std::function<void()>& step,
+                      const std::function<void()>& renew) {
+  try {
+    step();
+    return true;
+  } catch (const std::exception&) {
+    // The program may have gone away since its object was made: try a new one, once.
+  }
+  try {
+    renew();
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    ReportFailure("The document " + docName + " could not be opened", e);
+    return false;
+  }
+}
+
+}  // namespace norvane::exchange

@@ -1,0 +1,64 @@
+// Steps the open and save routines of every document type share: the dialog they work in, the
+// busy pointer, the local-name check, the upload that tells the user when it failed, and the
+// Windows-1252 / UTF-8 boundary of document texts.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "automation/doc_types.h"
+
+namespace norvane {
+
+class OpenDialog;
+
+namespace exchange {
+
+// Shared().Dialog, created on first use.
+OpenDialog& Dialog();
+// Closes the dialog (its shutdown runs); nothing when it is not loaded.
+void CloseDialog();
+
+// Busy pointer from construction until Reset() (or destruction, whichever comes first).
+class BusyPointer {
+ public:
+  BusyPointer();
+  ~BusyPointer() { Reset(); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+  void Reset();
+
+ private:
+  bool busy_ = true;
+};
+
+// A message box with the exclamation icon and no title of its own.
+void Warn(const std::string& text);
+
+// True when name can be a file directly inside a work folder: not empty, not "." or "..", and
+// without "/", "\\" or NUL. Otherwise tells the user and returns false.
+bool CheckLocalName(const std::string& name);
+
+// Sends content (never empty) with saveFile to CurServerDir/CurDocName; true when the server
+// answered. An empty answer is a failed save: the user is told unless the transport already
+// showed a message during the call.
+bool StoreOnServer(const std::string& content, DocTypeCode type);
+
+// getContent (type 2) of CurServerDir/CurDocName; "" on failure, already reported.
+std::string FetchFromServer();
+
+// UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
+std::string Win1252ToUtf8Moved(std::string&& bytes);
+
+// Tells the user that what failed, and why: "what: reason".
+void ReportFailure(const std::string& what, const std::exception& e);
+
+// The open step of a downloaded document: runs step; when it throws, renew() makes a new
+// application object and step runs once more. A second failure (or a failing renew) is told to
+// the user. True when the document was opened.
+bool OpenWithOneRetry(const std::string& docName, const std::function<void()>& step,
+                      const std::function<void()>& renew);
+
+}  // namespace exchange
+}  // namespace norvane

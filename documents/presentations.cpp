@@ -1,0 +1,184 @@
+// Presentations: saved into the work folder and sent as Base64 inside a ppt envelope; fetched in
+// that envelope, decoded into the work folder and opened in the presentation program.
+#include <memory>
+#include <pugixml.hpp>
+#include <string_view>
+
+#include "automation/shared_state.h"
+#include "dialog/open_dialog.h"
+#include "documents/base64/base64.h"
+#include "documents/exchange_steps.h"
+#include "documents/hosts.h"
+#include "documents/routines.h"
+#include "platform/user_interface.h"
+
+namespace norvane {
+namespace {
+using namespace exchange;
+
+constexpr int kPresentationFormat = 1;
+constexpr int kEmbedFontsMixed = -2;
+constexpr std::string_view kEnvelopeStart =
+    "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
+constexpr std::string_view kEnvelopeEnd = "</ppt>";
+
+// PPTGlobal, created on first use; nullptr when no presentation program can be reached.
+std::shared_ptr<PresentationApplication> PptApp() {
+  SharedState& s = Shared();
+  if (!s.PPTGlobal && s.Hosts.presentation) s.PPTGlobal = s.Hosts.presentation();
+  return s.PPTGlobal;
+}
+
+// The envelope around the Base64 text of a presentation file's bytes (which it releases).
+std::string Envelope(std::string&& data) {
+  std::string base64 = ToBase64(data);
+  std::string().swap(data);
+  std::string content;
+  content.reserve(kEnvelopeStart.size() + base64.size() + kEnvelopeEnd.size());
+  content.append(kEnvelopeStart).append(base64).append(kEnvelopeEnd);
+  return content;
+}
+
+// Appends the texts below node, in document order, to out.
+void AppendTexts(pugi::xml_node node, std::string& out) {
+  for (pugi::xml_node child : node.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      out += child.value();
+    else
+      AppendTexts(child, out);
+  }
+}
+
+// Text content of an element: its one text child as it lies in the parsed buffer (no copy), or
+// all texts below it joined in joined.
+std::string_view TextOf(pugi::xml_node root, std::string& joined) {
+  const pugi::xml_node first = root.first_child();
+  if (first && !first.next_sibling() &&
+      (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata))
+    return first.value();
+  AppendTexts(root, joined);
+  return joined;
+}
+
+// Saves the caller's active presentation into the work folder and sends it. False when the
+// dialog should stay open (the server did not store it).
+bool SaveActivePresentation(const std::string& name) {
+  const auto app = Shared().CallerPPTApp;
+  if (!app) {
+    Warn("No presentation program was handed over: nothing was saved.");
+    return true;
+  }
+  std::shared_ptr<Presentation> presentation;
+  try {
+    presentation = app->ActivePresentation();
+  } catch (const HostError&) {
+    Warn("There is no open presentation to save.");
+    return true;
+  }
+  presentation->SaveAs(Dialog().PPTWORKDIR + name, kPresentationFormat, kEmbedFontsMixed);
+  // The presentation program may have chosen another file name (an added extension).
+  const std::string saved = app->ActivePresentation()->FullName();
+  std::string data = LoadBinaryFile(saved);
+  if (data.empty()) {
+    Warn("The saved file " + saved + " is empty: nothing was sent to the Tavrel server.");
+    return true;
+  }
+  const std::string content = Envelope(std::move(data));
+  return StoreOnServer(content, doctype::kPresentation);
+}
+
+// Decodes the envelope into the file at path. False, with the user told why and nothing
+// written, when the answer is not a presentation envelope.
+bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std::string& path) {
+  std::string data;
+  {
+    pugi::xml_document doc;
+    // Parsed in place: the answer's own buffer holds the Base64 text the decoder reads.
+    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+        answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_node root = doc.document_element();
+    if (!parsed || !root) {
+      UI().MessageBox("ERROR: Unable to load the XML document", kOkOnly);
+      return false;
+    }
+    if (std::string_view(root.name()) != "ppt") {
+      Warn("The server's answer for " + name + " is not a presentation (its root element is " +
+           root.name() + "): nothing was written.");
+      return false;
+    }
+    std::string joined;
+    try {
+      data = FromBase64(TextOf(root, joined));
+    } catch (const Base64Error& e) {
+      ReportFailure("The presentation " + name + " could not be decoded; nothing was written", e);
+      return false;
+    }
+  }
+  std::string().swap(answer);
+  SaveBinaryFile(path, data);  // beside, then renamed over the old copy
+  return true;
+}
+
+}  // namespace
+
+void SavePPTFile() {
+  BusyPointer busy;
+  const std::string name = Shared().CurDocName;
+  if (!CheckLocalName(name)) return;  // the user may type another name
+  try {
+    if (!SaveActivePresentation(name)) return;
+  } catch (const std::exception& e) {
+    ReportFailure("The presentation " + name + " was not saved on the Tavrel server", e);
+  }
+  busy.Reset();
+  CloseDialog();
+}
+
+void OpenPPTFile() {
+  BusyPointer busy;
+  const std::string name = Shared().CurDocName;
+  if (!CheckLocalName(name)) return;
+  try {
+    const std::string path = Dialog().PPTWORKDIR + name;
+    if (IsPPTOpen(name)) {
+      UI().MessageBox("The PowerPoint Presentation " + name + "is already opened.", kExclamation);
+      return;
+    }
+    std::string answer = FetchFromServer();
+    if (!answer.empty()) {
+      // An answer that is no presentation leaves the dialog open for another choice.
+      if (!WriteFromEnvelope(std::move(answer), name, path)) return;
+      // The presentation program is one running instance: every new object reaches it.
+      const auto open = [&] {
+        SharedState& s = Shared();
+        if (!s.Hosts.presentation) throw HostError("no presentation program is available");
+        auto app = s.Hosts.presentation();
+        app->SetVisible(true);
+        app->OpenPresentation(path, false, false, true);
+      };
+      OpenWithOneRetry(name, open, [] {});
+    }
+  } catch (const std::exception& e) {
+    ReportFailure("The presentation " + name + " could not be opened", e);
+  }
+  busy.Reset();
+  CloseDialog();
+}
+
+bool IsPPTOpen(const std::string& DocName) {
+  try {
+    auto app = PptApp();
+    if (!app) return false;
+    const std::string& workdir = Dialog().PPTWORKDIR;
+    const int n = app->PresentationsCount();
+    for (int i = 1; i <= n; ++i) {
+      auto presentation = app->PresentationAt(i);
+      if (presentation->Path() + "/" == workdir && presentation->Name() == DocName) return true;
+    }
+  } catch (const std::exception&) {
+    // A program that cannot answer has nothing open.
+  }
+  return false;
+}
+
+}  // namespace norvane

@@ -1,0 +1,19 @@
+// An in-memory spreadsheet program: save-as writes the workbook's XML Spreadsheet bytes
+// (format 46 only).
+#pragma once
+
+#include <memory>
+
+#include "documents/hosts.h"
+#include "hosts/memory_program.h"
+
+namespace norvane {
+
+// XML Spreadsheet, the one save format of the in-memory spreadsheet program.
+inline constexpr int kSpreadsheetFormatXml = 46;
+
+// A new application object of the running in-memory spreadsheet program.
+std::shared_ptr<SpreadsheetApplication> MakeMemorySpreadsheetApplication(
+    std::shared_ptr<MemoryProgram> program);
+
+}  // namespace norvane

@@ -1,0 +1,53 @@
+#include "hosts/memory_word.h"
+
+namespace norvane {
+namespace {
+
+class Document : public WordDocument {
+ public:
+  Document(std::shared_ptr<MemoryProgram> program, std::shared_ptr<MemoryDocument> doc)
+      : program_(std::move(program)), doc_(std::move(doc)) {}
+  std::string Name() override { return doc_->name; }
+  std::string Path() override { return doc_->folder; }
+  void SaveAs(const std::string& fileName, int fileFormat) override {
+    if (fileFormat != kWordFormatRtf)
+      throw HostError("word: save format " + std::to_string(fileFormat) + " is not supported");
+    program_->SaveAs(*doc_, fileName, fileFormat);
+  }
+  void Activate() override { program_->Activate(*doc_); }
+  void Close() override { program_->Close(*doc_); }
+
+ private:
+  std::shared_ptr<MemoryProgram> program_;
+  std::shared_ptr<MemoryDocument> doc_;
+};
+
+class Application : public WordApplication {
+ public:
+  explicit Application(std::shared_ptr<MemoryProgram> program) : program_(std::move(program)) {}
+  int DocumentsCount() override { return static_cast<int>(program_->Documents().size()); }
+  std::shared_ptr<WordDocument> Document(int index) override { return Wrap(program_->At(index)); }
+  std::shared_ptr<WordDocument> ActiveDocument() override {
+    return Wrap(program_->ActiveOrThrow());
+  }
+  std::shared_ptr<WordDocument> OpenDocument(const std::string& path, bool readOnly) override {
+    return Wrap(program_->Open(path, readOnly));
+  }
+  void SetVisible(bool visible) override { program_->SetVisible(visible); }
+
+ private:
+  std::shared_ptr<WordDocument> Wrap(std::shared_ptr<MemoryDocument> doc) {
+    return std::make_shared<class Document>(program_, std::move(doc));
+  }
+  std::shared_ptr<MemoryProgram> program_;
+};
+
+}  // namespace
+
+std::shared_ptr<WordApplication> MakeMemoryWordApplication(std::shared_ptr<MemoryProgram> program) {
+  ++program->applications_created;
+  program->Log("new application object");
+  return std::make_shared<Application>(std::move(program));
+}
+
+}  // namespace norvane
