@@ -1,0 +1,120 @@
+// tavrel-server: serve a document store, add users, or create a demo store.
+#include <termios.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include "server/demo_store.h"
+#include "server/tavrel_server.h"
+#include "server/user_store.h"
+
+namespace {
+
+// One line from standard input, without echo when it is a terminal.
+std::string ReadPassword(const std::string& user) {
+  const bool terminal = ::isatty(STDIN_FILENO) != 0;
+  termios saved{};
+  if (terminal) {
+    std::cerr << "Password for " << user << ": " << std::flush;
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string password;
+  const bool got = static_cast<bool>(std::getline(std::cin, password));
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << '\n';
+  }
+  if (!got) throw std::runtime_error("no password on standard input");
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return password;
+}
+
+int Serve(const tavrel::ServerOptions& options) {
+  // Block the stop signals in every thread; this one waits for them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // A client that goes away mid-reply must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const auto server = tavrel::StartServer(options);
+  std::cout << "listening on " << server->base_url() << std::endl;
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  std::cerr << "tavrel-server: stopping" << std::endl;
+  server->Stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Tavrel document server"};
+  app.require_subcommand(1);
+
+  tavrel::ServerOptions options;
+  std::size_t max_request_mb = options.max_request_bytes >> 20;
+  CLI::App* serve = app.add_subcommand("serve", "Serve a store folder over HTTP or HTTPS");
+  serve->add_option("--port", options.port, "Port to listen on; 0 picks a free one")
+      ->required()
+      ->check(CLI::Range(0, 65535));
+  serve->add_option("--store", options.store_root, "Folder holding the documents")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  serve->add_option("--users", options.users_file, "Users file (see adduser)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  serve->add_option("--bind", options.bind_address, "Address to listen on")->capture_default_str();
+  auto* cert = serve->add_option("--cert", options.cert_file, "PEM certificate: serve HTTPS")
+                   ->check(CLI::ExistingFile);
+  auto* key = serve->add_option("--key", options.key_file, "PEM private key of --cert")
+                  ->check(CLI::ExistingFile);
+  cert->needs(key);
+  key->needs(cert);
+  serve->add_option("--max-request-mb", max_request_mb, "Largest request body in MiB")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1 << 20));
+
+  std::filesystem::path users_file;
+  std::string user;
+  CLI::App* adduser =
+      app.add_subcommand("adduser", "Add a user or change its password (read from stdin)");
+  adduser->add_option("--users", users_file, "Users file; created when missing")->required();
+  adduser->add_option("name", user, "User name")->required();
+
+  std::filesystem::path demo_store;
+  CLI::App* demo = app.add_subcommand("demo", "Create a demo store and the user demo/demo");
+  demo->add_option("--store", demo_store, "Folder to fill; created when missing")->required();
+  demo->add_option("--users", users_file, "Users file; created when missing")->required();
+
+  CLI11_PARSE(app, argc, argv);
+  try {
+    if (*serve) {
+      options.max_request_bytes = max_request_mb << 20;
+      return Serve(options);
+    }
+    if (*adduser) {
+      tavrel::AddUser(users_file, user, ReadPassword(user));
+      std::cout << "user " << user << " saved in " << users_file.string() << std::endl;
+      return 0;
+    }
+    tavrel::CreateDemoContent(demo_store);
+    tavrel::AddUser(users_file, "demo", "demo");
+    std::cout << "demo store ready in " << demo_store.string() << "\n"
+              << "user: demo  password: demo\n"
+              << "serve it with: tavrel-server serve --port 8080 --store " << demo_store.string()
+              << " --users " << users_file.string() << std::endl;
+    return 0;
+  } catch (const std::exception& failure) {
+    std::cerr << "tavrel-server: " << failure.what() << std::endl;
+    return 1;
+  }
+}

@@ -1,0 +1,41 @@
+// Carries out one request element (getFiles, delete, createFolder, getContent, saveFile).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/document_store.h"
+#include "server/user_store.h"
+
+namespace tavrel {
+
+// Access code given to every listed entry: 1 read + 2 write + 4 delete. Every user who can
+// log in may do everything, so all entries carry full access.
+inline constexpr int kFullAccess = 7;
+
+// The answer text of a request, or the opened document that is the answer of getContent.
+struct Answer {
+  std::string text;
+  std::optional<StoredDocument> document;
+};
+
+class RequestDispatcher {
+ public:
+  RequestDispatcher(DocumentStore& store, UserStore& users) : store_(store), users_(users) {}
+
+  // Parses request (one XML element), checks its credentials and carries it out; content is
+  // the document of a saveFile. Every success has a non-empty answer ("OK" for delete,
+  // createFolder and saveFile). Throws ServerFault for ill-formed requests, wrong credentials,
+  // unknown operations and refused operations.
+  Answer Handle(std::string_view request, std::string_view content);
+
+ private:
+  DocumentStore& store_;
+  UserStore& users_;
+};
+
+// The listing answer: <files> with one <file name=".." type=".." access=".."/> per entry.
+std::string BuildListing(const std::vector<StoreEntry>& entries);
+
+}  // namespace tavrel

@@ -1,0 +1,64 @@
+#include "server/scratch_server.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "server/demo_store.h"
+#include "server/test_certificate.h"
+#include "server/user_store.h"
+
+namespace tavrel {
+
+namespace fs = std::filesystem;
+
+ScratchServer::ScratchServer(ScratchServerOptions options) : options_(std::move(options)) {
+  std::string pattern = (fs::temp_directory_path() / "tavrel-server-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a temporary folder");
+  }
+  folder_ = pattern;
+  try {
+    store_ = folder_ / "store";
+    fs::create_directory(store_);
+    if (options_.demo_content) CreateDemoContent(store_);
+    ServerOptions server;
+    server.store_root = store_;
+    server.users_file = folder_ / "users";
+    AddUser(server.users_file, options_.user, options_.password, HashStrength::kMinimal);
+    if (options_.https) {
+      cert_ = folder_ / "cert.pem";
+      server.cert_file = cert_;
+      server.key_file = folder_ / "key.pem";
+      WriteSelfSignedCertificate(server.cert_file, server.key_file);
+    }
+    server_ = StartServer(server);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    throw;
+  }
+}
+
+ScratchServer::~ScratchServer() {
+  Stop();
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+int ScratchServer::port() const {
+  return server_->port();
+}
+
+std::string ScratchServer::domain() const {
+  return "127.0.0.1:" + std::to_string(port());
+}
+
+std::string ScratchServer::endpoint() const {
+  return server_->base_url() + kEndpointPath;
+}
+
+void ScratchServer::Stop() {
+  if (server_) server_->Stop();
+}
+
+}  // namespace tavrel

@@ -1,0 +1,50 @@
+// A throw-away server for tests: a temporary store and users file, one user, a free port.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "server/tavrel_server.h"
+
+namespace tavrel {
+
+struct ScratchServerOptions {
+  std::string user = "tester";
+  std::string password = "secret";
+  bool demo_content = false;  // fill the store like `tavrel-server demo` does
+  bool https = false;         // serve HTTPS with a fresh self-signed certificate for 127.0.0.1
+};
+
+// Starts on 127.0.0.1 with port 0 at construction (throws std::runtime_error on failure);
+// the destructor stops it and deletes the temporary folder.
+class ScratchServer {
+ public:
+  explicit ScratchServer(ScratchServerOptions options = {});
+  ~ScratchServer();
+  ScratchServer(const ScratchServer&) = delete;
+  ScratchServer& operator=(const ScratchServer&) = delete;
+
+  int port() const;
+  // "127.0.0.1:PORT": what a user types as the server domain.
+  std::string domain() const;
+  // Full endpoint URL, e.g. "http://127.0.0.1:PORT/servlet/XMLSOAPRouter".
+  std::string endpoint() const;
+  const std::string& user() const { return options_.user; }
+  const std::string& password() const { return options_.password; }
+  // Root folder of the store on disk: a server folder "/a/b" is store() / "a" / "b".
+  const std::filesystem::path& store() const { return store_; }
+  // PEM certificate a client can trust (https only; empty otherwise).
+  const std::filesystem::path& certificate() const { return cert_; }
+  // Stops serving early; the folder stays until destruction.
+  void Stop();
+
+ private:
+  ScratchServerOptions options_;
+  std::filesystem::path folder_;
+  std::filesystem::path store_;
+  std::filesystem::path cert_;
+  std::unique_ptr<RunningServer> server_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,26 @@
+// The one error a request can end in: its text becomes the faultstring sent to the client.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tavrel {
+
+// Thrown for every refused request (bad credentials, bad path, missing entry, ...); what() is
+// the faultstring the client shows to its user, so it never carries local paths.
+class ServerFault : public std::runtime_error {
+ public:
+  enum class Code {
+    kClient,  // the call itself is malformed
+    kServer,  // the call was understood and refused or failed
+  };
+  explicit ServerFault(const std::string& message, Code code = Code::kServer)
+      : std::runtime_error(message), code_(code) {}
+  // "Client" or "Server", the faultcode after the envelope prefix.
+  const char* faultcode() const { return code_ == Code::kClient ? "Client" : "Server"; }
+
+ private:
+  Code code_;
+};
+
+}  // namespace tavrel

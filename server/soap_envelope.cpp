@@ -1,0 +1,131 @@
+#include "server/soap_envelope.h"
+
+#include <cstring>
+
+#include "server/server_fault.h"
+#include "server/xml_text.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
+
+std::string_view LocalName(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The namespace URI of an element, from the nearest xmlns declaration of its prefix.
+std::string_view NamespaceOf(pugi::xml_node node) {
+  const std::string_view name = node.name();
+  const std::size_t colon = name.find(':');
+  const std::string declaration =
+      colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+  for (pugi::xml_node at = node; at.type() == pugi::node_element; at = at.parent()) {
+    if (const pugi::xml_attribute uri = at.attribute(declaration.c_str())) return uri.value();
+  }
+  return {};
+}
+
+pugi::xml_node ChildElement(pugi::xml_node parent, std::string_view local_name) {
+  for (pugi::xml_node child : parent.children()) {
+    if (child.type() == pugi::node_element && LocalName(child) == local_name) return child;
+  }
+  return {};
+}
+
+// The character data of an argument element: a view into the parsed buffer when it is one
+// piece, else the pieces joined into spare.
+std::string_view ArgumentText(pugi::xml_node argument, std::string& spare) {
+  std::string_view single;
+  int pieces = 0;
+  for (pugi::xml_node child : argument.children()) {
+    if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+    const std::string_view piece = child.value();
+    if (++pieces == 1) {
+      single = piece;
+    } else {
+      if (pieces == 2) spare.assign(single);
+      spare += piece;
+    }
+  }
+  return pieces > 1 ? std::string_view(spare) : single;
+}
+
+ServerFault MalformedCall(const std::string& why) {
+  return ServerFault("Malformed SOAP request: " + why, ServerFault::Code::kClient);
+}
+
+}  // namespace
+
+SoapCall::SoapCall(std::string& body) {
+  // Line ends are kept as sent (no normalisation), so documents keep their carriage returns
+  // even from clients that do not write them as character references; whitespace-only text is
+  // kept because it may be a whole document.
+  constexpr unsigned kFlags = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata;
+  const pugi::xml_parse_result parsed =
+      document_.load_buffer_inplace(body.data(), body.size(), kFlags);
+  if (!parsed) throw MalformedCall(std::string("not well-formed XML: ") + parsed.description());
+
+  const pugi::xml_node envelope = document_.document_element();
+  if (LocalName(envelope) != "Envelope" || NamespaceOf(envelope) != kEnvelopeNamespace) {
+    throw MalformedCall("no SOAP 1.1 Envelope");
+  }
+  const pugi::xml_node body_element = ChildElement(envelope, "Body");
+  if (!body_element || NamespaceOf(body_element) != kEnvelopeNamespace) {
+    throw MalformedCall("no SOAP Body");
+  }
+  const pugi::xml_node call = body_element.find_child(
+      [](pugi::xml_node child) { return child.type() == pugi::node_element; });
+  if (!call || LocalName(call) != "sendRequest" || NamespaceOf(call) != kMethodNamespace) {
+    throw ServerFault("Unknown method: only sendRequest of urn:xmladmin-request is served",
+                      ServerFault::Code::kClient);
+  }
+  const pugi::xml_node request = ChildElement(call, "ns1");
+  if (!request) throw MalformedCall("sendRequest without its ns1 argument");
+  request_ = ArgumentText(request, joined_request_);
+  if (const pugi::xml_node content = ChildElement(call, "ns2")) {
+    content_ = ArgumentText(content, joined_content_);
+  }
+}
+
+std::string_view SoapReplyHead() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+         " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\""
+         " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\">"
+         "<SOAP-ENV:Body>"
+         "<ns1:sendRequestResponse xmlns:ns1=\"urn:xmladmin-request\""
+         " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+         "<return xsi:type=\"xsd:string\">";
+}
+
+std::string_view SoapReplyTail() {
+  return "</return></ns1:sendRequestResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string BuildSoapReply(std::string_view answer) {
+  std::string reply;
+  reply.reserve(SoapReplyHead().size() + answer.size() + answer.size() / 8 +
+                SoapReplyTail().size());
+  reply += SoapReplyHead();
+  AppendEscapedText(reply, answer);
+  reply += SoapReplyTail();
+  return reply;
+}
+
+std::string BuildSoapFault(std::string_view faultcode, std::string_view faultstring) {
+  std::string reply =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:";
+  reply += faultcode;
+  reply += "</faultcode><faultstring>";
+  AppendEscapedText(reply, faultstring);
+  reply += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  return reply;
+}
+
+}  // namespace tavrel

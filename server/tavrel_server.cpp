@@ -1,0 +1,154 @@
+#include "server/tavrel_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "server/document_store.h"
+#include "server/request_dispatch.h"
+#include "server/server_fault.h"
+#include "server/soap_envelope.h"
+#include "server/user_store.h"
+#include "server/xml_text.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
+
+// SOAP 1.1 lets the SOAPAction header be quoted.
+bool IsOurSoapAction(std::string action) {
+  if (action.size() >= 2 && action.front() == '"' && action.back() == '"') {
+    action = action.substr(1, action.size() - 2);
+  }
+  return action == kSoapAction;
+}
+
+// The reply for getContent, escaped straight from the file into the one reply buffer.
+std::string BuildDocumentReply(StoredDocument& document) {
+  std::string reply;
+  const std::size_t size = static_cast<std::size_t>(document.size());
+  reply.reserve(SoapReplyHead().size() + size + size / 16 + SoapReplyTail().size());
+  reply += SoapReplyHead();
+  std::string chunk(std::size_t{1} << 16, '\0');
+  while (const std::size_t got = document.Read(chunk.data(), chunk.size())) {
+    AppendEscapedText(reply, std::string_view(chunk.data(), got));
+  }
+  reply += SoapReplyTail();
+  return reply;
+}
+
+class HttpServer final : public RunningServer {
+ public:
+  explicit HttpServer(const ServerOptions& options)
+      : store_(options.store_root), users_(options.users_file), dispatcher_(store_, users_) {
+    const bool tls = !options.cert_file.empty() || !options.key_file.empty();
+    if (tls) {
+      if (options.cert_file.empty() || options.key_file.empty()) {
+        throw std::runtime_error("HTTPS needs both a certificate and a key");
+      }
+      http_ =
+          std::make_unique<httplib::SSLServer>(options.cert_file.c_str(), options.key_file.c_str());
+      if (!http_->is_valid()) {
+        throw std::runtime_error("cannot load the certificate " + options.cert_file.string() +
+                                 " or the key " + options.key_file.string());
+      }
+    } else {
+      http_ = std::make_unique<httplib::Server>();
+    }
+    http_->set_payload_max_length(options.max_request_bytes);
+    http_->Post(kEndpointPath,
+                [this](const httplib::Request& request, httplib::Response& response,
+                       const httplib::ContentReader& reader) { Serve(request, response, reader); });
+    http_->Get(kEndpointPath, [](const httplib::Request&, httplib::Response& response) {
+      response.status = 405;
+      response.set_header("Allow", "POST");
+      response.set_content("Tavrel document server: POST a SOAP sendRequest call here.\n",
+                           "text/plain; charset=utf-8");
+    });
+
+    const std::string& address = options.bind_address;
+    port_ = options.port == 0 ? http_->bind_to_any_port(address)
+                              : (http_->bind_to_port(address, options.port) ? options.port : -1);
+    if (port_ <= 0) {
+      throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(options.port));
+    }
+    base_url_ = std::string(tls ? "https" : "http") + "://" +
+                (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" +
+                std::to_string(port_);
+    thread_ = std::thread([this] {
+      http_->listen_after_bind();
+      listen_returned_ = true;
+    });
+    // stop() only takes effect once the loop runs, so wait for it here.
+    while (!http_->is_running() && !listen_returned_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  ~HttpServer() override { Stop(); }
+
+  int port() const override { return port_; }
+  std::string base_url() const override { return base_url_; }
+
+  void Stop() override {
+    if (!thread_.joinable()) return;
+    http_->stop();
+    thread_.join();
+  }
+
+ private:
+  void Serve(const httplib::Request& request, httplib::Response& response,
+             const httplib::ContentReader& reader) {
+    // The body is read into a buffer owned here, so the envelope can be parsed in place.
+    std::string body;
+    body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+        request.get_header_value<std::uint64_t>("Content-Length"), std::uint64_t{1} << 32)));
+    reader([&body](const char* data, std::size_t length) {
+      body.append(data, length);
+      return true;
+    });
+    try {
+      if (!IsOurSoapAction(request.get_header_value("SOAPAction"))) {
+        throw ServerFault(
+            "Missing or unknown SOAPAction header; expected " + std::string(kSoapAction),
+            ServerFault::Code::kClient);
+      }
+      const SoapCall call(body);
+      Answer answer = dispatcher_.Handle(call.request(), call.content());
+      response.body =
+          answer.document ? BuildDocumentReply(*answer.document) : BuildSoapReply(answer.text);
+      response.status = 200;
+    } catch (const ServerFault& fault) {
+      response.body = BuildSoapFault(fault.faultcode(), fault.what());
+      response.status = 500;
+    } catch (const std::exception& failure) {
+      std::cerr << "tavrel-server: request failed: " << failure.what() << std::endl;
+      response.body = BuildSoapFault("Server", "The server could not carry out the request");
+      response.status = 500;
+    }
+    response.set_header("Content-Type", kXmlContentType);
+  }
+
+  DocumentStore store_;
+  UserStore users_;
+  RequestDispatcher dispatcher_;
+  std::unique_ptr<httplib::Server> http_;
+  int port_ = -1;
+  std::string base_url_;
+  std::atomic<bool> listen_returned_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunningServer> StartServer(const ServerOptions& options) {
+  return std::make_unique<HttpServer>(options);
+}
+
+}  // namespace tavrel

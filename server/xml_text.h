@@ -1,0 +1,18 @@
+// Escaping of text written into the XML the server sends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+// Appends text as XML character data: "&", "<", ">" as entities, carriage return and the other
+// control characters except tab and line feed as character references, so a parser on the
+// other side gets every character back unchanged.
+void AppendEscapedText(std::string& out, std::string_view text);
+
+// Appends text for a double-quoted attribute value: as above, plus the double quote, tab and
+// line feed, which attribute normalisation would otherwise change.
+void AppendEscapedAttribute(std::string& out, std::string_view text);
+
+}  // namespace tavrel
