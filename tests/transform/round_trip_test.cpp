@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/windows1252.h"
+#include "temp_dir.h"
+#include "transform/document_xml_readers.h"
+#include "transform/transform.h"
+
+namespace norvane {
+namespace {
+
+class RoundTripTest : public testing::TempDirTest {
+ protected:
+  // The way a document travels: saved as RTF, sent as UTF-8 XML, written back as RTF.
+  std::string RoundTrip(const std::string& rtf) {
+    WriteFile("saved.rtf", rtf);
+    const std::string wire = Win1252ToUtf8(ConvertRTFToXML(PathOf("saved.rtf")));
+    EXPECT_TRUE(ConvertXMLToRTF(wire, PathOf("opened.rtf")));
+    return ReadFile("opened.rtf");
+  }
+};
+
+TEST_F(RoundTripTest, EveryByteButCarriageReturnComesBack) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\r') rtf += static_cast<char>(b);  // braces and backslashes included
+  }
+  rtf += "\n\\par\\'e9\\\\ \\{\\} a<b>&\"c'\t\\b\tx;\\*\\fldinst{\\ }}";
+  for (int b = 0x80; b < 0x100; ++b) rtf += {'\\', static_cast<char>(b), ' '};
+  rtf += "}";
+  EXPECT_EQ(RoundTrip(rtf), rtf);
+}
+
+TEST_F(RoundTripTest, CarriageReturnLineFeedComesBackAsLineFeed) {
+  EXPECT_EQ(RoundTrip("{\\rtf1 a\r\n\\par\r\nb\rc}"), "{\\rtf1 a\n\\par\nb\nc}");
+}
+
+TEST_F(RoundTripTest, TruncatedDocumentComesBackClosed) {
+  EXPECT_EQ(RoundTrip("{\\rtf1{\\b x"), "{\\rtf1{\\b x}}");
+  EXPECT_EQ(RoundTrip("x}\\"), "x}\\");
+}
+
+TEST(RoundTrip, StreamingAndTreeReadersAgreeOnWrittenXml) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 2000; ++i) {
+    const char control = static_cast<char>(i % 32 == '\r' ? 0 : i % 32);
+    rtf += "{\\b\\fs" + std::to_string(i) + " w\xe9rd " + control + "&<>\"'}";
+    rtf += "\\par\n";
+  }
+  rtf += "}";
+  const std::string xml = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
+  const auto streamed = ReadDocumentXmlStreaming(xml);
+  ASSERT_TRUE(streamed.has_value());
+  std::string viaTree;
+  ASSERT_EQ(ReadDocumentXmlTree(xml, viaTree), RtfRendering::kRendered);
+  EXPECT_TRUE(*streamed == viaTree);
+  EXPECT_TRUE(viaTree == rtf);
+}
+
+}  // namespace
+}  // namespace norvane

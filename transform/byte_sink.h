@@ -1,0 +1,53 @@
+// Growable output buffer for the document conversions: reserved once from an estimate, filled
+// at a running write position, and grown geometrically only when the estimate was too small.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace norvane {
+
+// Asks the kernel to back [data, data + size) with huge pages where it can; fresh 4 KiB pages
+// cost a fault each, which dominates the time of a conversion of a large document.
+void AdviseHugePages(void* data, std::size_t size);
+
+class ByteSink {
+ public:
+  // Reserves room for `estimate` bytes; nothing is touched yet.
+  explicit ByteSink(std::size_t estimate);
+
+  // Makes room for `count` more bytes at the write position.
+  void Ensure(std::size_t count) {
+    if (count > buffer_.size() - written_) Grow(count);
+  }
+  // The next free byte; valid until the next Ensure.
+  char* Cursor() { return buffer_.data() + written_; }
+  void Advance(std::size_t count) { written_ += count; }
+
+  void Put(char c) {
+    Ensure(1);
+    buffer_[written_++] = c;
+  }
+  void Append(const char* data, std::size_t count) {
+    Ensure(count);
+    std::memcpy(buffer_.data() + written_, data, count);
+    written_ += count;
+  }
+  void Append(std::string_view text) { Append(text.data(), text.size()); }
+
+  std::size_t size() const { return written_; }
+  // The bytes written; the sink is empty afterwards.
+  std::string Take();
+
+ private:
+  void Grow(std::size_t count);
+
+  // buffer_.size() is the part of the reservation made writable so far: it is extended in
+  // slices just ahead of the writes, so the zero fill std::string does stays in cache.
+  std::string buffer_;
+  std::size_t written_ = 0;
+};
+
+}  // namespace norvane

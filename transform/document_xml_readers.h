@@ -1,0 +1,22 @@
+// The two readers behind RtfFromDocumentXml. The streaming reader takes document XML in the
+// layout DocumentXmlFromRtf writes (whitespace and comments around the elements allowed) and
+// builds no tree, so large documents convert fast and in little memory; on anything else it
+// gives up and the pugixml reader, which takes any XML, decides. Both give the same bytes for
+// every text the streaming reader takes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "transform/transform.h"
+
+namespace norvane {
+
+// RTF bytes of document XML in the streaming reader's layout, or nullopt when it leaves it.
+std::optional<std::string> ReadDocumentXmlStreaming(std::string_view xmlText);
+
+// RTF bytes of any document XML, read through a pugixml tree.
+RtfRendering ReadDocumentXmlTree(std::string_view xmlText, std::string& rtf);
+
+}  // namespace norvane

@@ -1,0 +1,43 @@
+// Conversions between a word-processor document's RTF file and its document XML, the lexical
+// transcription the document server stores: every group is a G element, every control word a C
+// element with the word in its id attribute, every stretch of text a D element.
+//
+// Bytes below 0x20 other than TAB, LF and CR cannot appear in XML 1.0 text. They are carried
+// as character references to U+F000 + byte ("&#xF001;" for 0x01, the private-use mapping
+// Windows and Cygwin use for such bytes in file names), which the reverse conversion turns back
+// into the byte; so every byte survives the round trip except CR (see ConvertXMLToRTF).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace norvane {
+
+// A file that cannot be read or written; what() names the file and the reason.
+class TransformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Document XML of the RTF file at rtfPath, as Windows-1252 bytes; "" for an empty file; throws
+// TransformError when the file cannot be read. Groups still open at the end are closed and a
+// closing brace without a group is kept as text, so the result is always well-formed.
+std::string ConvertRTFToXML(const std::string& rtfPath);
+
+// Document XML of RTF bytes held in memory; same rules as ConvertRTFToXML.
+std::string DocumentXmlFromRtf(std::string_view rtf);
+
+// Writes the RTF of UTF-8 document XML to rtfPath, replacing the file atomically. Returns false
+// (nothing written) for text that is not well-formed; true with nothing written when there is no
+// top-level Document element. CR LF and lone CR in the text come back as LF, as XML parsers
+// deliver them. Throws TransformError when the file cannot be written (the old file stays).
+bool ConvertXMLToRTF(std::string_view xmlText, const std::string& rtfPath);
+
+// Outcome of rendering document XML into RTF bytes in memory.
+enum class RtfRendering { kNotWellFormed, kNoDocument, kRendered };
+
+// RTF bytes (Windows-1252) of UTF-8 document XML into rtf; rtf is left empty unless kRendered.
+RtfRendering RtfFromDocumentXml(std::string_view xmlText, std::string& rtf);
+
+}  // namespace norvane

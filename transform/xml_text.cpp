@@ -1,0 +1,181 @@
+#include "transform/xml_text.h"
+
+#include <array>
+#include <cstddef>
+
+#include "platform/windows1252.h"
+#include "transform/control_bytes.h"
+
+namespace norvane {
+namespace {
+
+// Bytes at which the bulk copy of ASCII text stops: markup-significant bytes, line ends that
+// need normalising, bytes XML forbids and the start of a multi-byte UTF-8 character.
+constexpr std::array<bool, 256> kStops = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>';
+  }
+  table['\t'] = false;
+  table['\n'] = false;
+  return table;
+}();
+
+constexpr bool IsXmlChar(char32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// Length of the reference at text[0] == '&' and its code point, or 0 when it is none.
+std::size_t ParseReference(std::string_view text, char32_t& cp) {
+  static constexpr struct {
+    std::string_view name;
+    char32_t cp;
+  } kEntities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& entity : kEntities) {
+    if (text.starts_with(entity.name)) {
+      cp = entity.cp;
+      return entity.name.size();
+    }
+  }
+  if (!text.starts_with("&#")) return 0;
+  const bool hex = text.size() > 2 && text[2] == 'x';
+  std::size_t i = hex ? 3 : 2;
+  const std::size_t digitsStart = i;
+  char32_t value = 0;
+  for (; i < text.size() && text[i] != ';'; ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return 0;
+    }
+    value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    if (value > 0x10FFFF) return 0;  // also keeps the accumulation from overflowing
+  }
+  if (i == digitsStart || i == text.size() || !IsXmlChar(value)) return 0;
+  cp = value;
+  return i + 1;
+}
+
+}  // namespace
+
+bool XmlTextDecoder::Append(std::string_view raw, bool attributeValue) {
+  return Decode<true>(raw, attributeValue, this);
+}
+
+bool XmlTextDecoder::IsWellFormed(std::string_view raw, bool attributeValue) {
+  return Decode<false>(raw, attributeValue, nullptr);
+}
+
+template <bool kWrite>
+bool XmlTextDecoder::Decode(std::string_view raw, bool attributeValue, XmlTextDecoder* self) {
+  const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
+  const std::size_t n = raw.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && !kStops[in[j]]) ++j;
+    if constexpr (kWrite) self->out_.Append(raw.data() + i, j - i);
+    i = j;
+    if (i == n) break;
+    const unsigned char c = in[i];
+    if (c >= 0x80) {
+      // A run of non-ASCII bytes holds whole UTF-8 characters; convert it at once.
+      while (j < n && in[j] >= 0x80) ++j;
+      if constexpr (kWrite) self->AppendNonAscii(raw.substr(i, j - i));
+      i = j;
+    } else if (c == '&') {
+      char32_t cp;
+      const std::size_t length = ParseReference(raw.substr(i), cp);
+      if (length == 0) return false;
+      if constexpr (kWrite) self->AppendCodePoint(cp);
+      i += length;
+    } else if (c == '\r') {
+      // CR LF and a lone CR both read as LF.
+      if constexpr (kWrite) self->out_.Put('\n');
+      i += (i + 1 < n && in[i + 1] == '\n') ? 2 : 1;
+    } else if (c == '<') {
+      return false;  // element text ends before it, so only an attribute value can hold one
+    } else if (c == '>') {
+      if (!attributeValue && i >= 2 && in[i - 1] == ']' && in[i - 2] == ']') return false;
+      if constexpr (kWrite) self->out_.Put('>');
+      ++i;
+    } else {
+      return false;  // a control byte XML 1.0 does not allow
+    }
+  }
+  return true;
+}
+
+void XmlTextDecoder::AppendLiteral(std::string_view utf8) {
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t j = i;
+    while (j < utf8.size() && in[j] < 0x80) ++j;
+    out_.Append(utf8.data() + i, j - i);
+    i = j;
+    while (j < utf8.size() && in[j] >= 0x80) ++j;
+    if (j > i) AppendNonAscii(utf8.substr(i, j - i));
+    i = j;
+  }
+}
+
+void XmlTextDecoder::AppendCodePoint(char32_t cp) {
+  if (cp < 0x80) {
+    out_.Put(static_cast<char>(cp));
+    return;
+  }
+  char utf8[4];
+  std::size_t length;
+  if (cp < 0x800) {
+    utf8[0] = static_cast<char>(0xC0 | (cp >> 6));
+    utf8[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 2;
+  } else if (cp < 0x10000) {
+    utf8[0] = static_cast<char>(0xE0 | (cp >> 12));
+    utf8[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    utf8[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 3;
+  } else {
+    utf8[0] = static_cast<char>(0xF0 | (cp >> 18));
+    utf8[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    utf8[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    utf8[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 4;
+  }
+  AppendNonAscii(std::string_view(utf8, length));
+}
+
+void XmlTextDecoder::AppendNonAscii(std::string_view utf8) {
+  // Carriers of control bytes (EF 80 80-9F) become their byte; everything else is converted
+  // by the Windows-1252 mapping, which writes '?' for characters the code page lacks.
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
+    if (in[i] != 0xEF || in[i + 1] != 0x80 || (in[i + 2] & 0xE0) != 0x80) continue;
+    const char32_t cp = kControlCarrierBase + (in[i + 2] & 0x1F);
+    if (!IsControlCarrier(cp)) continue;
+    if (i > start) {
+      scratch_.clear();
+      AppendUtf8AsWin1252(scratch_, utf8.substr(start, i - start));
+      out_.Append(scratch_);
+    }
+    out_.Put(static_cast<char>(cp - kControlCarrierBase));
+    start = i + 3;
+    i += 2;
+  }
+  if (start < utf8.size()) {
+    scratch_.clear();
+    AppendUtf8AsWin1252(scratch_, utf8.substr(start));
+    out_.Append(scratch_);
+  }
+}
+
+}  // namespace norvane
