@@ -1,0 +1,511 @@
+// The dialog model without a server: start-up, pages, pointer, login checks, history choice,
+// view modes, the tool-button state machine and the open/save command's checks and dispatch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "automation/shared_state.h"
+#include "automation/utilities.h"
+#include "dialog/open_dialog.h"
+#include "dialog_test_env.h"
+
+namespace norvane::testing {
+namespace {
+
+class DialogModelTest : public DialogTest {
+ protected:
+  OpenDialog& Load() { return LoadDialog(); }
+  // A listing as the listing parser would leave it, shown in the list.
+  void HoldListing(OpenDialog& d, std::vector<std::string> names, std::vector<DocTypeCode> types) {
+    Shared().FileNames = names;
+    Shared().FileTypes = types;
+    Shared().FileAccess.assign(names.size(), 0);
+    d.ListView.Items.clear();
+    for (const std::string& n : names) d.ListView.Items.push_back({n, 1, 1});
+    d.ListView.SelectedIndex = names.empty() ? -1 : 0;
+  }
+  // Records which document routine ran.
+  void RecordRoutines(OpenDialog& d) {
+    auto rec = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
+    d.Routines = {rec("SaveWordFile"),    rec("OpenWordFile"),   rec("SaveExcelFile"),
+                  rec("OpenExcelFile"),   rec("SavePPTFile"),    rec("OpenPPTFile"),
+                  rec("SaveAcrobatFile"), rec("OpenAcrobatFile")};
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(DialogModelTest, StartUpWithoutHistoryShowsTheConnectionPage) {
+  OpenDialog& d = Load();
+  EXPECT_TRUE(d.IsLoaded());
+  EXPECT_TRUE(d.ConnectionFrame.Visible);
+  EXPECT_FALSE(d.OpenFileFrame.Visible);
+  EXPECT_EQ(d.TabStrip.SelectedTab, 2);
+  EXPECT_FALSE(d.TabStrip.Enabled);
+  EXPECT_EQ(d.UrlDomainCombo.Text, "Tavrel server name");
+  EXPECT_TRUE(d.UrlDomainCombo.Items.empty());
+  EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
+  EXPECT_EQ(d.ImageCombo.SelectedIndex, 0);
+  EXPECT_EQ(d.UpOneLevelImage.Picture, 8);
+  EXPECT_FALSE(d.UpOneLevelImage.Enabled);
+  EXPECT_FALSE(d.menuData.Visible);
+  EXPECT_FALSE(d.menuOpen.Visible);
+  EXPECT_FALSE(d.menuPopup.Visible);
+  EXPECT_TRUE(d.menuIcons.Checked);
+  EXPECT_EQ(d.ListView.Arrange, 2);
+  EXPECT_EQ(d.OpenFileFrame.BackColor, (Rgb{236, 234, 217}));
+  EXPECT_EQ(d.ConnectionFrame.BackColor, (Rgb{255, 255, 192}));
+  EXPECT_EQ(d.WORDWORKDIR, (install / "quenta").string() + "/work/");
+  EXPECT_EQ(d.XLWORKDIR, (install / "ledra").string() + "/work/");
+  EXPECT_EQ(d.PPTWORKDIR, "/work/");  // the key is missing
+  EXPECT_EQ(Shared().Connection, &d);
+  EXPECT_TRUE(ui.pointer.empty());  // nothing was listed
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DialogModelTest, SetMouseCursorActsOnlyForStatusesZeroToThree) {
+  OpenDialog& d = Load();
+  struct Case {
+    int status;
+    bool result;
+    std::vector<bool> pointer;
+    int cursor;
+  };
+  for (const Case& c : std::vector<Case>{{0, true, {false}, 0},
+                                         {1, true, {true}, 0},
+                                         {2, true, {}, -1},
+                                         {3, true, {}, 1},
+                                         {4, false, {}, 0},
+                                         {-1, false, {}, 0}}) {
+    ui.pointer.clear();
+    ui.cursor_count = 0;
+    EXPECT_EQ(d.SetMouseCursor(c.status), c.result) << c.status;
+    EXPECT_EQ(ui.pointer, c.pointer) << c.status;
+    EXPECT_EQ(ui.cursor_count, c.cursor) << c.status;
+  }
+}
+
+TEST_F(DialogModelTest, PagesSwitchOnlyThroughRedrawTabStripAndBackThroughTheTab) {
+  OpenDialog& d = Load();
+  d.RedrawTabStrip(false);
+  EXPECT_TRUE(d.ConnectionFrame.Visible);
+  EXPECT_FALSE(d.TabStrip.Enabled);
+
+  d.RedrawTabStrip(true);
+  EXPECT_EQ(d.TabStrip.SelectedTab, 1);
+  EXPECT_FALSE(d.ConnectionFrame.Visible);
+  EXPECT_TRUE(d.OpenFileFrame.Visible);
+  EXPECT_TRUE(d.TabStrip.Enabled);
+  d.RedrawTabStrip(false);  // changes nothing on the File page either
+  EXPECT_TRUE(d.OpenFileFrame.Visible);
+
+  d.ImageCombo.Items = {"/", "/a", "/a/b"};
+  d.ImageCombo.SelectedIndex = 2;
+  d.SelectTab(1);  // selecting File by hand does nothing
+  EXPECT_EQ(d.ImageCombo.Items.size(), 3u);
+  d.SelectTab(2);
+  EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
+  EXPECT_EQ(d.ImageCombo.SelectedIndex, 0);
+  EXPECT_TRUE(d.ConnectionFrame.Visible);
+  EXPECT_FALSE(d.OpenFileFrame.Visible);
+  EXPECT_FALSE(d.TabStrip.Enabled);
+}
+
+TEST_F(DialogModelTest, CancelEmptiesTheDocumentNameAndClosesOnce) {
+  OpenDialog& d = Load();
+  Shared().CurDocName = "report.doc";
+  d.Cancel_Click();
+  EXPECT_EQ(Shared().CurDocName, "");
+  EXPECT_FALSE(d.IsLoaded());
+  EXPECT_EQ(ui.closed, 1);
+  EXPECT_EQ(Shared().Connection, nullptr);
+  d.Unload();
+  EXPECT_EQ(ui.closed, 1);
+  EXPECT_FALSE(std::filesystem::exists(HistoryPath()));  // no entry: nothing written
+}
+
+TEST_F(DialogModelTest, HelpOpensTheInstalledGuide) {
+  Load().Help();
+  EXPECT_EQ(ui.opened, std::vector<std::string>{(install / "docs/running.html").string()});
+}
+
+TEST_F(DialogModelTest, LoginRefusesEmptyValuesAfterTrimming) {
+  struct Case {
+    std::string domain, user;
+  };
+  for (const Case& c : std::vector<Case>{{"server", "   "}, {" \t", "ann"}, {"", ""}}) {
+    OpenDialog& d = Load();
+    ui.messages.clear();
+    d.UrlDomainCombo.Text = c.domain;
+    d.UsernameText.Text = c.user;
+    d.PasswordText.Text = "  pw  ";
+    d.LogInButton_Click();
+    EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Values are empty!!!", 0, ""}}));
+    EXPECT_EQ(d.UsernameText.Text, TrimAll(c.user));
+    EXPECT_EQ(d.UrlDomainCombo.Text, TrimAll(c.domain));
+    EXPECT_EQ(d.PasswordText.Text, "  pw  ");  // never trimmed
+    EXPECT_EQ(d.ConnectionText.Text, "");
+    EXPECT_TRUE(ui.pointer.empty());  // no request was sent
+    EXPECT_TRUE(d.ConnectionFrame.Visible);
+  }
+}
+
+TEST_F(DialogModelTest, ChoosingAHistoryEntryFillsThePageWithoutLoggingIn) {
+  Shared().HistDomains = {"alpha.example", "beta.example"};
+  Shared().HistUsers = {"ann", "bob"};
+  Shared().HistPasswords = {"", "pw"};
+  OpenDialog& d = Load();
+  d.UrlDomainCombo.ListIndex = 1;
+  d.UrlDomainCombo_Click();
+  EXPECT_EQ(d.UrlDomainCombo.Text, "beta.example");
+  EXPECT_EQ(d.ConnectionText.Text, "beta.example");
+  EXPECT_EQ(d.UsernameText.Text, "bob");
+  EXPECT_EQ(d.PasswordText.Text, "pw");
+  EXPECT_EQ(d.SavePwdCheck.Value, 1);
+  d.UrlDomainCombo.ListIndex = 0;
+  d.UrlDomainCombo_Click();
+  EXPECT_EQ(d.PasswordText.Text, "");
+  EXPECT_EQ(d.SavePwdCheck.Value, 0);
+  d.UrlDomainCombo.ListIndex = -1;
+  d.UrlDomainCombo.Text = "typed";
+  d.UrlDomainCombo_Click();
+  EXPECT_EQ(d.UrlDomainCombo.Text, "typed");
+  EXPECT_TRUE(ui.pointer.empty());
+}
+
+TEST_F(DialogModelTest, LeavingTheDomainComboKeepsTheDomainPart) {
+  const std::string sep(14, ' ');
+  struct Case {
+    std::string connection, text, expected;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"x", "alpha.example" + sep + "ann", "alpha.example"},
+                         {"", "alpha.example" + sep + "ann", "alpha.example" + sep + "ann"},
+                         {"x", "alpha.example" + std::string(13, ' ') + "ann",
+                          "alpha.example" + std::string(13, ' ') + "ann"},
+                         {"x", "a" + sep + "b" + sep + "c", "a"},
+                         {"x", "", ""},
+                         {"x", sep + "ann", ""}}) {
+    OpenDialog& d = Load();
+    d.ConnectionText.Text = c.connection;
+    d.UrlDomainCombo.Text = c.text;
+    d.UrlDomainCombo_LostFocus();
+    EXPECT_EQ(d.UrlDomainCombo.Text, c.expected) << c.text;
+  }
+}
+
+TEST_F(DialogModelTest, EachViewMenuLeavesExactlyOneCheckMark) {
+  OpenDialog& d = Load();
+  struct Case {
+    void (OpenDialog::*handler)();
+    int view;
+  };
+  for (const Case& c : std::vector<Case>{{&OpenDialog::menuReport_Click, 3},
+                                         {&OpenDialog::menuList_Click, 2},
+                                         {&OpenDialog::menuSmallIcons_Click, 1},
+                                         {&OpenDialog::menuIcons_Click, 0}}) {
+    d.PropsImage.Picture = 3;
+    (d.*c.handler)();
+    EXPECT_EQ(d.ListView.View, c.view);
+    const std::vector<bool> checks = {d.menuIcons.Checked, d.menuSmallIcons.Checked,
+                                      d.menuList.Checked, d.menuReport.Checked};
+    EXPECT_EQ(std::count(checks.begin(), checks.end(), true), 1);
+    EXPECT_TRUE(checks[c.view]);
+    EXPECT_EQ(d.PropsImage.Picture, 1);
+  }
+}
+
+TEST_F(DialogModelTest, ViewsButtonPopsUpTheMenuBelowItselfForTheLeftButtonOnly) {
+  OpenDialog& d = Load();
+  d.PropsImage_MouseDown(2, 0, 5, 5);  // right button: pressed picture, no popup
+  EXPECT_EQ(d.PropsImage.Picture, 3);
+  EXPECT_TRUE(ui.popups.empty());
+
+  ui.popup_choices = {2};  // "&List"
+  d.PropsImage_MouseDown(1, 0, 5, 5);
+  ASSERT_EQ(ui.popups.size(), 1u);
+  EXPECT_EQ(ui.popups[0].x, d.PropsImage.Left);
+  EXPECT_EQ(ui.popups[0].y, d.OpenFileFrame.Top + d.PropsImage.Top + d.PropsImage.Height);
+  ASSERT_EQ(ui.popups[0].items.size(), 4u);
+  EXPECT_EQ(ui.popups[0].items[0].caption, "&Icons");
+  EXPECT_TRUE(ui.popups[0].items[0].checked);
+  EXPECT_EQ(ui.popups[0].items[3].caption, "&Report");
+  EXPECT_EQ(d.ListView.View, 2);
+  EXPECT_TRUE(d.menuList.Checked);
+  EXPECT_FALSE(d.menuPopup.Visible);
+
+  ui.popup_choices = {std::nullopt};  // dismissed
+  d.PropsImage_MouseDown(1, 0, 5, 5);
+  EXPECT_EQ(d.ListView.View, 2);
+  EXPECT_EQ(d.PropsImage.Picture, 3);  // stays pressed until the pointer moves
+  d.PropsImage_MouseMove(0, 0, 5, 5);
+  EXPECT_EQ(d.PropsImage.Picture, 2);
+  ui.ExpectScriptUsed();
+}
+
+TEST_F(DialogModelTest, NormalizeImagesDerivesRestingAndDisabledPictures) {
+  OpenDialog& d = Load();
+  struct Case {
+    std::vector<std::string> chain;
+    int selected;
+    bool listing;
+    int up, create, del;
+  };
+  for (const Case& c : std::vector<Case>{{{"/"}, 0, false, 8, 13, 12},
+                                         {{"/", "/a"}, 1, true, 5, 13, 9},
+                                         {{}, -1, true, 8, 16, 9}}) {
+    d.ImageCombo.Items = c.chain;
+    d.ImageCombo.SelectedIndex = c.selected;
+    Shared().FileNames = c.listing ? std::vector<std::string>{"x"} : std::vector<std::string>{};
+    d.ReloadImage.Picture = 2;
+    d.PropsImage.Picture = 3;
+    d.OpenFileFrame_MouseMove();
+    EXPECT_EQ(d.ReloadImage.Picture, 1);
+    EXPECT_EQ(d.UpOneLevelImage.Picture, c.up);
+    EXPECT_EQ(d.UpOneLevelImage.Enabled, c.up == 5);
+    EXPECT_EQ(d.CreateFolderImage.Picture, c.create);
+    EXPECT_EQ(d.CreateFolderImage.Enabled, c.create == 13);
+    EXPECT_EQ(d.DeleteImage.Picture, c.del);
+    EXPECT_EQ(d.DeleteImage.Enabled, c.del == 9);
+    EXPECT_EQ(d.PropsImage.Picture, 1);
+  }
+}
+
+TEST_F(DialogModelTest, ToolButtonPressMoveOffMoveBackAndReleaseOutsideCancels) {
+  OpenDialog& d = Load();
+  HoldListing(d, {"a.doc"}, {100});
+  d.NormalizeImages();
+  ASSERT_TRUE(d.DeleteImage.Enabled);
+  d.DeleteImage_MouseDown(1, 0, 3, 3);
+  EXPECT_EQ(d.DeleteImage.Picture, 11);
+  EXPECT_EQ(d.PressedButton, 3);
+  d.DeleteImage_MouseMove(1, 0, 25, 3);  // off the image
+  EXPECT_EQ(d.DeleteImage.Picture, 9);
+  EXPECT_EQ(d.PressedButton, 3);
+  d.DeleteImage_MouseMove(1, 0, 24, 24);  // the far corner is still on it
+  EXPECT_EQ(d.DeleteImage.Picture, 11);
+  d.DeleteImage_MouseUp(1, 0, 0, -1);  // released outside: no question
+  EXPECT_EQ(d.PressedButton, 0);
+  EXPECT_EQ(d.DeleteImage.Picture, 9);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DialogModelTest, ToolButtonsShowTheirOwnHoverAndPressedPictures) {
+  OpenDialog& d = Load();
+  d.ImageCombo.Items = {"/", "/a"};
+  d.ImageCombo.SelectedIndex = 1;
+  HoldListing(d, {"a.doc"}, {100});
+  d.NormalizeImages();
+  struct Case {
+    ImageControl* image;
+    void (OpenDialog::*down)(int, int, int, int);
+    void (OpenDialog::*move)(int, int, int, int);
+    int value, hover, pressed;
+  };
+  for (const Case& c :
+       std::vector<Case>{{&d.ReloadImage, &OpenDialog::ReloadImage_MouseDown,
+                          &OpenDialog::ReloadImage_MouseMove, 1, 2, 3},
+                         {&d.UpOneLevelImage, &OpenDialog::UpOneLevelImage_MouseDown,
+                          &OpenDialog::UpOneLevelImage_MouseMove, 2, 6, 7},
+                         {&d.DeleteImage, &OpenDialog::DeleteImage_MouseDown,
+                          &OpenDialog::DeleteImage_MouseMove, 3, 10, 11},
+                         {&d.CreateFolderImage, &OpenDialog::CreateFolderImage_MouseDown,
+                          &OpenDialog::CreateFolderImage_MouseMove, 4, 14, 15}}) {
+    d.PressedButton = 0;
+    (d.*c.move)(0, 0, 0, 0);
+    EXPECT_EQ(c.image->Picture, c.hover) << c.value;
+    (d.*c.down)(1, 0, 12, 12);
+    EXPECT_EQ(c.image->Picture, c.pressed) << c.value;
+    EXPECT_EQ(d.PressedButton, c.value);
+    (d.*c.move)(1, 0, 12, 12);
+    EXPECT_EQ(c.image->Picture, c.pressed) << c.value;
+  }
+}
+
+TEST_F(DialogModelTest, UpOneLevelAtTheRootListsNothing) {
+  OpenDialog& d = Load();
+  d.UpOneLevelImage.Enabled = true;  // as if a view forwarded the events anyway
+  d.UpOneLevelImage_MouseDown(1, 0, 1, 1);
+  d.UpOneLevelImage_MouseUp(1, 0, 1, 1);
+  EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
+  EXPECT_EQ(d.UpOneLevelImage.Picture, 8);
+  EXPECT_FALSE(d.UpOneLevelImage.Enabled);
+  EXPECT_EQ(d.PressedButton, 0);
+  EXPECT_TRUE(ui.pointer.empty());
+}
+
+TEST_F(DialogModelTest, DeleteWithoutSelectionOrDeclinedSendsNothing) {
+  OpenDialog& d = Load();
+  HoldListing(d, {"a.doc"}, {100});
+  d.DeleteImage.Enabled = true;
+  d.ListView.SelectedIndex = -1;
+  d.DeleteImage_MouseDown(1, 0, 1, 1);
+  d.DeleteImage_MouseUp(1, 0, 1, 1);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(d.PressedButton, 0);
+
+  d.ListView.SelectedIndex = 0;
+  ui.answers = {MessageAnswer::No};
+  d.DeleteImage_MouseDown(1, 0, 1, 1);
+  d.DeleteImage_MouseUp(1, 0, 1, 1);
+  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Delete a.doc from Tavrel server?", 4, ""}}));
+  EXPECT_TRUE(ui.pointer.empty());
+  EXPECT_EQ(d.DeleteImage.Picture, 9);
+  EXPECT_EQ(d.PressedButton, 0);
+  ui.ExpectScriptUsed();
+}
+
+TEST_F(DialogModelTest, CreateFolderAsksAgainForAListedNameAndSendsNothingForBlanks) {
+  OpenDialog& d = Load();
+  HoldListing(d, {"Reports", "plan.doc"}, {1, 100});
+  ui.inputs = {"  plan.doc ", "Reports", "   ", std::nullopt};
+  d.CreateFolderImage_MouseDown(1, 0, 1, 1);
+  d.CreateFolderImage_MouseUp(1, 0, 1, 1);  // plan.doc, Reports refused; blanks end it
+  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Folders already exists!", 48, ""},
+                                             {"Folders already exists!", 48, ""}}));
+  EXPECT_EQ(ui.input_prompts, std::vector<std::string>(3, "Folder Name: |Create Folder"));
+  d.CreateFolderImage_MouseDown(1, 0, 1, 1);
+  d.CreateFolderImage_MouseUp(1, 0, 1, 1);  // cancelled
+  EXPECT_TRUE(ui.pointer.empty());          // nothing was sent
+  EXPECT_EQ(d.CreateFolderImage.Picture, 13);
+  EXPECT_EQ(d.PressedButton, 0);
+  ui.ExpectScriptUsed();
+}
+
+TEST_F(DialogModelTest, ItemClickPutsTheNameIntoTheFileNameBox) {
+  OpenDialog& d = Load();
+  HoldListing(d, {"Reports", "plan.doc"}, {1, 100});
+  d.ListView_ItemClick(0);
+  EXPECT_EQ(d.FilenameText.Text, "Reports");
+  d.ListView_ItemClick(1);
+  EXPECT_EQ(d.FilenameText.Text, "plan.doc");
+  EXPECT_EQ(d.ListView.SelectedIndex, 1);
+}
+
+struct CommandCase {
+  std::string caption;
+  std::string typed;
+  std::vector<MessageAnswer> answers;
+  std::vector<Shown> messages;
+  std::vector<std::string> calls;
+  std::string curDocName;
+};
+
+TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
+  const std::string kTitle = "Norvane Files";
+  const Shown empty{"Filename is EMPTY,\r\nplease retry.", 48, kTitle};
+  for (const CommandCase& c : std::vector<CommandCase>{
+           {"Open", "", {}, {empty}, {}, "unchanged"},
+           {"Save", "    ", {}, {empty}, {}, "unchanged"},
+           {"Open", "  plan   2005 ", {}, {}, {"OpenWordFile"}, "plan 2005"},
+           {"Open",
+            "Plan 2005",
+            {},
+            {{"File Plan 2005 does not exist in the current FOLDER.", 48, kTitle}},
+            {},
+            "unchanged"},
+           {"Save", "Plan 2005", {}, {}, {"SaveWordFile"}, "Plan 2005"},
+           {"Save",
+            "plan 2005",
+            {MessageAnswer::No},
+            {{"Overwrite plan 2005 on Tavrel server?", 4, ""}},
+            {},
+            "unchanged"},
+           {"Save",
+            "plan 2005",
+            {MessageAnswer::Yes},
+            {{"Overwrite plan 2005 on Tavrel server?", 4, ""}},
+            {"SaveWordFile"},
+            "plan 2005"},
+           {"Other", "plan 2005", {}, {}, {}, "plan 2005"},
+       }) {
+    SCOPED_TRACE(c.caption + " '" + c.typed + "'");
+    OpenDialog& d = Load();
+    RecordRoutines(d);
+    HoldListing(d, {"plan 2005"}, {100});
+    Shared().CurDocType = 100;
+    Shared().CurDocName = "unchanged";
+    calls.clear();
+    ui.messages.clear();
+    ui.answers.assign(c.answers.begin(), c.answers.end());
+    d.OpenButton.Caption = c.caption;
+    d.FilenameText.Text = c.typed;
+    d.OpenButton_Click();
+    EXPECT_EQ(ui.messages, c.messages);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(Shared().CurDocName, c.curDocName);
+    ui.ExpectScriptUsed();
+  }
+}
+
+TEST_F(DialogModelTest, SaveDispatchFollowsTheDeclaredTypeAndOpenTheListedType) {
+  OpenDialog& d = Load();
+  RecordRoutines(d);
+  struct Case {
+    std::string caption;
+    DocTypeCode curDocType, listedType;
+    std::string routine, curFileType;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Save", 100, 200, "SaveWordFile", "200"},
+           {"Save", 200, 100, "SaveExcelFile", "100"},
+           {"Save", 300, 100, "SavePPTFile", "100"},
+           {"Save", 400, 100, "SaveAcrobatFile", "100"},
+           {"Save", 0, 100, "SaveWordFile", "100"},
+           {"Save", 7, 100, "SaveWordFile", "100"},
+           {"Open", 100, 200, "OpenExcelFile", "200"},
+           {"Open", 0, 300, "OpenPPTFile", "300"},
+           {"Open", 200, 400, "OpenAcrobatFile", "400"},
+           {"Open", 200, 100, "OpenWordFile", "100"},
+           {"Open", 200, 0, "OpenWordFile", "0"},
+           {"Open", 200, 999, "OpenWordFile", "999"},
+       }) {
+    HoldListing(d, {"doc"}, {c.listedType});
+    d.ImageCombo.Items = {"/", "/docs"};
+    d.ImageCombo.SelectedIndex = 1;
+    Shared().CurDocType = c.curDocType;
+    calls.clear();
+    ui.answers = {MessageAnswer::Yes};  // the overwrite question in Save mode
+    d.OpenButton.Caption = c.caption;
+    d.FilenameText.Text = "doc";
+    d.OpenButton_Click();
+    EXPECT_EQ(calls, std::vector<std::string>{c.routine}) << c.caption << c.curDocType;
+    EXPECT_EQ(Shared().CurFileType, c.curFileType);
+    EXPECT_EQ(Shared().CurServerDir, "/docs");
+    EXPECT_TRUE(d.IsLoaded());  // the command itself never closes the dialog
+    ui.answers.clear();
+  }
+}
+
+TEST_F(DialogModelTest, ANewNameInSaveModeGetsTypeZeroAndTheRootWhenNoFolderIsSelected) {
+  OpenDialog& d = Load();
+  RecordRoutines(d);
+  HoldListing(d, {"other"}, {100});
+  d.ImageCombo.SelectedIndex = -1;
+  Shared().CurDocType = 200;
+  d.OpenButton.Caption = "Save";
+  d.FilenameText.Text = "new book";
+  d.OpenButton_Click();
+  EXPECT_EQ(calls, std::vector<std::string>{"SaveExcelFile"});
+  EXPECT_EQ(Shared().CurFileType, "0");
+  EXPECT_EQ(Shared().CurServerDir, "/");
+  EXPECT_EQ(Shared().CurDocName, "new book");
+}
+
+TEST_F(DialogModelTest, AFailingRoutineBecomesAMessageNotAnException) {
+  OpenDialog& d = Load();
+  HoldListing(d, {"doc"}, {100});
+  d.Routines.OpenWordFile = [] { throw std::runtime_error("The word processor refused."); };
+  d.OpenButton.Caption = "Open";
+  d.FilenameText.Text = "doc";
+  const int changesBefore = ui.changes;
+  EXPECT_NO_THROW(d.OpenButton_Click());
+  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"The word processor refused.", 48, ""}}));
+  EXPECT_GT(ui.changes, changesBefore);
+}
+
+}  // namespace
+}  // namespace norvane::testing

@@ -1,0 +1,103 @@
+// A user interface for dialog tests: records every message box, answers questions, input boxes
+// and popup menus from queues, and fails the test on a prompt nobody scripted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/user_interface.h"
+
+namespace norvane::testing {
+
+struct Shown {
+  std::string text;
+  int style = 0;
+  std::string title;
+  bool operator==(const Shown&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Shown& s) {
+  return os << "{\"" << s.text << "\", " << s.style << ", \"" << s.title << "\"}";
+}
+
+struct Popup {
+  std::vector<MenuItem> items;
+  int x, y;
+};
+
+class ScriptedUI : public UserInterface {
+ public:
+  // What happened, in order.
+  std::vector<Shown> messages;
+  std::vector<std::string> input_prompts;  // "prompt|title"
+  std::vector<Popup> popups;
+  std::vector<bool> pointer;  // every SetBusyPointer call
+  std::vector<std::string> opened;
+  int cursor_count = 0;
+  int closed = 0;
+  int abouts = 0;
+  int changes = 0;
+  // Scripted answers.
+  std::deque<MessageAnswer> answers;               // for Yes/No boxes
+  std::deque<std::optional<std::string>> inputs;   // for input boxes
+  std::deque<std::optional<int>> popup_choices;    // for popup menus
+  std::function<void(OpenDialog&)> on_show_modal;  // what the "user" does while it is shown
+
+  MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
+    messages.push_back({text, style, title});
+    if ((style & kYesNo) != kYesNo) return MessageAnswer::Ok;
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected question: " << text;
+      return MessageAnswer::No;
+    }
+    const MessageAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::optional<std::string> InputBox(const std::string& prompt,
+                                      const std::string& title) override {
+    input_prompts.push_back(prompt + "|" + title);
+    if (inputs.empty()) {
+      ADD_FAILURE() << "unexpected input box: " << prompt;
+      return std::nullopt;
+    }
+    auto a = inputs.front();
+    inputs.pop_front();
+    return a;
+  }
+  std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override {
+    popups.push_back({items, x, y});
+    if (popup_choices.empty()) {
+      ADD_FAILURE() << "unexpected popup menu";
+      return std::nullopt;
+    }
+    auto a = popup_choices.front();
+    popup_choices.pop_front();
+    return a;
+  }
+  void SetBusyPointer(bool busy) override { pointer.push_back(busy); }
+  int ShowCursor(int delta) override { return cursor_count += delta; }
+  bool OpenWithDesktop(const std::string& path) override {
+    opened.push_back(path);
+    return true;
+  }
+  void ShowModal(OpenDialog& dialog) override {
+    if (on_show_modal) on_show_modal(dialog);
+  }
+  void DialogClosed(OpenDialog&) override { ++closed; }
+  void ShowAbout(AboutBox&) override { ++abouts; }
+  void ModelChanged() override { ++changes; }
+
+  // Every scripted answer was used.
+  void ExpectScriptUsed() const {
+    EXPECT_TRUE(answers.empty()) << answers.size() << " answers left";
+    EXPECT_TRUE(inputs.empty()) << inputs.size() << " inputs left";
+    EXPECT_TRUE(popup_choices.empty()) << popup_choices.size() << " popup choices left";
+  }
+};
+
+}  // namespace norvane::testing
