@@ -1,0 +1,15 @@
+// The command groups of the norvane tool. Each registers its subcommands on the top-level app;
+// main() calls every one. A subcommand's callback does the work and reports failure by throwing
+// (see command_support.h).
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace norvane::cli {
+
+// rtf2xml and xml2rtf: word-processor documents between RTF and document XML.
+void AddConvertCommands(CLI::App& app);
+// encrypt and decrypt: the connection history's cipher, standard input to standard output.
+void AddCipherCommands(CLI::App& app);
+
+}  // namespace norvane::cli

@@ -1,0 +1,15 @@
+// norvane: the library's document conversions and history cipher from the command line.
+#include <CLI/CLI.hpp>
+
+#include "cli/command_support.h"
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Norvane command-line tool: document conversions and the history cipher.",
+               "norvane"};
+  app.set_version_flag("--version", NORVANE_VERSION);
+  app.require_subcommand(1);
+  norvane::cli::AddConvertCommands(app);
+  norvane::cli::AddCipherCommands(app);
+  return norvane::cli::RunCommandLine(app, argc, argv);
+}

@@ -1,0 +1,179 @@
+// Runs the built norvane tool as a user would, through the shell, and checks its exit status
+// and the exact bytes on its standard streams.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "transform/transform.h"
+
+namespace norvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class Cli : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* build = std::getenv("NORVANE_TEST_BINARY_DIR");
+    ASSERT_NE(build, nullptr) << "NORVANE_TEST_BINARY_DIR is not set";
+    tool_ = fs::path(build) / "cli" / "norvane";
+    ASSERT_TRUE(fs::exists(tool_)) << tool_;
+    dir_ = fs::temp_directory_path() / ("norvane-cli-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? "'\\''"s : std::string(1, c);
+    return q + "'";
+  }
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs the tool with args and input on standard input; stdout_to redirects standard output.
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
+              const std::string& stdout_to = "") {
+    Write(Path("stdin"), input);
+    std::string command = Quoted(tool_);
+    for (const auto& a : args) command += " " + Quoted(a);
+    command += " <" + Quoted(Path("stdin")) + " >" +
+               Quoted(stdout_to.empty() ? Path("stdout").string() : stdout_to) + " 2>" +
+               Quoted(Path("stderr"));
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Read(Path("stdout"));
+    o.err = Read(Path("stderr"));
+    return o;
+  }
+
+  fs::path tool_, dir_;
+};
+
+// Accented Windows-1252 bytes, a hex escape, an escaped brace and a character XML escapes.
+const std::string kRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\n"
+    "\\pard Caf\xE9 cr\xE8me \\'e9t\xE9 \\{a < b\\} {\\b \xAB gras \xBB}\\par\n}";
+
+TEST_F(Cli, Rtf2xmlWritesTheConversionByteForByte) {
+  Write(Path("doc.rtf"), kRtf);
+  const Outcome o = Run({"rtf2xml", Path("doc.rtf")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, ConvertRTFToXML(Path("doc.rtf")));
+  EXPECT_NE(o.out.find("<D>Caf\xE9 cr\xE8me </D>"), std::string::npos);  // bytes, not UTF-8
+
+  Write(Path("empty.rtf"), "");
+  const Outcome empty = Run({"rtf2xml", Path("empty.rtf")});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(Cli, Xml2rtfRebuildsTheRtf) {
+  Write(Path("doc.rtf"), kRtf);
+  Write(Path("doc.xml"), ConvertRTFToXML(Path("doc.rtf")));
+  const Outcome o = Run({"xml2rtf", Path("doc.xml"), Path("back.rtf")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out + o.err, "");
+  EXPECT_EQ(Read(Path("back.rtf")), kRtf);
+}
+
+TEST_F(Cli, Xml2rtfWritesNothingWithoutDocumentAndFailsOnBadXml) {
+  Write(Path("other.xml"), "<?xml version=\"1.0\"?><Other><G/></Other>");
+  EXPECT_EQ(Run({"xml2rtf", Path("other.xml"), Path("out.rtf")}).status, 0);
+  EXPECT_FALSE(fs::exists(Path("out.rtf")));
+
+  Write(Path("bad.xml"), "<Document><G></Document>");
+  const Outcome bad = Run({"xml2rtf", Path("bad.xml"), Path("out.rtf")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "ERROR: Unable to load the XML document\n");
+  EXPECT_EQ(bad.out, "");
+  EXPECT_FALSE(fs::exists(Path("out.rtf")));
+}
+
+TEST_F(Cli, FailuresExitOneWithTheReasonOnStandardError) {
+  const Outcome missing = Run({"rtf2xml", Path("missing.rtf")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("ERROR: ", 0), 0u) << missing.err;
+  EXPECT_NE(missing.err.find("missing.rtf"), std::string::npos) << missing.err;
+
+  EXPECT_EQ(Run({"xml2rtf", Path("missing.xml"), Path("out.rtf")}).status, 1);
+
+  Write(Path("doc.rtf"), kRtf);
+  const Outcome full = Run({"rtf2xml", Path("doc.rtf")}, "", "/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+}
+
+TEST_F(Cli, CipherCommandsWorkOnBytes) {
+  // The hand-worked answer of the cipher: "ann.PC7" under LANTERN42.
+  const Outcome e = Run({"encrypt", "lantern42"}, "ann.PC7");
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.out, "\xA2\xBC\xC2s\xA2\x91k");
+
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const Outcome enciphered = Run({"encrypt", "Lantern42"}, all);
+  EXPECT_EQ(enciphered.out.size(), all.size());
+  const Outcome deciphered = Run({"decrypt", "LANTERN42"}, enciphered.out);
+  EXPECT_EQ(deciphered.status, 0);
+  EXPECT_EQ(deciphered.out, all);
+
+  // A key typed as UTF-8 is the Windows-1252 key: e-acute is 0xE9, upper-cased to 0xC9 (201).
+  EXPECT_EQ(Run({"encrypt", "\xC3\xA9"}, "\x01"s).out, "\xCA");
+}
+
+TEST_F(Cli, UsageErrorsExitTwo) {
+  const std::vector<std::vector<std::string>> kBad = {
+      {},
+      {"bogus"},
+      {"rtf2xml"},
+      {"rtf2xml", "a.rtf", "b.rtf"},
+      {"xml2rtf", "a.xml"},
+      {"encrypt"},
+      {"decrypt", "key", "more"},
+      {"encrypt", "\xE9"},                      // not UTF-8
+      {"encrypt", "\xE2\x82\xAC\xE2\x88\x9E"},  // the infinity sign is not in Windows-1252
+      {"rtf2xml", "--bogus", "a.rtf"},
+  };
+  for (const auto& args : kBad) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err, "");
+  }
+}
+
+TEST_F(Cli, HelpExitsZeroEverywhere) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"rtf2xml", "--help"}, {"xml2rtf", "-h"}, {"decrypt", "--help"}}) {
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("Usage: norvane"), std::string::npos) << o.out;
+  }
+}
+
+}  // namespace
+}  // namespace norvane
