@@ -249,8 +249,11 @@ void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
     std::unique_lock lock(commit_mutex_);
     std::error_code error;
     const fs::file_status status = fs::symlink_status(entry, error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (fs::is_directory(status)) {
       throw ServerFault("A folder of that name already exists: " + Quoted(name));
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+      throw ServerFault("Not a document: " + Quoted(name));
     }
     type_record.CommitAs(types_folder / entry_name);
     document.CommitAs(entry);

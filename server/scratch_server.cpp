@@ -53,8 +53,12 @@ std::string ScratchServer::domain() const {
   return "127.0.0.1:" + std::to_string(port());
 }
 
+std::string ScratchServer::base_url() const {
+  return server_->base_url();
+}
+
 std::string ScratchServer::endpoint() const {
-  return server_->base_url() + kEndpointPath;
+  return base_url() + kEndpointPath;
 }
 
 void ScratchServer::Stop() {

@@ -28,6 +28,8 @@ class ScratchServer {
   int port() const;
   // "127.0.0.1:PORT": what a user types as the server domain.
   std::string domain() const;
+  // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT".
+  std::string base_url() const;
   // Full endpoint URL, e.g. "http://127.0.0.1:PORT/servlet/XMLSOAPRouter".
   std::string endpoint() const;
   const std::string& user() const { return options_.user; }
