@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,11 @@ namespace norvane::testing {
 
 struct Entry {
   std::string domain, user, password;
+  bool operator==(const Entry&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& os, const Entry& e) {
+  return os << e.domain << "|" << e.user << "|" << e.password;
+}
 
 class DialogTest : public ::testing::Test {
  protected:
