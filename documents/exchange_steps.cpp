@@ -48,11 +48,7 @@ class MessageCounter : public UserInterface {
 
 }  // namespace
 
-OpenDialog& Dialog() {
-  auto& dialog = Shared().Dialog;
-  if (!dialog) dialog = std::make_unique<OpenDialog>();
-  return *dialog;
-}
+OpenDialog& Dialog() { return LoadDialog(); }
 
 void CloseDialog() {
   if (auto& dialog = Shared().Dialog; dialog && dialog->IsLoaded()) dialog->Unload();

@@ -1,0 +1,156 @@
+// Common set-up of the document exchange scenarios: a scratch Tavrel server on 127.0.0.1, a
+// private install folder with the three work folders, the in-memory office programs, and a
+// scripted user who logs in, walks into folders and presses the dialog's button.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/shared_state.h"
+#include "automation/tavrel.h"
+#include "dialog/open_dialog.h"
+#include "hosts/memory_office.h"
+#include "server/scratch_server.h"
+#include "tests/dialog/scripted_ui.h"
+
+namespace norvane::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("no_proxy", "*", 1);
+    std::string pattern = (fs::temp_directory_path() / "norvane-exchange-XXXXXX");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    install = root / "install";
+    for (const char* addin : {"quenta", "ledra", "vistan"})
+      fs::create_directories(install / addin / "work");
+    fs::create_directories(install / "history");
+    settings = root / "settings.ini";
+    std::ofstream(settings) << "[Software\\Belvano\\Norvane]\nInstallPath=" << install.string()
+                            << "\n[Software\\Belvano\\Norvane\\Quenta]\nInstallPath="
+                            << (install / "quenta").string()
+                            << "\n[Software\\Belvano\\Norvane\\Ledra]\nInstallPath="
+                            << (install / "ledra").string()
+                            << "\n[Software\\Belvano\\Norvane\\Vistan]\nInstallPath="
+                            << (install / "vistan").string() << "\n";
+    ::setenv("NORVANE_SETTINGS", settings.c_str(), 1);
+    ResetShared();
+    Shared().UI = &ui;
+    Shared().Hosts = office.Factories();
+    server = std::make_unique<tavrel::ScratchServer>();
+    // The login shows the File page only when the root folder lists some entry.
+    fs::create_directories(server->store() / "archive");
+  }
+  void TearDown() override {
+    ResetShared();
+    server.reset();
+    ::unsetenv("NORVANE_SETTINGS");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+ public:
+  fs::path WordWork() const { return install / "quenta" / "work"; }
+  fs::path BookWork() const { return install / "ledra" / "work"; }
+  fs::path SlideWork() const { return install / "vistan" / "work"; }
+
+ protected:
+  // Every path in the server's store, hidden bookkeeping left out.
+  std::vector<std::string> StoreContents() const {
+    std::vector<std::string> paths;
+    for (const auto& e : fs::recursive_directory_iterator(server->store()))
+      if (e.path().filename().string()[0] != '.')
+        paths.push_back(fs::relative(e.path(), server->store()).string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+  // The server's copy of folder/name on disk.
+  fs::path Stored(const std::string& folder, const std::string& name) const {
+    return folder.empty() ? server->store() / name : server->store() / folder / name;
+  }
+
+  // Logs in on the Connection page (keeping the password, so that later dialogs restore it).
+  void LogIn(OpenDialog& d) {
+    d.UrlDomainCombo.Text = server->domain();
+    d.UsernameText.Text = server->user();
+    d.PasswordText.Text = server->password();
+    d.SavePwdCheck.Value = 1;
+    d.LogInButton_Click();
+    ASSERT_TRUE(d.OpenFileFrame.Visible)
+        << "login failed: " << (ui.messages.empty() ? "" : ui.messages.back().text);
+  }
+
+  // While the next dialog is shown: log in if needed, walk into each folder by typing its
+  // name, then type name and press the button. Messages shown before the button press are
+  // dropped; closed_by_click tells whether the press closed the dialog.
+  void UserChooses(const std::string& name, std::vector<std::string> folders = {}) {
+    ui.on_show_modal = [this, name, folders](OpenDialog& d) {
+      if (!d.OpenFileFrame.Visible) LogIn(d);
+      for (const std::string& folder : folders) {
+        d.FilenameText.Text = folder;
+        d.OpenButton_Click();
+      }
+      ui.messages.clear();
+      ui.pointer.clear();
+      if (before_click) before_click();
+      d.FilenameText.Text = name;
+      d.OpenButton_Click();
+      closed_by_click = !d.IsLoaded();
+    };
+  }
+
+  // The add-in's save of a document of type, through the dialog, as name in folders.
+  void SaveAs(DocTypeCode type, const std::string& name, std::vector<std::string> folders = {},
+              std::shared_ptr<SpreadsheetApplication> xlapp = nullptr,
+              std::shared_ptr<PresentationApplication> pptapp = nullptr) {
+    UserChooses(name, std::move(folders));
+    Tavrel tavrel;
+    tavrel.DocType = type;
+    tavrel.XMLSaveAs(std::move(xlapp), std::move(pptapp));
+  }
+  // The add-in's open (declaring type) of name in folders, through the dialog.
+  void Open(DocTypeCode type, const std::string& name, std::vector<std::string> folders = {}) {
+    UserChooses(name, std::move(folders));
+    Tavrel tavrel;
+    tavrel.DocType = type;
+    tavrel.XMLOpen();
+  }
+
+  // The busy pointer was shown around the routine and is back to normal.
+  void ExpectPointerRestored() const {
+    ASSERT_FALSE(ui.pointer.empty());
+    EXPECT_TRUE(ui.pointer.front());
+    EXPECT_FALSE(ui.pointer.back());
+  }
+
+  ScriptedUI ui;
+  MemoryOffice office;
+  std::unique_ptr<tavrel::ScratchServer> server;
+  fs::path root, install, settings;
+  bool closed_by_click = false;
+  std::function<void()> before_click;  // runs just before the user presses the button
+};
+
+}  // namespace norvane::testing

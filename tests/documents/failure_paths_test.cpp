@@ -1,0 +1,304 @@
+// What the routines do when a document cannot go where it should: refused local names, saves
+// the server did not take, nothing to send, open steps that fail, downloads that cannot be
+// decoded.
+#include <functional>
+
+#include "documents/routines.h"
+#include "exchange_test_env.h"
+#include "hosts/memory_presentation.h"
+#include "hosts/memory_spreadsheet.h"
+#include "tests/protocol/test_servers.h"
+
+namespace norvane::testing {
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+constexpr const char* kNameRule =
+    "cannot be used for a file in the work folder: a name must not be empty, \".\" or \"..\", "
+    "nor contain \"/\", \"\\\" or a NUL character.";
+
+class RefusedName : public ExchangeTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RefusedName, IsToldAndNothingIsWrittenOrSent) {
+  const std::string name = GetParam();
+  office.word->Create("Document1", "{\\rtf1 secret}");
+  const auto stored_before = StoreContents();
+  SaveAs(doctype::kWord, name);
+  EXPECT_FALSE(closed_by_click) << "the user may type another name";
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].text.find(kNameRule), std::string::npos) << ui.messages[0].text;
+  ExpectPointerRestored();
+  EXPECT_TRUE(fs::is_empty(WordWork()));
+  EXPECT_FALSE(fs::exists(install / "quenta" / "escape"));
+  EXPECT_EQ(StoreContents(), stored_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedNames, RefusedName,
+                         ::testing::Values("../escape", "a\\b", "..", ".", std::string("x\0y", 3)));
+
+TEST_F(ExchangeTest, AServerNameThatLeavesTheWorkFolderIsNotOpened) {
+  WriteBytes(Stored("", "..\\escape.rtf"), "<Document/>");
+  Open(doctype::kWord, "..\\escape.rtf");
+  EXPECT_FALSE(closed_by_click);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].text.find(kNameRule), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(WordWork()));
+  EXPECT_TRUE(office.word->Documents().empty());
+}
+
+TEST_F(ExchangeTest, ASaveTheServerRefusesIsToldOnceAndLeavesTheDialogOpen) {
+  office.spreadsheet->Create("Book1", "<Workbook/>");
+  fs::create_directories(server->store() / "gone");
+  before_click = [&] { fs::remove_all(server->store() / "gone"); };
+  SaveAs(doctype::kSpreadsheet, "budget.xml", {"gone"},
+         MakeMemorySpreadsheetApplication(office.spreadsheet));
+  EXPECT_FALSE(closed_by_click);
+  ASSERT_EQ(ui.messages.size(), 1u) << "the transport's fault message only";
+  EXPECT_EQ(ui.messages[0].text.find("was not stored"), std::string::npos);
+  ExpectPointerRestored();
+}
+
+// Routines called directly, as the open/save command would, against a scripted endpoint.
+class DirectCall : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    endpoint.Reply(AnswerReply("OK"));
+    dialog = &LoadDialog();
+    dialog->UrlDomainCombo.Text = endpoint.domain();
+    Shared().CurServerDir = "/";
+    ui.messages.clear();
+    ui.pointer.clear();
+  }
+  ScriptedServer endpoint;
+  OpenDialog* dialog = nullptr;
+};
+
+TEST_F(DirectCall, AnEmptyAnswerWithoutAMessageFromTheTransportIsToldOnce) {
+  endpoint.Reply(AnswerReply(""));
+  office.word->Create("Document1", "{\\rtf1 x}");
+  Shared().CurDocName = "notes.rtf";
+  SaveWordFile();
+  EXPECT_EQ(ui.messages,
+            (std::vector<Shown>{{"The document notes.rtf was not stored on the Tavrel server: the "
+                                 "server gave no answer.",
+                                 kExclamation, ""}}));
+  EXPECT_TRUE(dialog->IsLoaded());
+  EXPECT_EQ(endpoint.requests().size(), 1u);
+  ExpectPointerRestored();
+}
+
+struct NothingToSend {
+  const char* label;
+  std::function<void(MemoryOffice&)> arrange;
+  std::function<void()> save;
+  std::string message_start;
+};
+
+class NothingSent : public DirectCall, public ::testing::WithParamInterface<NothingToSend> {};
+
+TEST_P(NothingSent, IsToldAndClosesTheDialog) {
+  Shared().CurDocName = "doc";
+  GetParam().arrange(office);
+  GetParam().save();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(StartsWith(ui.messages[0].text, GetParam().message_start)) << ui.messages[0].text;
+  EXPECT_EQ(ui.messages[0].style, kExclamation);
+  EXPECT_TRUE(endpoint.requests().empty());
+  EXPECT_FALSE(dialog->IsLoaded());
+  ExpectPointerRestored();
+}
+
+void HandOverBook(MemoryOffice& o) {
+  Shared().CallerXLApp = MakeMemorySpreadsheetApplication(o.spreadsheet);
+}
+void HandOverDeck(MemoryOffice& o) {
+  Shared().CallerPPTApp = MakeMemoryPresentationApplication(o.presentation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NothingSent,
+    ::testing::Values(
+        NothingToSend{"NoDocument", [](MemoryOffice&) {}, SaveWordFile,
+                      "There is no open document to save."},
+        NothingToSend{"NoSpreadsheetProgram", [](MemoryOffice&) {}, SaveExcelFile,
+                      "No spreadsheet program was handed over: nothing was saved."},
+        NothingToSend{"NoWorkbook", HandOverBook, SaveExcelFile,
+                      "There is no open workbook to save."},
+        NothingToSend{"NoPresentationProgram", [](MemoryOffice&) {}, SavePPTFile,
+                      "No presentation program was handed over: nothing was saved."},
+        NothingToSend{"NoPresentation", HandOverDeck, SavePPTFile,
+                      "There is no open presentation to save."},
+        NothingToSend{"WordFileMissing",
+                      [](MemoryOffice& o) {
+                        o.word->Create("Document1", "{\\rtf1 x}");
+                        o.word->save_writes_file = false;
+                      },
+                      SaveWordFile, "The document doc was not saved on the Tavrel server: "},
+        NothingToSend{"WorkbookFileMissing",
+                      [](MemoryOffice& o) {
+                        o.spreadsheet->Create("Book1", "<Workbook/>");
+                        o.spreadsheet->save_writes_file = false;
+                        HandOverBook(o);
+                      },
+                      SaveExcelFile, "The workbook doc was not saved on the Tavrel server: "},
+        NothingToSend{"PresentationFileMissing",
+                      [](MemoryOffice& o) {
+                        o.presentation->Create("Presentation1", "PK\x03\x04");
+                        o.presentation->save_writes_file = false;
+                        HandOverDeck(o);
+                      },
+                      SavePPTFile, "The presentation doc was not saved on the Tavrel server: "},
+        NothingToSend{"EmptyWordFile", [](MemoryOffice& o) { o.word->Create("Document1", ""); },
+                      SaveWordFile, "The saved file "},
+        NothingToSend{"EmptyWorkbookFile",
+                      [](MemoryOffice& o) {
+                        o.spreadsheet->Create("Book1", "");
+                        HandOverBook(o);
+                      },
+                      SaveExcelFile, "The saved file "},
+        NothingToSend{"SaveAsRefused",
+                      [](MemoryOffice& o) {
+                        o.presentation->Create("Presentation1", "PK");
+                        o.presentation->failing_saves = 1;
+                        HandOverDeck(o);
+                      },
+                      SavePPTFile, "The presentation doc was not saved on the Tavrel server: "}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ExchangeTest, TheServersCopyStaysWhenTheSavedFileIsMissing) {
+  // Through the real server this time: the old copy must survive.
+  office.spreadsheet->Create("Book1", "<Workbook>new</Workbook>");
+  office.spreadsheet->save_writes_file = false;
+  WriteBytes(Stored("", "budget.xml"), "<Workbook>old</Workbook>");
+  ui.answers.push_back(MessageAnswer::Yes);  // overwrite
+  SaveAs(doctype::kSpreadsheet, "budget.xml", {},
+         MakeMemorySpreadsheetApplication(office.spreadsheet));
+  ASSERT_EQ(ui.messages.size(), 2u);  // the overwrite question, then why nothing was sent
+  EXPECT_TRUE(StartsWith(ui.messages[1].text, "The workbook budget.xml was not saved"));
+  EXPECT_EQ(ReadBytes(Stored("", "budget.xml")), "<Workbook>old</Workbook>");
+}
+
+// One document type as the open step sees it.
+struct OpenStepCase {
+  const char* label;
+  DocTypeCode type;
+  std::string name;
+  std::string stored;
+  std::shared_ptr<MemoryProgram> MemoryOffice::*program;
+};
+
+class OpenStep : public ExchangeTest, public ::testing::WithParamInterface<OpenStepCase> {
+ protected:
+  MemoryProgram& Program() { return *(office.*GetParam().program); }
+};
+
+TEST_P(OpenStep, OneFailureIsRetriedWithANewApplicationObject) {
+  WriteBytes(Stored("", GetParam().name), GetParam().stored);
+  Program().failing_opens = 1;
+  Open(GetParam().type, GetParam().name);
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_EQ(Program().Documents().size(), 1u);
+  EXPECT_TRUE(Program().visible);
+  EXPECT_GE(Program().applications_created, 2);
+}
+
+TEST_P(OpenStep, ASecondFailureIsToldAndClosesTheDialog) {
+  WriteBytes(Stored("", GetParam().name), GetParam().stored);
+  Program().failing_opens = 2;
+  Open(GetParam().type, GetParam().name);
+  EXPECT_TRUE(closed_by_click);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(
+      StartsWith(ui.messages[0].text, "The document " + GetParam().name + " could not be opened: "))
+      << ui.messages[0].text;
+  EXPECT_TRUE(Program().Documents().empty());
+  ExpectPointerRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachType, OpenStep,
+    ::testing::Values(
+        OpenStepCase{"word", doctype::kWord, "a.rtf",
+                     "<?xml version=\"1.0\"?>\r\n<Document><G><D>x</D></G></Document>",
+                     &MemoryOffice::word},
+        OpenStepCase{"workbook", doctype::kSpreadsheet, "a.xml", "<Workbook/>",
+                     &MemoryOffice::spreadsheet},
+        OpenStepCase{"presentation", doctype::kPresentation, "a.ppt",
+                     "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAEC</ppt>",
+                     &MemoryOffice::presentation}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A download that is not what its type needs.
+struct BadDownload {
+  const char* label;
+  DocTypeCode type;
+  std::string name;
+  std::string stored;
+  Shown told;  // text: its beginning
+  bool closes;
+};
+
+class Undecodable : public ExchangeTest, public ::testing::WithParamInterface<BadDownload> {};
+
+TEST_P(Undecodable, LeavesTheLocalCopyAsItWasAndSaysWhy) {
+  const BadDownload& c = GetParam();
+  const fs::path local = (c.type == doctype::kWord ? WordWork() : SlideWork()) / c.name;
+  WriteBytes(local, "precious local copy");
+  WriteBytes(Stored("", c.name), c.stored);
+  Open(c.type, c.name);
+  EXPECT_EQ(closed_by_click, c.closes);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(StartsWith(ui.messages[0].text, c.told.text)) << ui.messages[0].text;
+  EXPECT_EQ(ui.messages[0].style, c.told.style);
+  EXPECT_EQ(ReadBytes(local), "precious local copy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(local.parent_path()), fs::directory_iterator()), 1)
+      << "nothing left beside it";
+  EXPECT_TRUE(office.word->Documents().empty());
+  EXPECT_TRUE(office.presentation->Documents().empty());
+  ExpectPointerRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Undecodable,
+    ::testing::Values(
+        BadDownload{"WordNotWellFormed",
+                    doctype::kWord,
+                    "a.rtf",
+                    "<Document><G>",
+                    {"ERROR: Unable to load the XML document", kOkOnly, ""},
+                    true},
+        BadDownload{
+            "WordWithoutDocument",
+            doctype::kWord,
+            "a.rtf",
+            "<?xml version=\"1.0\"?><Other><G/></Other>",
+            {"The server's answer for a.rtf is not a word-processor document", kExclamation, ""},
+            true},
+        BadDownload{"PresentationNotWellFormed",
+                    doctype::kPresentation,
+                    "a.ppt",
+                    "<ppt>AAEC",
+                    {"ERROR: Unable to load the XML document", kOkOnly, ""},
+                    false},
+        BadDownload{"PresentationWrongEnvelope",
+                    doctype::kPresentation,
+                    "a.ppt",
+                    "<?xml version=\"1.0\" ?><pptx>AAEC</pptx>",
+                    {"The server's answer for a.ppt is not a presentation", kExclamation, ""},
+                    false},
+        BadDownload{
+            "PresentationNotBase64",
+            doctype::kPresentation,
+            "a.ppt",
+            "<?xml version=\"1.0\" ?><ppt>not*base64</ppt>",
+            {"The presentation a.ppt could not be decoded; nothing was written", kExclamation, ""},
+            false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace norvane::testing

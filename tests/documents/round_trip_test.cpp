@@ -1,0 +1,214 @@
+// Documents go from the in-memory office programs through the dialog to a Tavrel server on
+// 127.0.0.1 and back, byte for byte.
+#include <random>
+
+#include "documents/base64/base64.h"
+#include "exchange_test_env.h"
+#include "hosts/memory_presentation.h"
+#include "hosts/memory_spreadsheet.h"
+#include "platform/windows1252.h"
+
+namespace norvane::testing {
+namespace {
+
+// An RTF document without carriage returns: nested groups, control words and symbols,
+// escaped braces and backslashes, XML specials, bytes above 127, a control byte, and a hex
+// picture.
+std::string SampleRtf() {
+  std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n"
+      "\\pard\\li-360\\fs24 Caf\xE9 \\'e9 <tag> & \"quoted\" it's \\{braced\\} \\\\path\n"
+      "{\\*\\fldinst HYPERLINK}\\~\x80\x81\x8D\x9D\xFF\x01\\par\n"
+      "{\\pict\\pngblip ";
+  static const char hex[] = "0123456789abcdef";
+  std::mt19937 gen(7);
+  for (int i = 0; i < 4000; ++i) rtf += hex[gen() % 16];
+  rtf += "}}";
+  return rtf;
+}
+
+// An XML Spreadsheet file with every byte from 128 to 255 and UTF-8 sequences, in CR LF lines.
+std::string SampleWorkbook() {
+  std::string book =
+      "<?xml version=\"1.0\"?>\r\n<Workbook><Data>na\xC3\xAFve \xE2\x82\xAC</Data>\r\n<Data>";
+  for (int b = 128; b < 256; ++b) book += static_cast<char>(b);
+  book += "</Data></Workbook>";
+  return book;
+}
+
+std::string SamplePresentation() {
+  std::string deck;
+  std::mt19937 gen(11);
+  for (int i = 0; i < 70000; ++i) deck += static_cast<char>(gen() & 0xFF);
+  return deck;
+}
+
+TEST_F(ExchangeTest, WordDocumentSavedAndOpenedAgainIsTheSameRtf) {
+  const std::string rtf = SampleRtf();
+  office.word->Create("Document1", rtf);
+  fs::create_directories(server->store() / "reports");
+
+  // Saved as "notes": the word processor adds ".rtf"; the server keeps the chosen name.
+  SaveAs(doctype::kWord, "notes", {"reports"});
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  ExpectPointerRestored();
+  EXPECT_EQ(ReadBytes(WordWork() / "notes.rtf"), rtf);
+  const std::string stored = ReadBytes(Stored("reports", "notes"));
+  EXPECT_EQ(stored.rfind("<?xml version=\"1.0\"?>\r\n", 0), 0u);
+  EXPECT_NE(stored.find("Caf\xC3\xA9"), std::string::npos) << "document XML goes as UTF-8";
+
+  Open(doctype::kWord, "notes", {"reports"});
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  ExpectPointerRestored();
+  EXPECT_EQ(ReadBytes(WordWork() / "notes"), rtf);
+  auto opened = office.word->Active();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->FullName(), (WordWork() / "notes").string());
+  EXPECT_EQ(opened->content, rtf);
+  EXPECT_TRUE(office.word->visible);
+}
+
+TEST_F(ExchangeTest, WorkbookSavedAndOpenedAgainKeepsEveryByteAndGainsAFinalLineEnd) {
+  const std::string book = SampleWorkbook();
+  office.spreadsheet->Create("Book1", book);
+
+  SaveAs(doctype::kSpreadsheet, "budget.xml", {},
+         MakeMemorySpreadsheetApplication(office.spreadsheet));
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  // One character per file byte, sent as UTF-8.
+  EXPECT_EQ(ReadBytes(Stored("", "budget.xml")), Win1252ToUtf8(book));
+
+  office.spreadsheet->Close(*office.spreadsheet->Active());
+  Open(doctype::kSpreadsheet, "budget.xml");
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  ExpectPointerRestored();
+  EXPECT_EQ(ReadBytes(BookWork() / "budget.xml"), book + "\r\n");
+  ASSERT_TRUE(office.spreadsheet->Active());
+  EXPECT_EQ(office.spreadsheet->Active()->name, "budget.xml");
+  EXPECT_TRUE(office.spreadsheet->visible);
+}
+
+TEST_F(ExchangeTest, PresentationSavedInItsEnvelopeAndOpenedAgainIsTheSameFile) {
+  const std::string deck = SamplePresentation();
+  office.presentation->Create("Presentation1", deck);
+
+  SaveAs(doctype::kPresentation, "deck.ppt", {}, nullptr,
+         MakeMemoryPresentationApplication(office.presentation));
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_EQ(ReadBytes(Stored("", "deck.ppt")),
+            "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" + ToBase64(deck) + "</ppt>");
+
+  office.presentation->Close(*office.presentation->Active());
+  fs::remove(SlideWork() / "deck.ppt");
+  Open(doctype::kPresentation, "deck.ppt");
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  ExpectPointerRestored();
+  EXPECT_EQ(ReadBytes(SlideWork() / "deck.ppt"), deck);
+  ASSERT_TRUE(office.presentation->Active());
+  EXPECT_EQ(office.presentation->Active()->content, deck);
+  EXPECT_TRUE(office.presentation->visible);
+}
+
+TEST_F(ExchangeTest, OpenFollowsTheListedTypeNotTheDeclaredOne) {
+  WriteBytes(Stored("", "budget.xml"), "<Workbook/>");  // listed as a workbook by its extension
+  Open(doctype::kWord, "budget.xml");
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ReadBytes(BookWork() / "budget.xml"), "<Workbook/>\r\n");
+  EXPECT_FALSE(fs::exists(WordWork() / "budget.xml"));
+  ASSERT_TRUE(office.spreadsheet->Active());
+  EXPECT_EQ(office.spreadsheet->Active()->name, "budget.xml");
+  EXPECT_TRUE(office.word->Documents().empty());
+}
+
+TEST_F(ExchangeTest, PdfIsNeitherOpenedNorSavedAndTheDialogStaysOpen) {
+  WriteBytes(Stored("", "manual.pdf"), "%PDF-1.4 stored");
+  Open(doctype::kPdf, "manual.pdf");
+  EXPECT_FALSE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  for (const fs::path& work : {WordWork(), BookWork(), SlideWork()})
+    EXPECT_TRUE(fs::is_empty(work)) << work;
+
+  office.word->Create("Document1", "{\\rtf1 x}");
+  ui.answers.push_back(MessageAnswer::Yes);  // overwrite
+  SaveAs(doctype::kPdf, "manual.pdf");
+  EXPECT_FALSE(closed_by_click);
+  EXPECT_EQ(ReadBytes(Stored("", "manual.pdf")), "%PDF-1.4 stored");
+  EXPECT_TRUE(fs::is_empty(WordWork()));
+}
+
+// One document type as the already-open check sees it.
+struct OpenCheckCase {
+  const char* label;
+  DocTypeCode type;
+  std::string name;  // its extension gives the listed type
+  std::shared_ptr<MemoryProgram> MemoryOffice::*program;
+  fs::path (ExchangeTest::*work)() const;
+  std::string stored;  // the server's copy
+  std::string message;
+  bool activates;
+};
+
+class AlreadyOpen : public ExchangeTest, public ::testing::WithParamInterface<OpenCheckCase> {
+ protected:
+  MemoryProgram& Program() { return *(office.*GetParam().program); }
+  fs::path Work() const { return (this->*GetParam().work)(); }
+};
+
+TEST_P(AlreadyOpen, TheCopyInTheWorkFolderIsNotFetchedAgain) {
+  const OpenCheckCase& c = GetParam();
+  WriteBytes(Stored("", c.name), c.stored);
+  // Open from the work folder, with another document in front of it.
+  WriteBytes(Work() / c.name, "local copy");
+  Program().Open((Work() / c.name).string(), false);
+  WriteBytes(root / "other", "other");
+  Program().Open((root / "other").string(), false);
+
+  Open(c.type, c.name);
+  EXPECT_FALSE(closed_by_click);
+  EXPECT_EQ(ui.messages, (std::vector<Shown>{{c.message, kExclamation, ""}}));
+  ExpectPointerRestored();
+  EXPECT_EQ(ReadBytes(Work() / c.name), "local copy") << "nothing was fetched";
+  EXPECT_EQ(Program().Documents().size(), 2u);
+  EXPECT_EQ(Program().Active()->name, c.activates ? c.name : "other");
+}
+
+TEST_P(AlreadyOpen, OnlyTheSameFolderAndNameCount) {
+  const OpenCheckCase& c = GetParam();
+  WriteBytes(Stored("", c.name), c.stored);
+  // The same name from another folder, and another letter case from the work folder.
+  WriteBytes(root / "elsewhere" / c.name, "elsewhere");
+  Program().Open((root / "elsewhere" / c.name).string(), false);
+  const std::string upper = "A" + c.name.substr(1);
+  WriteBytes(Work() / upper, "upper");
+  Program().Open((Work() / upper).string(), false);
+
+  Open(c.type, c.name);
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_EQ(Program().Documents().size(), 3u);
+  EXPECT_EQ(Program().Active()->FullName(), (Work() / c.name).string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachType, AlreadyOpen,
+    ::testing::Values(
+        OpenCheckCase{"word", doctype::kWord, "a.doc", &MemoryOffice::word, &ExchangeTest::WordWork,
+                      "<?xml version=\"1.0\"?>\r\n<Document><G><D>x</D></G></Document>",
+                      "The Document a.doc is already open.", true},
+        OpenCheckCase{"workbook", doctype::kSpreadsheet, "a.xml", &MemoryOffice::spreadsheet,
+                      &ExchangeTest::BookWork, "<Workbook/>", "The Document a.xml is already open.",
+                      true},
+        OpenCheckCase{"presentation", doctype::kPresentation, "a.ppt", &MemoryOffice::presentation,
+                      &ExchangeTest::SlideWork,
+                      "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAEC</ppt>",
+                      "The PowerPoint Presentation a.pptis already opened.", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace norvane::testing
