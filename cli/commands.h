@@ -11,5 +11,7 @@ namespace norvane::cli {
 void AddConvertCommands(CLI::App& app);
 // encrypt and decrypt: the connection history's cipher, standard input to standard output.
 void AddCipherCommands(CLI::App& app);
+// login and history: the dialog's login and the connection history.
+void AddHistoryCommands(CLI::App& app);
 
 }  // namespace norvane::cli

@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   norvane::cli::AddConvertCommands(app);
   norvane::cli::AddCipherCommands(app);
+  norvane::cli::AddHistoryCommands(app);
   return norvane::cli::RunCommandLine(app, argc, argv);
 }
