@@ -1,0 +1,106 @@
+// The open/save dialog on screen: draws an OpenDialog model and forwards every user event to
+// the model's handler of the same name. Each widget's object name is its control's name.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "dialog/controls.h"
+
+class QAbstractItemView;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTabBar;
+class QTreeView;
+
+namespace norvane {
+class OpenDialog;
+}
+
+namespace norvane::qtview {
+
+class ToolImage;
+
+class OpenDialogView : public QDialog {
+  Q_OBJECT
+
+ public:
+  // model must outlive the view.
+  explicit OpenDialogView(OpenDialog& model, QWidget* parent = nullptr);
+  ~OpenDialogView() override;
+
+  // Draws the model's current state; widget changes made here are not reported back.
+  void Refresh();
+  OpenDialog& Model() { return model_; }
+  // While busy the window refuses to close: a server operation runs under it.
+  void SetBusy(bool busy) { busy_ = busy; }
+
+ public slots:
+  // Escape: the Cancel button's handler.
+  void reject() override;
+
+ protected:
+  // The close box closes without a choice but, unlike Cancel, keeps CurDocName.
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildConnectionPage();
+  void BuildFilePage();
+  void BuildShortcuts();
+  void ConnectEvents();
+  // Runs a model handler unless the change came from Refresh, then redraws.
+  template <typename Handler>
+  void Forward(Handler handler);
+  void RefreshList();
+  void RefreshViewMode();
+  void SelectListRow(int row);
+
+  OpenDialog& model_;
+  bool refreshing_ = false;
+  bool busy_ = false;
+
+  QTabBar* tab_strip_;
+  QFrame* tab_panel_;
+  QFrame* connection_frame_;
+  QFrame* file_frame_;
+
+  QLabel* url_domain_label_;
+  QComboBox* url_domain_combo_;
+  QLabel* username_label_;
+  QLineEdit* username_text_;
+  QLabel* password_label_;
+  QLineEdit* password_text_;
+  QCheckBox* save_pwd_check_;
+  QPushButton* login_button_;
+
+  QLabel* look_in_label_;
+  QComboBox* image_combo_;
+  QLineEdit* connection_text_;
+  ToolImage* reload_image_;
+  ToolImage* up_one_level_image_;
+  ToolImage* create_folder_image_;
+  ToolImage* delete_image_;
+  ToolImage* props_image_;
+  QStackedWidget* list_view_;
+  QListView* icon_view_;
+  QTreeView* report_view_;
+  QStandardItemModel* list_items_;
+  QFrame* line_image_;
+  QLabel* filename_label_;
+  QLineEdit* filename_text_;
+  QPushButton* open_button_;
+  QPushButton* cancel_button_;
+
+  std::vector<ListItem> shown_items_;  // what list_items_ was built from
+  int shown_view_ = -1;
+};
+
+}  // namespace norvane::qtview

@@ -1,0 +1,64 @@
+#include "qtview/qt_session.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "automation/shared_state.h"
+#include "qtview/picture_book.h"
+#include "qtview/qt_user_interface.h"
+
+namespace norvane::qtview {
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Puts the previous user interface back when the scope ends.
+class InterfaceScope {
+ public:
+  explicit InterfaceScope(UserInterface* ui) : previous_(Shared().UI) { Shared().UI = ui; }
+  ~InterfaceScope() { Shared().UI = previous_; }
+  InterfaceScope(const InterfaceScope&) = delete;
+  InterfaceScope& operator=(const InterfaceScope&) = delete;
+
+ private:
+  UserInterface* previous_;
+};
+
+}  // namespace
+
+bool DisplayAvailable() {
+  if (Set("QT_QPA_PLATFORM")) {
+    const std::string platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) return false;
+    if (platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+  }
+  return Set("WAYLAND_DISPLAY") || Set("DISPLAY");
+}
+
+void RunWithQt(const std::function<void()>& body) {
+  std::unique_ptr<QApplication> app;
+  if (!QApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "norvane";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QApplication::setWindowIcon(PictureIcon("logo", QSize(64, 64)));
+  }
+  QtUserInterface ui;
+  InterfaceScope scope(&ui);
+  body();
+}
+
+bool RunWithQtIfDisplay(const std::function<void()>& body) {
+  if (!DisplayAvailable()) return false;
+  RunWithQt(body);
+  return true;
+}
+
+}  // namespace norvane::qtview

@@ -1,0 +1,19 @@
+// Running library calls with the Qt windows: the entry the command-line tool uses to show the
+// real dialog when the user has a display.
+#pragma once
+
+#include <functional>
+
+namespace norvane::qtview {
+
+// True when a window system can be reached: $WAYLAND_DISPLAY or $DISPLAY is set, or
+// $QT_QPA_PLATFORM names a platform other than "offscreen" and "minimal".
+bool DisplayAvailable();
+// With a display: creates the QApplication (unless one exists), installs the Qt user interface
+// as UI() for this thread, runs body and puts the previous interface back (also when body
+// throws); returns true. Without a display returns false and does not run body.
+bool RunWithQtIfDisplay(const std::function<void()>& body);
+// Like RunWithQtIfDisplay but without the display check (for the offscreen platform).
+void RunWithQt(const std::function<void()>& body);
+
+}  // namespace norvane::qtview

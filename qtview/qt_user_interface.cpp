@@ -1,0 +1,234 @@
+#include "qtview/qt_user_interface.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QInputDialog>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include "automation/about_box.h"
+#include "dialog/open_dialog.h"
+#include "platform/desktop_open.h"
+#include "qtview/about_view.h"
+#include "qtview/open_dialog_view.h"
+
+namespace norvane::qtview {
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QString Size(std::uint64_t bytes) {
+  return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
+}
+
+// "Sending 1.2 MB of 3.4 MB", "Receiving 800 kB", or the wait before the answer.
+QString Describe(const TransferProgress& p, std::uint64_t* done, std::uint64_t* total) {
+  const bool sending = p.send_total > 0 && p.sent < p.send_total;
+  *done = sending ? p.sent : p.received;
+  *total = sending ? p.send_total : p.receive_total;
+  if (!sending && p.received == 0 && p.receive_total == 0) {
+    return QObject::tr("Waiting for the server's answer...");
+  }
+  const QString verb = sending ? QObject::tr("Sending") : QObject::tr("Receiving");
+  if (*total == 0) return QObject::tr("%1 %2").arg(verb, Size(*done));
+  return QObject::tr("%1 %2 of %3").arg(verb, Size(*done), Size(*total));
+}
+
+}  // namespace
+
+QtUserInterface::QtUserInterface(std::chrono::milliseconds progress_delay)
+    : progress_delay_(progress_delay) {}
+
+QtUserInterface::~QtUserInterface() {
+  EndTransfer();
+  if (pointer_overridden_) QApplication::restoreOverrideCursor();
+}
+
+QWidget* QtUserInterface::Owner() const {
+  if (dialog_view_) return dialog_view_;
+  return QApplication::activeWindow();
+}
+
+MessageAnswer QtUserInterface::MessageBox(const std::string& text, int style,
+                                          const std::string& title) {
+  EndTransfer();
+  const bool yes_no = (style & 0x0F) == kYesNo;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & 0xF0) {
+    case 16:
+      icon = QMessageBox::Critical;
+      break;
+    case 32:
+      icon = QMessageBox::Question;
+      break;
+    case kExclamation:
+      icon = QMessageBox::Warning;
+      break;
+    case 64:
+      icon = QMessageBox::Information;
+      break;
+    default:
+      break;
+  }
+  QMessageBox box(icon, title.empty() ? QString::fromLatin1(kApplicationName) : Q(title), Q(text),
+                  yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, Owner());
+  box.setObjectName(QStringLiteral("MessageBox"));
+  box.setTextFormat(Qt::PlainText);
+  if (pointer_overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int pressed = box.exec();
+  if (pointer_overridden_) QApplication::restoreOverrideCursor();
+  if (!yes_no) return MessageAnswer::Ok;
+  return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt,
+                                                     const std::string& title) {
+  QInputDialog box(Owner());
+  box.setObjectName(QStringLiteral("InputBox"));
+  box.setWindowTitle(title.empty() ? QString::fromLatin1(kApplicationName) : Q(title));
+  box.setLabelText(Q(prompt));
+  box.setInputMode(QInputDialog::TextInput);
+  if (pointer_overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int result = box.exec();
+  if (pointer_overridden_) QApplication::restoreOverrideCursor();
+  if (result != QDialog::Accepted) return std::nullopt;
+  return box.textValue().toStdString();
+}
+
+std::optional<int> QtUserInterface::PopupMenu(const std::vector<MenuItem>& items, int x, int y) {
+  QMenu menu(Owner());
+  menu.setObjectName(QStringLiteral("PopupMenu"));
+  std::vector<QAction*> actions;
+  for (const MenuItem& item : items) {
+    QAction* action = menu.addAction(Q(item.caption));
+    action->setCheckable(true);
+    action->setChecked(item.checked);
+    actions.push_back(action);
+  }
+  const QPoint at = dialog_view_ ? dialog_view_->mapToGlobal(QPoint(x, y)) : QCursor::pos();
+  QAction* chosen = menu.exec(at);
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    if (actions[i] == chosen) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+void QtUserInterface::ApplyPointer() {
+  std::optional<Qt::CursorShape> shape;
+  if (cursor_count_ < 0) {
+    shape = Qt::BlankCursor;
+  } else if (busy_) {
+    // With the progress window up its Cancel button stays clickable: arrow and hourglass.
+    shape = progress_window_ ? Qt::BusyCursor : Qt::WaitCursor;
+  }
+  if (!shape) {
+    if (pointer_overridden_) QApplication::restoreOverrideCursor();
+    pointer_overridden_ = false;
+  } else if (pointer_overridden_) {
+    QApplication::changeOverrideCursor(QCursor(*shape));
+  } else {
+    QApplication::setOverrideCursor(QCursor(*shape));
+    pointer_overridden_ = true;
+  }
+}
+
+void QtUserInterface::SetBusyPointer(bool busy) {
+  busy_ = busy;
+  if (!busy) EndTransfer();
+  ApplyPointer();
+  if (dialog_view_) dialog_view_->SetBusy(busy);
+  // Paint what the last handler changed before the server call blocks the thread.
+  if (busy) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+int QtUserInterface::ShowCursor(int delta) {
+  cursor_count_ += delta;
+  ApplyPointer();
+  return cursor_count_;
+}
+
+bool QtUserInterface::OpenWithDesktop(const std::string& path) {
+  return OpenWithDefaultApplication(path);
+}
+
+void QtUserInterface::ShowModal(OpenDialog& dialog) {
+  if (!dialog.IsLoaded()) return;
+  OpenDialogView view(dialog);
+  OpenDialogView* previous = dialog_view_;
+  dialog_view_ = &view;
+  view.SetBusy(busy_);
+  view.exec();
+  dialog_view_ = previous;
+}
+
+void QtUserInterface::DialogClosed(OpenDialog& dialog) {
+  if (dialog_view_ && &dialog_view_->Model() == &dialog) dialog_view_->done(QDialog::Accepted);
+}
+
+void QtUserInterface::ShowAbout(AboutBox& about) {
+  auto& view = about_views_[&about];
+  if (!view) view = std::make_unique<AboutView>(about);
+  about.Visible = true;
+  view->Refresh();
+  view->raise();
+  view->activateWindow();
+}
+
+AboutView* QtUserInterface::AboutWindow(const AboutBox& about) const {
+  const auto found = about_views_.find(&about);
+  return found == about_views_.end() ? nullptr : found->second.get();
+}
+
+void QtUserInterface::ModelChanged() {
+  if (dialog_view_) dialog_view_->Refresh();
+  for (auto& [model, view] : about_views_) view->Refresh();
+}
+
+bool QtUserInterface::Progress(const TransferProgress& progress) {
+  if (!transfer_clock_.isValid()) transfer_clock_.start();
+  if (!progress_window_ &&
+      transfer_clock_.elapsed() >= static_cast<qint64>(progress_delay_.count())) {
+    progress_window_ = new QProgressDialog(Owner());
+    progress_window_->setObjectName(QStringLiteral("ProgressWindow"));
+    progress_window_->setWindowTitle(QString::fromLatin1(kApplicationName));
+    progress_window_->setCancelButtonText(QObject::tr("Cancel"));
+    progress_window_->setWindowModality(Qt::ApplicationModal);
+    progress_window_->setAutoClose(false);
+    progress_window_->setAutoReset(false);
+    progress_window_->setMinimumDuration(0);
+    progress_window_->setMinimumWidth(340);
+    progress_window_->show();
+    ApplyPointer();
+  }
+  if (progress_window_) {
+    std::uint64_t done = 0, total = 0;
+    progress_window_->setLabelText(Describe(progress, &done, &total));
+    if (total == 0) {
+      progress_window_->setRange(0, 0);  // size unknown: a moving bar
+    } else {
+      progress_window_->setRange(0, 1000);
+      progress_window_->setValue(
+          static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
+    }
+  }
+  // With the progress window up, only it takes input (it is modal), so Cancel can be pressed;
+  // otherwise the windows are only repainted.
+  QApplication::processEvents(progress_window_ ? QEventLoop::AllEvents
+                                               : QEventLoop::ExcludeUserInputEvents);
+  return !(progress_window_ && progress_window_->wasCanceled());
+}
+
+void QtUserInterface::EndTransfer() {
+  transfer_clock_.invalidate();
+  if (progress_window_) {
+    delete progress_window_.data();
+    ApplyPointer();
+  }
+}
+
+}  // namespace norvane::qtview

@@ -1,0 +1,78 @@
+// The window system the library talks to, made with Qt Widgets: message and input boxes, the
+// popup menu, the application-wide pointer, the modal dialog and About box, and a progress
+// window for long transfers. Needs a QApplication; runs on its thread.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "platform/user_interface.h"
+
+class QWidget;
+
+namespace norvane::qtview {
+
+class AboutView;
+class OpenDialogView;
+
+// The title of a message box whose caller gives none.
+inline constexpr char kApplicationName[] = "Norvane";
+
+class QtUserInterface : public UserInterface {
+ public:
+  // A transfer shows its progress window once it has run longer than progress_delay.
+  explicit QtUserInterface(
+      std::chrono::milliseconds progress_delay = std::chrono::milliseconds(500));
+  ~QtUserInterface() override;
+
+  // Style 0: OK; 48: OK with the warning icon; 4: Yes and No. Title "" gives kApplicationName.
+  MessageAnswer MessageBox(const std::string& text, int style,
+                           const std::string& title = "") override;
+  // nullopt when the user cancels.
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) override;
+  // (x, y) in the dialog window's coordinates, or at the pointer when no dialog is shown.
+  std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override;
+  // Busy: the wait pointer over every window of the program, and the window repainted.
+  void SetBusyPointer(bool busy) override;
+  // Below 0 the pointer is hidden over the program's windows.
+  int ShowCursor(int delta) override;
+  // xdg-open, detached.
+  bool OpenWithDesktop(const std::string& path) override;
+  // Runs the dialog's window until the model closes it.
+  void ShowModal(OpenDialog& dialog) override;
+  void DialogClosed(OpenDialog& dialog) override;
+  // Shows (and keeps) the window of about; sets its Visible.
+  void ShowAbout(AboutBox& about) override;
+  // Redraws the dialog and the About box from their models.
+  void ModelChanged() override;
+  // Keeps the windows painted; after progress_delay shows the progress window, whose Cancel
+  // makes this return false.
+  bool Progress(const TransferProgress& progress) override;
+
+  // The dialog's window while ShowModal runs, else nullptr.
+  OpenDialogView* DialogView() const { return dialog_view_; }
+  // The About window of about, nullptr before ShowAbout.
+  AboutView* AboutWindow(const AboutBox& about) const;
+  // The progress window of the transfer in progress, nullptr when none is shown.
+  QProgressDialog* ProgressWindow() const { return progress_window_; }
+
+ private:
+  void ApplyPointer();
+  void EndTransfer();
+  QWidget* Owner() const;
+
+  std::chrono::milliseconds progress_delay_;
+  OpenDialogView* dialog_view_ = nullptr;
+  std::map<const AboutBox*, std::unique_ptr<AboutView>> about_views_;
+  bool busy_ = false;
+  int cursor_count_ = 0;
+  bool pointer_overridden_ = false;
+  QElapsedTimer transfer_clock_;
+  QPointer<QProgressDialog> progress_window_;
+};
+
+}  // namespace norvane::qtview

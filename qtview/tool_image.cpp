@@ -1,0 +1,88 @@
+#include "qtview/tool_image.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "qtview/picture_book.h"
+
+namespace norvane::qtview {
+
+int ButtonCode(Qt::MouseButtons buttons) {
+  return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+         (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+int ShiftCode(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+         (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+namespace {
+
+int Coordinate(qreal v) {
+  return static_cast<int>(std::floor(v));
+}
+
+}  // namespace
+
+ToolImage::ToolImage(MouseHandler down, MouseHandler move, MouseHandler up, QWidget* parent)
+    : QWidget(parent), down_(std::move(down)), move_(std::move(move)), up_(std::move(up)) {
+  setMouseTracking(true);  // hover pictures need moves without a button held
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void ToolImage::SetPicture(const std::string& name) {
+  if (name == picture_) return;
+  picture_ = name;
+  update();
+}
+
+void ToolImage::Press() {
+  if (!isEnabled()) return;
+  const int x = width() / 2, y = height() / 2;
+  if (down_) down_(1, 0, x, y);
+  if (up_) up_(1, 0, x, y);
+}
+
+void ToolImage::paintEvent(QPaintEvent*) {
+  if (picture_.empty()) return;
+  QPainter p(this);
+  p.drawPixmap(0, 0, DrawPicture(picture_, size(), devicePixelRatioF()));
+}
+
+void ToolImage::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (down_) {
+    down_(ButtonCode(event->button()), ShiftCode(event->modifiers()),
+          Coordinate(event->position().x()), Coordinate(event->position().y()));
+  }
+}
+
+void ToolImage::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (move_) {
+    move_(ButtonCode(event->buttons()), ShiftCode(event->modifiers()),
+          Coordinate(event->position().x()), Coordinate(event->position().y()));
+  }
+}
+
+void ToolImage::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (up_) {
+    up_(ButtonCode(event->button()), ShiftCode(event->modifiers()),
+        Coordinate(event->position().x()), Coordinate(event->position().y()));
+  }
+}
+
+void ToolImage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+    Press();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace norvane::qtview

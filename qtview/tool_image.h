@@ -1,0 +1,45 @@
+// An image that acts as a button by forwarding its mouse events, as the dialog's tool images
+// do: the model decides which picture shows; this widget draws it and reports the mouse.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+namespace norvane::qtview {
+
+// Mouse handler arguments: Button (1 left, 2 right, 4 middle; for moves the buttons held),
+// Shift (1 Shift, 2 Ctrl, 4 Alt) and X, Y in pixels relative to the image.
+using MouseHandler = std::function<void(int Button, int Shift, int X, int Y)>;
+
+class ToolImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Any handler may be empty; a disabled image receives no mouse events.
+  ToolImage(MouseHandler down, MouseHandler move, MouseHandler up, QWidget* parent = nullptr);
+
+  // Shows picture name; "" shows nothing.
+  void SetPicture(const std::string& name);
+  const std::string& Picture() const { return picture_; }
+  // Presses the image from the keyboard: a left-button press and release at its centre.
+  void Press();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  MouseHandler down_, move_, up_;
+  std::string picture_;
+};
+
+// The model's code of one Qt button, and of a set of buttons held.
+int ButtonCode(Qt::MouseButtons buttons);
+// The model's Shift code of the keyboard modifiers.
+int ShiftCode(Qt::KeyboardModifiers modifiers);
+
+}  // namespace norvane::qtview

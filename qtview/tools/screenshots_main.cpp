@@ -1,0 +1,90 @@
+// norvane-screenshots: logs in to a Tavrel server with the real dialog on the offscreen
+// platform and saves pictures of its pages and of the About box as PNG files.
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <iostream>
+#include <string>
+
+#include "automation/about_box.h"
+#include "automation/shared_state.h"
+#include "dialog/open_dialog.h"
+#include "qtview/about_view.h"
+#include "qtview/open_dialog_view.h"
+#include "qtview/picture_book.h"
+#include "qtview/qt_user_interface.h"
+
+namespace {
+
+using norvane::qtview::OpenDialogView;
+
+// Lets the views lay out and paint, then writes the window to out/name.
+bool Save(QWidget& window, const QString& out, const char* name) {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  const QString path = QDir(out).filePath(QString::fromLatin1(name));
+  if (!window.grab().save(path, "PNG")) {
+    std::cerr << "norvane-screenshots: cannot write " << path.toStdString() << "\n";
+    return false;
+  }
+  std::cout << path.toStdString() << "\n";
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Pictures of the Norvane dialog for the documentation"};
+  std::string domain, user, password, out = ".";
+  cli.add_option("--domain", domain, "Server domain, host:port")->required();
+  cli.add_option("--user", user, "User name")->required();
+  cli.add_option("--password", password, "Password");
+  cli.add_option("--out", out, "Folder for the PNG files")->capture_default_str();
+  CLI11_PARSE(cli, argc, argv);
+
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(norvane::qtview::kApplicationName));
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  norvane::qtview::QtUserInterface ui;
+  norvane::Shared().UI = &ui;
+  norvane::Shared().CurDocType = 0;  // every document type
+  const QString out_dir = QString::fromStdString(out);
+  QDir().mkpath(out_dir);
+
+  norvane::OpenDialog& dialog = norvane::LoadDialog();
+  dialog.Caption = "Tavrel Open";
+  dialog.OpenButton.Caption = "Open";
+  OpenDialogView view(dialog);
+  view.show();
+
+  // The Connection page as the user has filled it in.
+  dialog.UrlDomainCombo.Text = domain;
+  dialog.UsernameText.Text = user;
+  dialog.PasswordText.Text = password;
+  view.Refresh();
+  bool ok = Save(view, out_dir, "connection-page.png");
+
+  dialog.LogInButton_Click();
+  view.Refresh();
+  if (!dialog.OpenFileFrame.Visible) {
+    std::cerr << "norvane-screenshots: the login to " << domain << " failed\n";
+    return 1;
+  }
+  ok = Save(view, out_dir, "file-page-large-icons.png") && ok;
+  dialog.menuReport_Click();
+  view.Refresh();
+  ok = Save(view, out_dir, "file-page-report.png") && ok;
+
+  norvane::AboutBox about;
+  norvane::qtview::AboutView about_view(about);
+  about.Visible = true;
+  about_view.Refresh();
+  ok = Save(about_view, out_dir, "about-box.png") && ok;
+
+  dialog.Unload();
+  norvane::Shared().Dialog.reset();
+  norvane::Shared().UI = nullptr;
+  return ok ? 0 : 1;
+}
