@@ -62,6 +62,7 @@ class HttpServer final : public RunningServer {
       http_ = std::make_unique<httplib::Server>();
     }
     http_->set_payload_max_length(options.max_request_bytes);
+    http_->set_tcp_nodelay(true);
     http_->Post(kEndpointPath,
                 [this](const httplib::Request& request, httplib::Response& response,
                        const httplib::ContentReader& reader) { Serve(request, response, reader); });

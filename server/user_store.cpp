@@ -33,10 +33,18 @@ struct UserLine {
   std::string hash;
 };
 
-// Reads "name:hash" lines; blank lines and lines starting with "#" are skipped.
-std::vector<UserLine> ReadUsersFile(const fs::path& users_file) {
-  std::ifstream in(users_file);
-  if (!in) throw std::runtime_error("cannot read the users file " + users_file.string());
+std::string ReadUsersText(const fs::path& users_file) {
+  std::ifstream in(users_file, std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  if (!in.is_open() || in.bad()) {
+    throw std::runtime_error("cannot read the users file " + users_file.string());
+  }
+  return text;
+}
+
+// Parses "name:hash" lines; blank lines and lines starting with "#" are skipped.
+std::vector<UserLine> ParseUsers(const std::string& text, const fs::path& users_file) {
+  std::istringstream in(text);
   std::vector<UserLine> users;
   std::string line;
   int number = 0;
@@ -52,7 +60,6 @@ std::vector<UserLine> ReadUsersFile(const fs::path& users_file) {
     }
     users.push_back({line.substr(0, colon), line.substr(colon + 1)});
   }
-  if (in.bad()) throw std::runtime_error("cannot read the users file " + users_file.string());
   return users;
 }
 
@@ -89,7 +96,7 @@ void AddUser(const fs::path& users_file, std::string_view name, std::string_view
   }
   if (password.empty()) throw std::runtime_error("the password must not be empty");
   std::vector<UserLine> users;
-  if (fs::exists(users_file)) users = ReadUsersFile(users_file);
+  if (fs::exists(users_file)) users = ParseUsers(ReadUsersText(users_file), users_file);
 
   const bool minimal = strength == HashStrength::kMinimal;
   char hash[crypto_pwhash_STRBYTES];
@@ -116,31 +123,25 @@ void AddUser(const fs::path& users_file, std::string_view name, std::string_view
 UserStore::UserStore(fs::path users_file) : users_file_(std::move(users_file)) {
   InitSodium();
   randombytes_buf(digest_key_.data(), digest_key_.size());
-  if (::stat(users_file_.c_str(), &loaded_) != 0) {
-    throw std::runtime_error("cannot read the users file " + users_file_.string());
-  }
-  for (UserLine& user : ReadUsersFile(users_file_)) {
+  loaded_text_ = ReadUsersText(users_file_);
+  for (UserLine& user : ParseUsers(loaded_text_, users_file_)) {
     hashes_[std::move(user.name)] = std::move(user.hash);
   }
 }
 
 void UserStore::ReloadIfChanged() {
-  struct stat now {};
-  if (::stat(users_file_.c_str(), &now) != 0) return;  // keep the last good list
-  if (now.st_ino == loaded_.st_ino && now.st_size == loaded_.st_size &&
-      now.st_mtim.tv_sec == loaded_.st_mtim.tv_sec &&
-      now.st_mtim.tv_nsec == loaded_.st_mtim.tv_nsec) {
-    return;
-  }
+  // The file is small, so it is simply read again: any edit counts, however quick.
   try {
+    std::string text = ReadUsersText(users_file_);
+    if (text == loaded_text_) return;
     std::map<std::string, std::string, std::less<>> fresh;
-    for (UserLine& user : ReadUsersFile(users_file_)) {
+    for (UserLine& user : ParseUsers(text, users_file_)) {
       fresh[std::move(user.name)] = std::move(user.hash);
     }
     hashes_ = std::move(fresh);
-    loaded_ = now;
+    loaded_text_ = std::move(text);
   } catch (const std::runtime_error&) {
-    // Half-edited by hand: keep serving with the last good list and try again next time.
+    // Missing for a moment or half-edited by hand: keep serving with the last good list.
   }
 }
 

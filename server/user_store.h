@@ -45,7 +45,7 @@ class UserStore {
   std::filesystem::path users_file_;
   std::mutex mutex_;
   std::map<std::string, std::string, std::less<>> hashes_;
-  struct stat loaded_ {};
+  std::string loaded_text_;  // the file as last read, to notice any change
   // Every request carries the password, and a slow hash per request would make the server
   // crawl: passwords once verified are remembered as digests under a per-process random key.
   std::map<std::string, Confirmed, std::less<>> confirmed_;

@@ -1,0 +1,112 @@
+// Uploads replace documents whole: a failed write keeps the old copy, and concurrent uploads of
+// one name leave exactly one of them.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "server/scratch_server.h"
+#include "soap_test_client.h"
+
+namespace tavrel {
+namespace {
+
+using testing::SoapCaller;
+namespace fs = std::filesystem;
+
+// Lowers the largest file size this process may write, so the server's next big write fails
+// with EFBIG like on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_handler_)(int) = nullptr;
+};
+
+TEST(AtomicStoreTest, FailedUploadLeavesTheOldDocument) {
+  ScratchServer server;
+  SoapCaller caller(server);
+  const std::string old_text = "<Document><D>old</D></Document>";
+  ASSERT_EQ(caller.SaveFile("/", "memo.rtf", 100, old_text).answer, "OK");
+
+  {
+    const FileSizeLimit limit(64 * 1024);
+    const auto reply = caller.SaveFile("/", "memo.rtf", 200, std::string(256 * 1024, 'n'));
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.fault, "Could not store \"memo.rtf\": File too large");
+  }
+
+  EXPECT_EQ(caller.GetContent("/", "memo.rtf").answer, old_text);
+  EXPECT_EQ(caller.GetFiles("/").answer,
+            "<files><file name=\"memo.rtf\" type=\"100\" access=\"7\"/></files>");
+  // Nothing half-written stays behind in the hidden metadata folder.
+  std::vector<std::string> leftovers;
+  for (const auto& entry : fs::directory_iterator(server.store() / ".tavrel")) {
+    leftovers.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(leftovers, std::vector<std::string>{"types"});
+}
+
+TEST(AtomicStoreTest, ConcurrentUploadsOfOneNameLeaveOneWholeDocument) {
+  ScratchServer server;
+  constexpr int kWriters = 5;
+  constexpr int kRounds = 3;
+  constexpr std::size_t kSize = 256 * 1024;
+  auto type_of_writer = [](int writer) { return 100 * (1 + writer % 4); };
+  {
+    SoapCaller seed(server);
+    ASSERT_EQ(seed.SaveFile("/", "shared.doc", 100, std::string(kSize, 'A')).answer, "OK");
+  }
+
+  std::vector<std::string> failures[kWriters + 1];
+  std::vector<std::thread> threads;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    threads.emplace_back([&, writer] {
+      SoapCaller caller(server);
+      const std::string text(kSize, static_cast<char>('A' + writer));
+      for (int round = 0; round < kRounds; ++round) {
+        const auto reply = caller.SaveFile("/", "shared.doc", type_of_writer(writer), text);
+        if (reply.answer != "OK") failures[writer].push_back(reply.fault);
+      }
+    });
+  }
+  // A reader meanwhile sees whole documents only.
+  threads.emplace_back([&] {
+    SoapCaller caller(server);
+    for (int i = 0; i < kWriters * kRounds; ++i) {
+      const std::string text = caller.GetContent("/", "shared.doc").answer;
+      if (text.size() != kSize || text.find_first_not_of(text[0]) != std::string::npos) {
+        failures[kWriters].push_back("torn read of " + std::to_string(text.size()) + " bytes");
+      }
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& list : failures) EXPECT_EQ(list, std::vector<std::string>{});
+
+  SoapCaller caller(server);
+  const std::string final_text = caller.GetContent("/", "shared.doc").answer;
+  ASSERT_EQ(final_text.size(), kSize);
+  const int writer = final_text[0] - 'A';
+  EXPECT_EQ(final_text.find_first_not_of(final_text[0]), std::string::npos);
+  // The type recorded is that of the upload whose text won.
+  EXPECT_EQ(caller.GetFiles("/").answer, "<files><file name=\"shared.doc\" type=\"" +
+                                             std::to_string(type_of_writer(writer)) +
+                                             "\" access=\"7\"/></files>");
+}
+
+}  // namespace
+}  // namespace tavrel

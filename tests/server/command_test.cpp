@@ -1,0 +1,152 @@
+// The tavrel-server command: adduser from standard input, demo, serve with a clean stop.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "server/user_store.h"
+#include "soap_test_client.h"
+
+extern char** environ;
+
+namespace tavrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command running with pipes on its standard input and output.
+class Command {
+ public:
+  explicit Command(std::vector<std::string> args) {
+    args.insert(args.begin(), TAVREL_SERVER_BINARY);
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+  }
+  ~Command() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    if (input_ >= 0) close(input_);
+    close(output_);
+  }
+
+  void Send(const std::string& text) {
+    EXPECT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(input_);
+    input_ = -1;
+  }
+  // One line of standard output, "" after 20 s or at the end.
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    pollfd ready{output_, POLLIN, 0};
+    while (poll(&ready, 1, 20000) == 1 && read(output_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  // The exit status, or -1 when it did not exit normally.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+};
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("tavrel-command-" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path folder_;
+};
+
+TEST_F(CommandTest, AddUserReadsThePasswordFromStandardInput) {
+  Command adduser({"adduser", "--users", (folder_ / "users").string(), "alice"});
+  adduser.Send("s3cret pass\r\n");
+  EXPECT_EQ(adduser.Wait(), 0);
+
+  UserStore users(folder_ / "users");
+  EXPECT_TRUE(users.Verify("alice", "s3cret pass"));
+  EXPECT_FALSE(users.Verify("alice", "s3cret pass\r"));
+}
+
+TEST_F(CommandTest, DemoStoreIsServedUntilSigterm) {
+  const std::string store = (folder_ / "store").string(), users = (folder_ / "users").string();
+  Command demo({"demo", "--store", store, "--users", users});
+  EXPECT_EQ(demo.ReadLine(), "demo store ready in " + store);
+  EXPECT_EQ(demo.ReadLine(), "user: demo  password: demo");
+  ASSERT_EQ(demo.Wait(), 0);
+
+  Command serve({"serve", "--port", "0", "--store", store, "--users", users});
+  const std::string line = serve.ReadLine();
+  std::smatch match;
+  ASSERT_TRUE(
+      std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
+      << line;
+  httplib::Client client("http://127.0.0.1:" + match[1].str());
+  auto call = [&](const std::string& operation, const std::string& dir, const std::string& name) {
+    return testing::PostEnvelope(
+        client, testing::Envelope(testing::RequestElement(operation, {{"dir", dir},
+                                                                      {"name", name},
+                                                                      {"type", "2"},
+                                                                      {"username", "demo"},
+                                                                      {"password", "demo"},
+                                                                      {"dtype", "0"}})));
+  };
+  EXPECT_EQ(call("getFiles", "/", "").answer,
+            "<files><file name=\"Reports\" type=\"1\" access=\"7\"/>"
+            "<file name=\"Shared\" type=\"1\" access=\"7\"/>"
+            "<file name=\"Welcome.rtf\" type=\"100\" access=\"7\"/></files>");
+  EXPECT_EQ(call("getFiles", "/Reports", "").answer,
+            "<files><file name=\"2026\" type=\"1\" access=\"7\"/>"
+            "<file name=\"Annual report.pdf\" type=\"400\" access=\"7\"/></files>");
+  EXPECT_NE(call("getFiles", "/Reports/2026", "").answer.find("type=\"200\""), std::string::npos);
+  EXPECT_EQ(call("getContent", "/", "Welcome.rtf").answer.rfind("<?xml version=\"1.0\"?>\r\n", 0),
+            0u);
+  const std::string slides = call("getContent", "/Shared", "Binary sample.ppt").answer;
+  EXPECT_EQ(slides.rfind("<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAECAwQF", 0), 0u);
+  EXPECT_EQ(slides.substr(slides.size() - 14), "/P3+/w==</ppt>");
+
+  serve.Signal(SIGTERM);
+  EXPECT_EQ(serve.Wait(), 0);
+}
+
+TEST_F(CommandTest, ServeRefusesAMissingStore) {
+  Command serve({"serve", "--port", "0", "--store", (folder_ / "none").string(), "--users",
+                 (folder_ / "none").string()});
+  EXPECT_NE(serve.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace tavrel
