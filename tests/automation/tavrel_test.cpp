@@ -1,0 +1,186 @@
+// The automation entry: fixed results, the dialog's mode and captions, the word processor's
+// part in XMLSaveAs and XMLClose, the About box, and the dialog's life from one call to the next.
+#include "automation/tavrel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "automation/about_box.h"
+#include "automation/shared_state.h"
+#include "dialog/dialog_test_env.h"
+#include "dialog/open_dialog.h"
+#include "documents/hosts.h"
+#include "hosts/memory_office.h"
+
+namespace norvane::testing {
+namespace {
+
+struct Shown {
+  std::string caption, button, filename;
+  DocTypeCode curDocType;
+};
+
+class TavrelTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    Shared().Hosts = office.Factories();
+    ui.on_show_modal = [this](OpenDialog& d) {
+      shown.push_back({d.Caption, d.OpenButton.Caption, d.FilenameText.Text, Shared().CurDocType});
+      if (user_action) user_action(d);
+    };
+  }
+
+  MemoryOffice office;
+  std::vector<Shown> shown;
+  std::function<void(OpenDialog&)> user_action;  // what the user does in the dialog
+};
+
+TEST_F(TavrelTest, XMLNewOnlyRecordsTheDocumentType) {
+  Tavrel t;
+  t.DocType = 300;
+  Shared().CurDocName = "kept";
+  EXPECT_TRUE(t.XMLNew());
+  EXPECT_EQ(Shared().CurDocType, 300);
+  EXPECT_EQ(Shared().CurDocName, "kept");
+  EXPECT_EQ(Shared().Dialog, nullptr);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(TavrelTest, OpenShowsTheDialogInOpenModeAndReturnsFalseAfterItClosed) {
+  Tavrel t;
+  t.DocType = 200;
+  user_action = [](OpenDialog& d) { d.Cancel_Click(); };
+  EXPECT_FALSE(t.XMLOpen());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Tavrel Open");
+  EXPECT_EQ(shown[0].button, "Open");
+  EXPECT_EQ(shown[0].curDocType, 200);
+  EXPECT_EQ(ui.closed, 1);
+  EXPECT_EQ(Shared().Dialog, nullptr);  // the next use loads it again
+  EXPECT_EQ(Shared().Connection, nullptr);
+}
+
+TEST_F(TavrelTest, SaveAsTakesTheFileNameFromTheWordProcessorForEveryOtherType) {
+  office.word->Create("Quarterly report.rtf", "{\\rtf1}");
+  for (DocTypeCode type : {DocTypeCode{100}, DocTypeCode{0}, DocTypeCode{400}, DocTypeCode{7}}) {
+    shown.clear();
+    Tavrel t;
+    t.DocType = type;
+    Shared().CurDocName = "earlier";
+    EXPECT_FALSE(t.XMLSaveAs());
+    ASSERT_EQ(shown.size(), 1u) << type;
+    EXPECT_EQ(shown[0].caption, "Kestrelle SaveAs... (www.belvano.example)");
+    EXPECT_EQ(shown[0].button, "Save");
+    EXPECT_EQ(shown[0].filename, "Quarterly report.rtf");
+    EXPECT_EQ(Shared().CurDocName, "");
+    EXPECT_EQ(Shared().CurFileType, std::to_string(type));
+  }
+}
+
+TEST_F(TavrelTest, SaveAsKeepsTheCallersSpreadsheetOrPresentationProgram) {
+  auto xl = Shared().Hosts.spreadsheet();
+  auto ppt = Shared().Hosts.presentation();
+  Tavrel t;
+  t.DocType = 200;
+  EXPECT_FALSE(t.XMLSaveAs(xl, ppt));
+  EXPECT_EQ(Shared().CallerXLApp, xl);
+  EXPECT_EQ(Shared().CallerPPTApp, nullptr);
+  t.DocType = 300;
+  EXPECT_FALSE(t.XMLSaveAs(xl, ppt));
+  EXPECT_EQ(Shared().CallerPPTApp, ppt);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].filename, "Text1");  // the word processor was not asked (it has nothing)
+  EXPECT_EQ(Shared().CurFileType, "300");
+
+  t.XMLSave();  // 300: the kept presentation program is replaced by an empty reference
+  EXPECT_EQ(Shared().CallerPPTApp, nullptr);
+  EXPECT_EQ(Shared().CallerXLApp, xl);
+  t.DocType = 200;
+  EXPECT_FALSE(t.XMLSave());
+  EXPECT_EQ(Shared().CallerXLApp, nullptr);
+}
+
+TEST_F(TavrelTest, SaveAsWithoutAnActiveDocumentFailsBeforeTheDialogShows) {
+  Tavrel t;
+  t.DocType = 100;
+  EXPECT_THROW(t.XMLSaveAs(), HostError);
+  EXPECT_THROW(t.XMLSave(), HostError);
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(TavrelTest, CloseClosesTheActiveWordDocumentWhateverTheType) {
+  office.word->Create("a.rtf", "");
+  office.word->Create("b.rtf", "");
+  Tavrel t;
+  t.DocType = 300;
+  EXPECT_FALSE(t.XMLClose());
+  ASSERT_EQ(office.word->Documents().size(), 1u);
+  EXPECT_EQ(office.word->Documents()[0]->name, "a.rtf");
+  EXPECT_FALSE(t.XMLClose());
+  EXPECT_TRUE(office.word->Documents().empty());
+  EXPECT_FALSE(t.XMLClose());  // nothing open: nothing happens
+  EXPECT_FALSE(t.WordClose());
+  EXPECT_EQ(office.word->applications_created, 1);  // WordGlobal is created once and kept
+}
+
+TEST_F(TavrelTest, TheObjectCalledLastDecidesTheType) {
+  Tavrel word, sheet;
+  word.DocType = 100;
+  sheet.DocType = 200;
+  user_action = [](OpenDialog& d) { d.Cancel_Click(); };
+  word.XMLNew();
+  sheet.XMLOpen();
+  word.XMLNew();
+  EXPECT_EQ(shown.at(0).curDocType, 200);
+  EXPECT_EQ(Shared().CurDocType, 100);
+}
+
+TEST_F(TavrelTest, AboutShowsTheSameInstanceAgainAfterAboutok) {
+  Tavrel t;
+  EXPECT_FALSE(t.XMLAbout());
+  AboutBox* first = Shared().About.get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->Visible);
+  first->Aboutok();
+  EXPECT_FALSE(first->Visible);
+  EXPECT_FALSE(t.XMLAbout());
+  EXPECT_EQ(Shared().About.get(), first);
+  EXPECT_TRUE(first->Visible);
+  EXPECT_EQ(ui.abouts, 2);
+}
+
+TEST_F(TavrelTest, HelpLoadsTheDialogWithoutShowingIt) {
+  Tavrel t;
+  EXPECT_FALSE(t.XMLHelp());
+  EXPECT_EQ(ui.opened, std::vector<std::string>{(install / "docs/running.html").string()});
+  ASSERT_NE(Shared().Dialog, nullptr);
+  EXPECT_TRUE(Shared().Dialog->IsLoaded());
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(TavrelTest, EveryShowingStartsAFreshDialogAndEveryCloseWritesTheHistory) {
+  Shared().HistDomains = {"alpha.example"};
+  Shared().HistUsers = {"ann"};
+  Shared().HistPasswords = {""};
+  // A view that merely returns from the modal show: the dialog still closes properly.
+  user_action = [](OpenDialog& d) { d.UrlDomainCombo.Text = "typed but not used"; };
+  Tavrel t;
+  t.XMLOpen();
+  EXPECT_EQ(ui.closed, 1);
+  EXPECT_TRUE(std::filesystem::exists(HistoryPath()));
+  user_action = [](OpenDialog& d) {
+    EXPECT_EQ(d.UrlDomainCombo.Text, "alpha.example");  // start-up restored the history
+    d.Cancel_Click();
+  };
+  t.XMLOpen();
+  EXPECT_EQ(ui.closed, 2);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(ui.messages.size(), 1u);  // alpha.example does not answer: the transport says so
+}
+
+}  // namespace
+}  // namespace norvane::testing
