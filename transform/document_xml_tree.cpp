@@ -101,6 +101,9 @@ class TreeWriter {
 
 RtfRendering ReadDocumentXmlTree(std::string_view xmlText, std::string& rtf) {
   rtf.clear();
+  // XML allows no NUL anywhere; pugixml's in-place parser can stop at one and take the rest.
+  if (std::memchr(xmlText.data(), 0, xmlText.size()) != nullptr)
+    return RtfRendering::kNotWellFormed;
   // pugixml parses in place; it gets its own copy of the text.
   auto buffer = std::make_unique_for_overwrite<char[]>(xmlText.size() + 1);
   AdviseHugePages(buffer.get(), xmlText.size());

@@ -85,15 +85,14 @@ TEST_P(XmlRefusedTest, IsNotWellFormed) {
   EXPECT_EQ(rtf, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, XmlRefusedTest,
-                         ::testing::Values("", "plain text", "<Document>", Doc("<G>"), Doc("</G>"),
-                                           Doc("<D>x</G>"), "<A/><Document/>",
-                                           "<Document/><Document/>", Doc("<D>&foo;</D>"),
-                                           Doc("<D>a & b</D>"), Doc("<D>&#X41;</D>"),
-                                           Doc("<D>&#1;</D>"), Doc("<D>&#xD800;</D>"),
-                                           Doc("<D>&#x110000;</D>"), Doc("<D>\x01</D>"),
-                                           Doc("<D>a\0b</D>"s), Doc("<C id=\"a<b\"/>"),
-                                           Doc("<D>]]></D>"), Doc("<X y=\"&bad;\"/>")));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, XmlRefusedTest,
+    ::testing::Values("", "plain text", "<Document>", Doc("<G>"), Doc("</G>"), Doc("<D>x</G>"),
+                      "<A/><Document/>", "<Document/><Document/>", Doc("<D>&foo;</D>"),
+                      Doc("<D>a & b</D>"), Doc("<D>&#X41;</D>"), Doc("<D>&#1;</D>"),
+                      Doc("<D>&#xD800;</D>"), Doc("<D>&#x110000;</D>"), Doc("<D>\x01</D>"),
+                      Doc("<D>a\0b</D>"s), Doc("<D>x</D>") + "\0"s, "<Document></Document\0\0>"s,
+                      Doc("<C id=\"a<b\"/>"), Doc("<D>]]></D>"), Doc("<X y=\"&bad;\"/>")));
 
 TEST(RtfFromDocumentXml, WithoutDocumentElementRendersNothing) {
   std::string rtf;

@@ -1,0 +1,145 @@
+// Speed of the document conversions on two 32 MB documents, beside memcpy of the same bytes and
+// beside straightforward peers. Figures are bytes of RTF per second (read for RTF to XML,
+// written for XML to RTF). Every conversion writes fresh buffers, as it does in use.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/transform/peers.h"
+#include "bench/transform/sample_documents.h"
+#include "platform/windows1252.h"
+#include "transform/document_xml_readers.h"
+#include "transform/file_io.h"
+#include "transform/transform.h"
+
+namespace norvane::bench {
+namespace {
+
+constexpr std::size_t kDocumentSize = std::size_t{32} << 20;
+
+struct Sample {
+  const char* label;
+  std::string rtfPath;
+  std::string rtf;
+  std::string xmlUtf8;  // as it arrives from the wire
+  std::string outPath;
+};
+
+class Samples {
+ public:
+  static Samples& Get() {
+    static Samples samples;
+    return samples;
+  }
+  Sample& operator[](std::int64_t index) { return samples_[index]; }
+  ~Samples() { std::filesystem::remove_all(dir_); }
+
+ private:
+  Samples() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "norvane-bench-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    dir_ = pattern;
+    Fill(samples_[0], "picture-rich", PictureRichRtf(kDocumentSize));
+    Fill(samples_[1], "text-heavy", TextHeavyRtf(kDocumentSize));
+  }
+  void Fill(Sample& sample, const char* label, std::string rtf) {
+    sample.label = label;
+    sample.rtfPath = (dir_ / (std::string(label) + ".rtf")).string();
+    sample.outPath = (dir_ / (std::string(label) + "-out.rtf")).string();
+    std::ofstream(sample.rtfPath, std::ios::binary).write(rtf.data(), rtf.size());
+    sample.xmlUtf8 = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
+    sample.rtf = std::move(rtf);
+  }
+
+  std::filesystem::path dir_;
+  Sample samples_[2];
+};
+
+void Finish(benchmark::State& state, const Sample& sample) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample.rtf.size()));
+  state.SetLabel(sample.label);
+}
+
+void BM_MemcpyFresh(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  for (auto _ : state) {
+    auto copy = std::make_unique_for_overwrite<char[]>(sample.rtf.size());
+    std::memcpy(copy.get(), sample.rtf.data(), sample.rtf.size());
+    benchmark::DoNotOptimize(copy.get());
+    benchmark::ClobberMemory();
+  }
+  Finish(state, sample);
+}
+
+void BM_MemcpyWarm(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  std::string copy(sample.rtf.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(copy.data(), sample.rtf.data(), sample.rtf.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state, sample);
+}
+
+void BM_RtfToXml_ConvertRTFToXML(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertRTFToXML(sample.rtfPath));
+  Finish(state, sample);
+}
+
+void BM_RtfToXml_ByteAtATimePeer(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  for (auto _ : state) benchmark::DoNotOptimize(ByteAtATimeRtfToXml(sample.rtfPath));
+  Finish(state, sample);
+}
+
+void BM_XmlToRtf_ConvertXMLToRTF(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  for (auto _ : state) {
+    if (!ConvertXMLToRTF(sample.xmlUtf8, sample.outPath)) state.SkipWithError("not converted");
+  }
+  Finish(state, sample);
+}
+
+// The pugixml reader alone, which takes XML laid out by other writers.
+void BM_XmlToRtf_TreeReaderOnly(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  for (auto _ : state) {
+    std::string rtf;
+    if (ReadDocumentXmlTree(sample.xmlUtf8, rtf) != RtfRendering::kRendered) {
+      state.SkipWithError("not converted");
+    }
+    WriteFileReplacing(sample.outPath, rtf);
+  }
+  Finish(state, sample);
+}
+
+void BM_XmlToRtf_DomWalkPeer(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  for (auto _ : state) {
+    if (!DomWalkXmlToRtf(sample.xmlUtf8, sample.outPath)) state.SkipWithError("not converted");
+  }
+  Finish(state, sample);
+}
+
+#define NORVANE_TRANSFORM_BENCHMARK(name) \
+  BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
+
+NORVANE_TRANSFORM_BENCHMARK(BM_MemcpyFresh);
+NORVANE_TRANSFORM_BENCHMARK(BM_MemcpyWarm);
+NORVANE_TRANSFORM_BENCHMARK(BM_RtfToXml_ConvertRTFToXML);
+NORVANE_TRANSFORM_BENCHMARK(BM_RtfToXml_ByteAtATimePeer);
+NORVANE_TRANSFORM_BENCHMARK(BM_XmlToRtf_ConvertXMLToRTF);
+NORVANE_TRANSFORM_BENCHMARK(BM_XmlToRtf_TreeReaderOnly);
+NORVANE_TRANSFORM_BENCHMARK(BM_XmlToRtf_DomWalkPeer);
+
+}  // namespace
+}  // namespace norvane::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,128 @@
+// Peak memory and cold-process time of single conversions. Without arguments it builds the two
+// benchmark documents in a temporary folder and runs every conversion in a fresh process of its
+// own, printing one line each: wall and CPU time, RTF bytes per CPU second, input and output
+// sizes, peak resident memory and its ratio to input + output. The XML is held in memory before
+// its conversion starts, as a caller holds it, and counts as input. With arguments it is that
+// child: <method> <input> <output>.
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/transform/peers.h"
+#include "bench/transform/sample_documents.h"
+#include "platform/windows1252.h"
+#include "transform/document_xml_readers.h"
+#include "transform/file_io.h"
+#include "transform/transform.h"
+
+extern char** environ;
+
+namespace norvane::bench {
+namespace {
+
+constexpr std::size_t kDocumentSize = std::size_t{32} << 20;
+
+// Peak resident memory of this process image (VmHWM); unlike getrusage it starts afresh at exec,
+// so the parent's documents are not counted.
+double PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) * 1024.0;
+  }
+  return 0;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int RunOne(const std::string& method, const std::string& input, const std::string& output) {
+  std::size_t inSize = 0;
+  std::size_t outSize = 0;
+  std::string xml;
+  if (method.starts_with("xml2rtf")) xml = ReadFileBytes(input);  // the caller holds the text
+  const double cpuBefore = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  if (method == "rtf2xml" || method == "rtf2xml-peer") {
+    const std::string result =
+        method == "rtf2xml" ? ConvertRTFToXML(input) : ByteAtATimeRtfToXml(input);
+    inSize = std::filesystem::file_size(input);
+    outSize = result.size();
+  } else {
+    bool ok = false;
+    if (method == "xml2rtf") {
+      ok = ConvertXMLToRTF(xml, output);
+    } else if (method == "xml2rtf-tree") {
+      std::string rtf;
+      ok = ReadDocumentXmlTree(xml, rtf) == RtfRendering::kRendered;
+      WriteFileReplacing(output, rtf);
+    } else if (method == "xml2rtf-peer") {
+      ok = DomWalkXmlToRtf(xml, output);
+    }
+    if (!ok) return 1;
+    inSize = xml.size();
+    outSize = std::filesystem::file_size(output);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpuBefore;
+  const double peak = PeakResidentBytes();
+  std::printf(
+      "%-13s %-17s wall %6.3f s cpu %6.3f s %7.1f MB/s  in %6.1f MB out %6.1f MB  peak %7.1f MB "
+      "= %.2fx\n",
+      method.c_str(), std::filesystem::path(input).filename().c_str(), seconds, cpu,
+      static_cast<double>(method.starts_with("rtf") ? inSize : outSize) / cpu / 1e6, inSize / 1e6,
+      outSize / 1e6, peak / 1e6, peak / static_cast<double>(inSize + outSize));
+  return 0;
+}
+
+int Report(const char* self) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "norvane-peak-XXXXXX");
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::filesystem::path dir = pattern;
+  for (const char* name : {"picture-rich", "text-heavy"}) {
+    const std::string rtf = std::string(name) == "picture-rich" ? PictureRichRtf(kDocumentSize)
+                                                                : TextHeavyRtf(kDocumentSize);
+    std::ofstream(dir / (std::string(name) + ".rtf"), std::ios::binary)
+        .write(rtf.data(), rtf.size());
+    const std::string xml = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
+    std::ofstream(dir / (std::string(name) + ".xml"), std::ios::binary)
+        .write(xml.data(), xml.size());
+  }
+  for (const char* method :
+       {"rtf2xml", "rtf2xml-peer", "xml2rtf", "xml2rtf-tree", "xml2rtf-peer"}) {
+    for (const char* name : {"picture-rich", "text-heavy"}) {
+      const bool fromRtf = std::string(method).starts_with("rtf");
+      const std::string input = (dir / (std::string(name) + (fromRtf ? ".rtf" : ".xml"))).string();
+      const std::string output = (dir / (std::string(name) + "-out.rtf")).string();
+      char* argv[] = {const_cast<char*>(self), const_cast<char*>(method),
+                      const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr};
+      pid_t child;
+      if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return 1;
+      int status = 0;
+      waitpid(child, &status, 0);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}
+
+}  // namespace
+}  // namespace norvane::bench
+
+int main(int argc, char** argv) {
+  if (argc == 4) return norvane::bench::RunOne(argv[1], argv[2], argv[3]);
+  return norvane::bench::Report(argv[0]);
+}

@@ -1,0 +1,46 @@
+// Any bytes as an RTF document: the XML must be well-formed (pugixml and the readers take it),
+// and where the document has no carriage return it must come back byte for byte, save for
+// closing braces added to groups the input left open.
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+#include "platform/windows1252.h"
+#include "transform/document_xml_readers.h"
+#include "transform/transform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace norvane;
+  const std::string_view rtf(reinterpret_cast<const char*>(data), size);
+  const std::string xml = DocumentXmlFromRtf(rtf);
+  if (rtf.empty()) {
+    if (!xml.empty()) std::abort();
+    return 0;
+  }
+  const std::string wire = Win1252ToUtf8(xml);
+
+  pugi::xml_document document;
+  if (!document.load_buffer(wire.data(), wire.size(), pugi::parse_default, pugi::encoding_utf8) ||
+      !document.child("Document")) {
+    std::abort();
+  }
+
+  // The streaming reader takes everything the transcriber writes, and agrees with pugixml.
+  const std::optional<std::string> streamed = ReadDocumentXmlStreaming(wire);
+  if (!streamed) std::abort();
+  std::string viaTree;
+  if (ReadDocumentXmlTree(wire, viaTree) != RtfRendering::kRendered || viaTree != *streamed) {
+    std::abort();
+  }
+
+  if (rtf.find('\r') == std::string_view::npos) {
+    const std::string& back = *streamed;
+    if (!back.starts_with(rtf) || back.find_first_not_of('}', rtf.size()) != std::string::npos) {
+      std::abort();
+    }
+  }
+  return 0;
+}
