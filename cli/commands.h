@@ -13,5 +13,7 @@ void AddConvertCommands(CLI::App& app);
 void AddCipherCommands(CLI::App& app);
 // login and history: the dialog's login and the connection history.
 void AddHistoryCommands(CLI::App& app);
+// open and save: XMLOpen / XMLSaveAs with an office program, the dialog played from a file.
+void AddDocumentCommands(CLI::App& app);
 
 }  // namespace norvane::cli

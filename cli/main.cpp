@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   norvane::cli::AddConvertCommands(app);
   norvane::cli::AddCipherCommands(app);
   norvane::cli::AddHistoryCommands(app);
+  norvane::cli::AddDocumentCommands(app);
   return norvane::cli::RunCommandLine(app, argc, argv);
 }

@@ -1,0 +1,197 @@
+// open and save: what the office add-ins do, from the command line. A Tavrel object with the
+// chosen DocType runs XMLOpen or XMLSaveAs against an office program chosen by --host; the
+// dialog is driven by a small file of answers, one step a line:
+//
+//   domain TEXT | user TEXT | password TEXT | save-password   fill the Connection page
+//   login                                                     press Login
+//   cd NAME | open NAME | save NAME                           type NAME, press Open/Save
+//   answer yes|no                                             the answer to the next question
+//   cancel                                                    press Cancel
+//
+// Blank lines and lines starting with "#" are skipped. Messages go to standard error.
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/shared_state.h"
+#include "automation/tavrel.h"
+#include "cli/command_support.h"
+#include "cli/commands.h"
+#include "dialog/open_dialog.h"
+#include "hosts/memory_office.h"
+#include "hosts/memory_presentation.h"
+#include "hosts/memory_spreadsheet.h"
+#include "platform/console_ui.h"
+#include "transform/file_io.h"
+
+namespace norvane::cli {
+namespace {
+
+struct Step {
+  std::string verb;
+  std::string value;
+  int line = 0;
+};
+
+// Reads the answers file; throws CommandFailed naming the line of an unknown step.
+std::vector<Step> ReadAnswers(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw CommandFailed("Unable to read the answers file " + path);
+  static const std::vector<std::string> with_value = {"domain", "user", "password", "cd",
+                                                      "open",   "save", "answer"};
+  static const std::vector<std::string> without = {"login", "save-password", "cancel"};
+  std::vector<Step> steps;
+  std::string text;
+  for (int line = 1; std::getline(in, text); ++line) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const auto start = text.find_first_not_of(" \t");
+    if (start == std::string::npos || text[start] == '#') continue;
+    const auto end = text.find_first_of(" \t", start);
+    Step step{text.substr(start, end - start), "", line};
+    if (end != std::string::npos) {
+      const auto value = text.find_first_not_of(" \t", end);
+      if (value != std::string::npos) step.value = text.substr(value);
+    }
+    const bool takes_value =
+        std::find(with_value.begin(), with_value.end(), step.verb) != with_value.end();
+    const bool bare = std::find(without.begin(), without.end(), step.verb) != without.end();
+    if (!takes_value && !bare)
+      throw CommandFailed(path + ":" + std::to_string(line) + ": unknown step \"" + step.verb +
+                          "\"");
+    if (step.verb == "answer" && step.value != "yes" && step.value != "no")
+      throw CommandFailed(path + ":" + std::to_string(line) + ": answer must be yes or no");
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+// The console, with the dialog's user played by the answers file.
+class AnsweringConsole : public ConsoleUI {
+ public:
+  explicit AnsweringConsole(std::vector<Step> steps) {
+    for (Step& s : steps) {
+      if (s.verb == "answer")
+        answers_.push_back(s.value == "yes" ? MessageAnswer::Yes : MessageAnswer::No);
+      else
+        steps_.push_back(std::move(s));
+    }
+  }
+
+  MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
+    ConsoleUI::MessageBox(text, style, title);
+    if ((style & kYesNo) != kYesNo) return MessageAnswer::Ok;
+    if (answers_.empty()) {
+      std::cerr << "(no answer left in the answers file: No)\n";
+      return MessageAnswer::No;
+    }
+    const MessageAnswer a = answers_.front();
+    answers_.pop_front();
+    std::cerr << (a == MessageAnswer::Yes ? "(Yes)\n" : "(No)\n");
+    return a;
+  }
+
+  void ShowModal(OpenDialog& d) override {
+    while (!steps_.empty() && d.IsLoaded()) {
+      const Step step = steps_.front();
+      steps_.pop_front();
+      if (step.verb == "domain")
+        d.UrlDomainCombo.Text = step.value;
+      else if (step.verb == "user")
+        d.UsernameText.Text = step.value;
+      else if (step.verb == "password")
+        d.PasswordText.Text = step.value;
+      else if (step.verb == "save-password")
+        d.SavePwdCheck.Value = 1;
+      else if (step.verb == "login")
+        d.LogInButton_Click();
+      else if (step.verb == "cancel")
+        d.Cancel_Click();
+      else {  // cd, open, save: the name typed, the button pressed
+        d.FilenameText.Text = step.value;
+        d.OpenButton_Click();
+      }
+    }
+    if (d.IsLoaded()) std::cerr << "The dialog was left open at the end of the answers.\n";
+    if (!steps_.empty())
+      std::cerr << "The dialog closed before line " << steps_.front().line
+                << " of the answers; the rest was not used.\n";
+  }
+
+ private:
+  std::deque<Step> steps_;
+  std::deque<MessageAnswer> answers_;
+};
+
+struct DocumentOptions {
+  int type = doctype::kWord;
+  std::string host = "memory";
+  std::string answers;
+  std::string document;  // save: the file the office program holds as its active document
+};
+
+void AddShared(CLI::App* command, DocumentOptions& o) {
+  command
+      ->add_option("--type", o.type,
+                   "document type: 100 word, 200 workbook, 300 presentation, 400 PDF")
+      ->check(CLI::IsMember({100, 200, 300, 400}));
+  command->add_option("--host", o.host, "office program: memory (prints what it is asked to do)")
+      ->check(CLI::IsMember({"memory"}));
+  command->add_option("--answers", o.answers, "file of answers that plays the dialog's user")
+      ->required();
+}
+
+void Run(const DocumentOptions& o, bool save) {
+  AnsweringConsole console(ReadAnswers(o.answers));
+  MemoryOffice office;
+  office.SetLog(&std::cout);
+  SharedState& s = Shared();
+  s.UI = &console;
+  s.Hosts = office.Factories();
+
+  Tavrel tavrel;
+  tavrel.DocType = static_cast<DocTypeCode>(o.type);
+  if (!save) {
+    tavrel.XMLOpen();
+  } else {
+    std::shared_ptr<MemoryProgram> program = o.type == doctype::kSpreadsheet ? office.spreadsheet
+                                             : o.type == doctype::kPresentation
+                                                 ? office.presentation
+                                                 : office.word;
+    if (!o.document.empty()) {
+      const std::filesystem::path file(o.document);
+      program->Create(file.filename().string(), std::string(ReadWholeFile(o.document).view()));
+    }
+    tavrel.XMLSaveAs(
+        o.type == doctype::kSpreadsheet ? MakeMemorySpreadsheetApplication(office.spreadsheet)
+                                        : nullptr,
+        o.type == doctype::kPresentation ? MakeMemoryPresentationApplication(office.presentation)
+                                         : nullptr);
+  }
+  std::cout.flush();
+  ResetShared();
+}
+
+}  // namespace
+
+void AddDocumentCommands(CLI::App& app) {
+  auto open = std::make_shared<DocumentOptions>();
+  CLI::App* open_cmd = app.add_subcommand(
+      "open", "Open a document from the Tavrel server into the office program, as XMLOpen does");
+  AddShared(open_cmd, *open);
+  open_cmd->callback([open] { Run(*open, false); });
+
+  auto save = std::make_shared<DocumentOptions>();
+  CLI::App* save_cmd = app.add_subcommand(
+      "save", "Save the office program's active document on the Tavrel server, as XMLSaveAs does");
+  AddShared(save_cmd, *save);
+  save_cmd->add_option("--document", save->document,
+                       "file the office program holds as its active document");
+  save_cmd->callback([save] { Run(*save, true); });
+}
+
+}  // namespace norvane::cli

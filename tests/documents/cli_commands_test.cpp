@@ -1,0 +1,135 @@
+// norvane open / save: the add-ins' calls from the command line, the dialog played by a file of
+// answers, the in-memory office program telling what it was asked to do.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "server/scratch_server.h"
+
+namespace norvane::testing {
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;  // standard output and standard error
+};
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A scratch server with one folder, and a settings file naming the install folders; the tool
+// runs as a child process and inherits the environment.
+class DocumentCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("no_proxy", "*", 1);
+    std::string pattern = (fs::temp_directory_path() / "norvane-commands-XXXXXX");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    const fs::path install = root / "install";
+    for (const char* addin : {"quenta", "ledra", "vistan"})
+      fs::create_directories(install / addin / "work");
+    fs::create_directories(install / "history");
+    std::ofstream settings(root / "settings.ini");
+    settings << "[Software\\Belvano\\Norvane]\nInstallPath=" << install.string() << "\n";
+    for (const char* addin : {"Quenta", "Ledra", "Vistan"}) {
+      std::string folder = addin;
+      folder[0] = static_cast<char>(folder[0] - 'A' + 'a');
+      settings << "[Software\\Belvano\\Norvane\\" << addin
+               << "]\nInstallPath=" << (install / folder).string() << "\n";
+    }
+    settings.close();
+    ::setenv("NORVANE_SETTINGS", (root / "settings.ini").c_str(), 1);
+    server = std::make_unique<tavrel::ScratchServer>();
+    fs::create_directories(server->store() / "archive");  // login needs a listed entry
+    book_work = install / "ledra" / "work";
+  }
+  void TearDown() override {
+    server.reset();
+    ::unsetenv("NORVANE_SETTINGS");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path Stored(const std::string& name) const { return server->store() / name; }
+
+  Result Norvane(const std::string& args) {
+    const std::string tool = std::string(std::getenv("NORVANE_TEST_BINARY_DIR")) + "/cli/norvane";
+    Result r;
+    FILE* pipe = ::popen((tool + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.out.append(chunk, got);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+  std::string Answers(const std::string& steps) {
+    const fs::path file = root / ("answers" + std::to_string(++answer_files_) + ".txt");
+    WriteBytes(file, "# the user\ndomain " + server->domain() + "\nuser " + server->user() +
+                         "\npassword " + server->password() + "\nlogin\n" + steps);
+    return file.string();
+  }
+  int answer_files_ = 0;
+  std::unique_ptr<tavrel::ScratchServer> server;
+  fs::path root, book_work;
+};
+
+TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
+  const std::string book = "<Workbook>\xE9\xFF</Workbook>";
+  WriteBytes(root / "budget.xml", book);
+  WriteBytes(Stored("budget.xml"), "old");
+
+  const Result saved =
+      Norvane("save --type 200 --host memory --document " + (root / "budget.xml").string() +
+              " --answers " + Answers("save budget.xml\nanswer yes\n"));
+  EXPECT_EQ(saved.status, 0) << saved.out;
+  EXPECT_NE(saved.out.find("Overwrite budget.xml on Tavrel server?"), std::string::npos);
+  EXPECT_NE(saved.out.find("spreadsheet: save budget.xml as " +
+                           (book_work / "budget.xml").string() + " (format 46)"),
+            std::string::npos)
+      << saved.out;
+  EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>\xC3\xA9\xC3\xBF</Workbook>");
+
+  fs::remove(book_work / "budget.xml");
+  const Result opened = Norvane("open --answers " + Answers("open budget.xml\n"));
+  EXPECT_EQ(opened.status, 0) << opened.out;
+  EXPECT_NE(opened.out.find("spreadsheet: open " + (book_work / "budget.xml").string() +
+                            " read-write\nspreadsheet: show\n"),
+            std::string::npos)
+      << opened.out;
+  EXPECT_EQ(ReadBytes(book_work / "budget.xml"), book + "\r\n");
+}
+
+TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
+  const Result r = Norvane("open --answers " + Answers("cd archive\nopen missing.rtf\ncancel\n"));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("File missing.rtf does not exist in the current FOLDER."), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("left open"), std::string::npos) << "cancel closed it";
+}
+
+TEST_F(DocumentCommands, RefusesAnUnknownStepWithItsLine) {
+  const Result r = Norvane("open --answers " + Answers("jump /\n"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(":6: unknown step \"jump\""), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace norvane::testing
