@@ -1,0 +1,334 @@
+#include "protocol/connector.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "protocol_test_env.h"
+#include "test_servers.h"
+
+namespace norvane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const ShownMessage kConnectionMessage{
+    "ERROR: Connection to specified Tavrel Server failed. The Server could be down.\r\n"
+    "Try connecting to another server or try Later...",
+    48};
+
+// The text of element name in a request body, as a SOAP server reads it.
+std::string ArgumentText(const std::string& body, const char* name) {
+  pugi::xml_document doc;
+  EXPECT_TRUE(doc.load_buffer(body.data(), body.size()));
+  return doc.document_element()
+      .child("SOAP-ENV:Body")
+      .child("method:sendRequest")
+      .child(name)
+      .text()
+      .get();
+}
+
+class ConnectorTest : public ProtocolTest {
+ protected:
+  ScriptedServer server;
+  Connector connector;
+};
+
+TEST_F(ConnectorTest, PostsOneEnvelopeWithTheRequestEscapedAsCharacterData) {
+  server.Reply(AnswerReply("ok"));
+  const std::string request = "<r a=\"1 &amp; 2\">x < y > z\r\n</r>";
+  EXPECT_EQ(connector.SendRequest(server.url(), request), "ok");
+
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+      " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""
+      " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\""
+      " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
+      " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\">"
+      "<SOAP-ENV:Body><method:sendRequest xmlns:method=\"urn:xmladmin-request\">"
+      "<ns1 xsi:type=\"xsd:string\">"
+      "&lt;r a=\"1 &amp;amp; 2\"&gt;x &lt; y &gt; z&#13;\n&lt;/r&gt;"
+      "</ns1></method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const RecordedRequest& r = requests[0];
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.path, "/servlet/XMLSOAPRouter");
+  EXPECT_EQ(r.soap_action, "\"urn:xmladmin-request#sendRequest\"");
+  EXPECT_EQ(r.content_type, "text/xml; charset=utf-8");
+  EXPECT_EQ(r.content_length, std::to_string(expected.size()));
+  EXPECT_EQ(r.expect, "");
+  EXPECT_EQ(r.body, expected);
+  // What the server reads back is the request character for character, the CR included.
+  EXPECT_EQ(ArgumentText(r.body, "ns1"), request);
+  EXPECT_THAT(ui.messages, IsEmpty());
+}
+
+TEST_F(ConnectorTest, ContentTravelsAsSecondArgumentOnlyWhenNotEmpty) {
+  server.Reply(AnswerReply("stored"));
+  const std::string content = "Grüße & <€>\r\nline\tend";
+  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile />", content), "stored");
+  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile />", ""), "stored");
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string tail_with_content =
+      "<ns1 xsi:type=\"xsd:string\">&lt;saveFile /&gt;</ns1>"
+      "<ns2 xsi:type=\"xsd:string\">Grüße &amp; &lt;€&gt;&#13;\nline\tend</ns2>"
+      "</method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  EXPECT_TRUE(requests[0].body.ends_with(tail_with_content)) << requests[0].body;
+  EXPECT_EQ(ArgumentText(requests[0].body, "ns2"), content);
+  EXPECT_TRUE(requests[1].body.ends_with(
+      "<ns1 xsi:type=\"xsd:string\">&lt;saveFile /&gt;</ns1></method:sendRequest>"
+      "</SOAP-ENV:Body></SOAP-ENV:Envelope>"))
+      << requests[1].body;
+}
+
+struct ReplyCase {
+  const char* name;
+  CannedReply reply;
+  std::string answer;
+  std::vector<ShownMessage> messages;
+  std::string error_msg;
+};
+
+class ReplyRules : public ConnectorTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyRules, AnswerMessagesAndErrorMsg) {
+  const ReplyCase& c = GetParam();
+  server.Reply(c.reply);
+  EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), c.answer);
+  EXPECT_EQ(ui.messages, c.messages);
+  EXPECT_EQ(connector.ErrorMsg(), c.error_msg);
+}
+
+const std::string kResponseOpen = "<m:sendRequestResponse xmlns:m=\"urn:xmladmin-request\">";
+const std::string kResponseClose = "</m:sendRequestResponse>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Connector, ReplyRules,
+    ::testing::Values(
+        ReplyCase{"OneReturn",
+                  AnswerReply("<files><f name=\"a\"/></files>"),
+                  "<files><f name=\"a\"/></files>",
+                  {},
+                  ""},
+        ReplyCase{"ReturnsJoinedInDocumentOrder",
+                  {200, ResponseEnvelope(kResponseOpen + "<return>ab</return><x><return>c" +
+                                         "<![CDATA[<d>]]></return></x><return>e</return>" +
+                                         kResponseClose)},
+                  "abc<d>e",
+                  {},
+                  ""},
+        ReplyCase{
+            "PrefixedReturnIsNotAnAnswer",
+            {200, ResponseEnvelope(kResponseOpen + "<m:return>hidden</m:return>" + kResponseClose)},
+            "",
+            {},
+            ""},
+        ReplyCase{"EmptyReturn",
+                  {200, ResponseEnvelope(kResponseOpen + "<return/>" + kResponseClose)},
+                  "",
+                  {},
+                  ""},
+        ReplyCase{"BlanksAndLineEndsOfAnAnswerKept",
+                  {200, ResponseEnvelope(kResponseOpen + "<return>  a\r\n&#13;\n </return>" +
+                                         kResponseClose)},
+                  "  a\n\r\n ",
+                  {},
+                  ""},
+        ReplyCase{"BlankOnlyAnswerKept",
+                  {200, ResponseEnvelope(kResponseOpen + "<return> </return>" + kResponseClose)},
+                  " ",
+                  {},
+                  ""},
+        ReplyCase{"FaultWithStatus500",
+                  FaultReply("Access denied for <bob>", 500),
+                  "",
+                  {{"Access denied for <bob>", 0}},
+                  "Access denied for <bob>"},
+        ReplyCase{"FaultWithStatus200",
+                  FaultReply("No such folder", 200),
+                  "",
+                  {{"No such folder", 0}},
+                  "No such folder"},
+        ReplyCase{"FaultWithoutFaultstringShowsAnEmptyBox",
+                  {500, ResponseEnvelope("<SOAP-ENV:Fault><faultcode>x</faultcode>"
+                                         "</SOAP-ENV:Fault>")},
+                  "",
+                  {{"", 0}},
+                  ""},
+        ReplyCase{"NotXml",
+                  {200, "Service temporarily unavailable", "text/plain"},
+                  "",
+                  {kConnectionMessage},
+                  ""},
+        ReplyCase{"XmlButNotAnEnvelope",
+                  {200, "<return>not soap</return>"},
+                  "",
+                  {kConnectionMessage},
+                  ""},
+        ReplyCase{"EnvelopeOfAnotherNamespace",
+                  {200,
+                   "<e:Envelope xmlns:e=\"urn:other\"><e:Body><return>x</return></e:Body>"
+                   "</e:Envelope>"},
+                  "",
+                  {kConnectionMessage},
+                  ""},
+        ReplyCase{"Status500WithoutFault",
+                  {500, ResponseEnvelope(kResponseOpen + "<return>x</return>" + kResponseClose)},
+                  "",
+                  {kConnectionMessage},
+                  ""},
+        ReplyCase{"Status404Page",
+                  {404, "<html><body>Not found</body></html>", "text/html"},
+                  "",
+                  {kConnectionMessage},
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
+  server.Reply(FaultReply("first"));
+  connector.SendRequest(server.url(), "<a/>");
+  server.Reply(FaultReply("second"));
+  connector.SendRequest(server.url(), "<a/>");
+  server.Reply(AnswerReply("fine"));
+  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "fine");
+  server.Reply({200, "garbage"});
+  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
+  EXPECT_EQ(connector.ErrorMsg(), "second");
+  EXPECT_THAT(ui.messages,
+              ElementsAre(ShownMessage{"first", 0}, ShownMessage{"second", 0}, kConnectionMessage));
+}
+
+TEST_F(ConnectorTest, ServerDownShowsTheConnectionMessageOncePerRequest) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/servlet/XMLSOAPRouter";
+  EXPECT_EQ(connector.SendRequest(url, "<a/>"), "");
+  EXPECT_EQ(connector.SendRequest(url, "<a/>", "content"), "");
+  EXPECT_THAT(ui.messages, ElementsAre(kConnectionMessage, kConnectionMessage));
+  EXPECT_EQ(connector.ErrorMsg(), "");
+}
+
+TEST_F(ConnectorTest, ResetConnectionIsAConnectionFailure) {
+  RawServer raw([](int s) { ResetConnection(s); });
+  EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "");
+  EXPECT_THAT(ui.messages, ElementsAre(kConnectionMessage));
+  EXPECT_EQ(raw.connections(), 1);
+}
+
+TEST_F(ConnectorTest, AnswerCutShortIsAConnectionFailure) {
+  const std::string whole = AnswerReply("the whole answer").body;
+  RawServer raw([&](int s) {
+    SendAll(s, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                   std::to_string(whole.size()) + "\r\n\r\n" + whole.substr(0, whole.size() / 2));
+  });
+  EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "");
+  EXPECT_THAT(ui.messages, ElementsAre(kConnectionMessage));
+}
+
+TEST_F(ConnectorTest, AnswerWithoutContentLengthEndsAtClose) {
+  RawServer raw([](int s) {
+    SendAll(s, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" +
+                   AnswerReply("streamed").body);
+  });
+  EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "streamed");
+  EXPECT_THAT(ui.messages, IsEmpty());
+}
+
+struct UnsendableCase {
+  const char* name;
+  std::string request, content, message;
+};
+
+class UnsendableText : public ConnectorTest,
+                       public ::testing::WithParamInterface<UnsendableCase> {};
+
+TEST_P(UnsendableText, IsRefusedBeforeAnythingIsSent) {
+  const UnsendableCase& c = GetParam();
+  server.Reply(AnswerReply("ok"));
+  EXPECT_EQ(connector.SendRequest(server.url(), c.request, c.content), "");
+  EXPECT_THAT(server.requests(), IsEmpty());
+  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{c.message, 48}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connector, UnsendableText,
+    ::testing::Values(
+        UnsendableCase{"ControlInRequest", std::string("<a n=\"x\x01\"/>"), "",
+                       "The request holds a character that cannot be sent to the server (U+0001 "
+                       "at byte 7).\r\nNothing was sent."},
+        UnsendableCase{"NulInContent", "<a/>", std::string("ab\0c", 4),
+                       "The document holds a character that cannot be sent to the server "
+                       "(U+0000 at byte 2).\r\nNothing was sent."},
+        UnsendableCase{"MalformedUtf8InContent", "<a/>", "caf\xE9",
+                       "The document holds a character that cannot be sent to the server (byte "
+                       "0xE9 at byte 3).\r\nNothing was sent."},
+        UnsendableCase{"NonCharacterFFFF", "<a/>", "x\xEF\xBF\xBF",
+                       "The document holds a character that cannot be sent to the server "
+                       "(U+FFFF at byte 1).\r\nNothing was sent."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectorTest, LargeDocumentsTravelIntactBothWays) {
+  std::string content;
+  for (int i = 0; content.size() < (3u << 20); ++i) {
+    content += "Zeile " + std::to_string(i) + " <&> \xC3\xA9\r\n";
+  }
+  server.Reply(AnswerReply(content));
+  // Compared as booleans: a failure would otherwise print megabytes.
+  EXPECT_TRUE(connector.SendRequest(server.url(), "<saveFile />", content) == content);
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(ArgumentText(server.requests()[0].body, "ns2") == content);
+}
+
+TEST_F(ConnectorTest, ProgressReportsBytesAndTotalsBothWays) {
+  const std::string content(2u << 20, 'Q');
+  const CannedReply reply = AnswerReply(std::string(3u << 20, 'A'));
+  server.Reply(reply);
+  ASSERT_EQ(connector.SendRequest(server.url(), "<saveFile />", content).size(), 3u << 20);
+  ASSERT_FALSE(ui.progress.empty());
+  const std::size_t envelope_size = std::stoul(server.requests().at(0).content_length);
+  std::uint64_t sent = 0, received = 0, send_total = 0, receive_total = 0;
+  for (const auto& p : ui.progress) {
+    sent = std::max(sent, p.sent);
+    received = std::max(received, p.received);
+    send_total = std::max(send_total, p.send_total);
+    receive_total = std::max(receive_total, p.receive_total);
+  }
+  EXPECT_EQ(sent, envelope_size);
+  EXPECT_EQ(send_total, envelope_size);
+  EXPECT_EQ(received, reply.body.size());
+  EXPECT_EQ(receive_total, reply.body.size());
+}
+
+TEST_F(ConnectorTest, ProgressReturningFalseCancelsSilently) {
+  server.Reply(AnswerReply("saved"));
+  const std::string content(16u << 20, 'B');
+  ui.on_progress = [](const std::vector<TransferProgress>&) { return false; };
+  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile name=\"cancelled\" />", content), "");
+  EXPECT_THAT(ui.messages, IsEmpty());
+
+  // The next call goes through; the server never saw the cancelled request whole.
+  ui.on_progress = nullptr;
+  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile name=\"next\" />", "x"), "saved");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(ArgumentText(requests[0].body, "ns1"), "<saveFile name=\"next\" />");
+}
+
+TEST_F(ConnectorTest, CancelWhileReceivingDropsTheAnswer) {
+  server.Reply(AnswerReply(std::string(4u << 20, 'C')));
+  ui.on_progress = [](const std::vector<TransferProgress>& calls) {
+    return calls.back().received == 0;
+  };
+  EXPECT_EQ(connector.SendRequest(server.url(), "<getContent />"), "");
+  EXPECT_THAT(ui.messages, IsEmpty());
+  EXPECT_GT(ui.progress.back().received, 0u);
+}
+
+}  // namespace
+}  // namespace norvane::testing

@@ -1,0 +1,201 @@
+#include "protocol/listing.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "automation/shared_state.h"
+
+namespace norvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Listing {
+  std::vector<std::string> names;
+  std::vector<std::int16_t> types, access;
+  bool operator==(const Listing&) const = default;
+};
+
+void PrintTo(const Listing& l, std::ostream* os) {
+  *os << "{";
+  for (std::size_t i = 0; i < l.names.size(); ++i) {
+    *os << "(" << l.names[i] << "," << l.types[i] << "," << l.access[i] << ")";
+  }
+  *os << "}";
+}
+
+Listing Current() {
+  return {Shared().FileNames, Shared().FileTypes, Shared().FileAccess};
+}
+
+const Listing kPrevious{{"old"}, {100}, {5}};
+
+struct ParseCase {
+  const char* name;
+  std::string answer;
+  Listing expected;
+  const char* error = nullptr;  // the ListingError text, when the answer is a failure
+};
+
+class ParseRules : public ::testing::TestWithParam<ParseCase> {
+ protected:
+  void SetUp() override {
+    ResetShared();
+    Shared().FileNames = kPrevious.names;
+    Shared().FileTypes = kPrevious.types;
+    Shared().FileAccess = kPrevious.access;
+  }
+  void TearDown() override { ResetShared(); }
+};
+
+TEST_P(ParseRules, ListingAfterParse) {
+  const ParseCase& c = GetParam();
+  if (c.error) {
+    try {
+      ParseFileList(c.answer);
+      ADD_FAILURE() << "no ListingError";
+    } catch (const ListingError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  } else {
+    ParseFileList(c.answer);
+  }
+  EXPECT_EQ(Current(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, ParseRules,
+    ::testing::Values(
+        ParseCase{"EntriesInOrderWhitespaceBetweenIgnored",
+                  "<?xml version=\"1.0\"?>\r\n<files>\n  <file name=\"b\" type=\"100\" "
+                  "access=\"1\"/>\n\t<folder name=\"a\" type=\"1\"/>\r\n  <x name=\"c\" "
+                  "type=\"400\" access=\"-2\"></x>\n</files>",
+                  {{"b", "a", "c"}, {100, 1, 400}, {1, 0, -2}}},
+        ParseCase{"DeclaredEncodingIgnoredTextIsUtf8",
+                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><files><f name=\"Ãœ é\"/>"
+                  "</files>",
+                  {{"Ãœ é"}, {0}, {0}}},
+        ParseCase{"MissingAndOtherAttributesLeaveDefaults",
+                  "<files><f/><f Name=\"X\" TYPE=\"1\" size=\"9\" name=\"n\"/></files>",
+                  {{"", "n"}, {0, 0}, {0, 0}}},
+        ParseCase{"ReferencesAndNormalisationInValues",
+                  "<files><f name=\"a&amp;b&#10;c&#9;d\te\" type=\" 12\t\" access=\"+7\"/>"
+                  "</files>",
+                  {{"a&b\nc\td e"}, {12}, {7}}},
+        ParseCase{"NumberLimits",
+                  "<files><f type=\"-32768\" access=\"32767\"/><f type=\"-0\" access=\"007\"/>"
+                  "</files>",
+                  {{"", ""}, {-32768, 0}, {32767, 7}}},
+        ParseCase{"NoChildrenGivesNoEntries", "<files>\n  \n</files>", {}},
+        ParseCase{"NotXmlGivesOneBlankEntry", "Access denied", {{""}, {0}, {0}}},
+        ParseCase{"UnclosedRootGivesOneBlankEntry", "<files><f name=\"a\"/>", {{""}, {0}, {0}}},
+        ParseCase{"CommentOnlyGivesOneBlankEntry", "<!-- nothing -->", {{""}, {0}, {0}}},
+        ParseCase{"OtherRootLeavesTheListing", "<error>no such folder</error>", kPrevious},
+        ParseCase{"RootNameIsCaseSensitive", "<Files><f name=\"a\"/></Files>", kPrevious},
+        ParseCase{"TypeNotANumber",
+                  "<files><f name=\"a\" type=\"1\"/><f name=\"b\" type=\"1.5\" access=\"3\"/>"
+                  "<f name=\"c\"/></files>",
+                  {{"a", "b", ""}, {1, 0, 0}, {0, 0, 0}},
+                  "Entry 2 has type=\"1.5\", which is not a whole number from -32768 to 32767."},
+        ParseCase{"AccessOutOfRange",
+                  "<files><f name=\"a\" access=\"32768\" type=\"1\"/></files>",
+                  {{"a"}, {0}, {0}},
+                  "Entry 1 has access=\"32768\", which is not a whole number from -32768 to "
+                  "32767."},
+        ParseCase{"EmptyType",
+                  "<files><f type=\"\"/></files>",
+                  {{""}, {0}, {0}},
+                  "Entry 1 has type=\"\", which is not a whole number from -32768 to 32767."},
+        ParseCase{"HexType",
+                  "<files><f type=\"&amp;H10\"/></files>",
+                  {{""}, {0}, {0}},
+                  "Entry 1 has type=\"&H10\", which is not a whole number from -32768 to 32767."},
+        ParseCase{"CommentChild",
+                  "<files><f name=\"a\"/><!-- x --><f name=\"b\"/></files>",
+                  {{"a", "", ""}, {0, 0, 0}, {0, 0, 0}},
+                  "Entry 2 of the listing is not an element."},
+        ParseCase{"TextChild",
+                  "<files>\n<f name=\"a\"/>\nstray\n<f name=\"b\"/></files>",
+                  {{"a", "", ""}, {0, 0, 0}, {0, 0, 0}},
+                  "Entry 2 of the listing is not an element."},
+        ParseCase{"CdataChild",
+                  "<files><![CDATA[x]]></files>",
+                  {{""}, {0}, {0}},
+                  "Entry 1 of the listing is not an element."},
+        ParseCase{"ProcessingInstructionChild",
+                  "<files><?pi x?><f name=\"a\"/></files>",
+                  {{"", ""}, {0, 0}, {0, 0}},
+                  "Entry 1 of the listing is not an element."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListingNumber, ReadsAsTheListingDefines) {
+  EXPECT_EQ(ParseListingNumber(" \t-12 "), -12);
+  EXPECT_EQ(ParseListingNumber("+32767"), 32767);
+  EXPECT_EQ(ParseListingNumber("000000000000000000000001"), 1);
+  for (const char* bad :
+       {"", " ", "-", "+-1", "1 2", "1e3", "0x1", "-32769", "99999999999999999999", "\n1", "٣"}) {
+    EXPECT_EQ(ParseListingNumber(bad), std::nullopt) << bad;
+  }
+}
+
+std::string FilesWith(int count) {
+  std::string answer = "<files>";
+  for (int i = 0; i < count; ++i) answer += "<f name=\"" + std::to_string(i) + "\" type=\"100\"/>";
+  return answer + "</files>";
+}
+
+TEST(ListingSize, At32767EntriesEveryEntryIsRead) {
+  ResetShared();
+  ParseFileList(FilesWith(32767));
+  EXPECT_EQ(Shared().FileNames.size(), 32767u);
+  EXPECT_EQ(Shared().FileNames.back(), "32766");
+  EXPECT_EQ(GetFileType("32766"), 100);
+}
+
+TEST(ListingSize, The32768thEntryIsAFailure) {
+  ResetShared();
+  EXPECT_THROW(ParseFileList(FilesWith(32768)), ListingError);
+  ASSERT_EQ(Shared().FileNames.size(), 32768u);
+  EXPECT_EQ(Shared().FileNames[32766], "32766");
+  EXPECT_EQ(Shared().FileNames[32767], "");
+  EXPECT_EQ(Shared().FileTypes[32767], 0);
+}
+
+class Lookups : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetShared(); }
+  void TearDown() override { ResetShared(); }
+};
+
+TEST_F(Lookups, FirstExactCaseSensitiveMatch) {
+  ParseFileList(
+      "<files><f name=\"Report\" type=\"200\"/><f name=\"report\" type=\"300\"/>"
+      "<f name=\"Report\" type=\"1\"/><f name=\"untyped\"/></files>");
+  EXPECT_EQ(GetFileType("Report"), 200);
+  EXPECT_EQ(GetFileType("report"), 300);
+  EXPECT_EQ(GetFileType("REPORT"), 0);
+  EXPECT_FALSE(IsInFileList("REPORT"));
+  EXPECT_FALSE(IsInFileList("Report "));
+  EXPECT_TRUE(IsInFileList("untyped"));
+  EXPECT_EQ(GetFileType("untyped"), 0);
+}
+
+TEST_F(Lookups, NoEntriesAnswerNothing) {
+  EXPECT_FALSE(IsInFileList(""));  // never listed
+  ParseFileList("<files/>");
+  EXPECT_THAT(Shared().FileNames, IsEmpty());
+  EXPECT_FALSE(IsInFileList(""));
+  EXPECT_EQ(GetFileType(""), 0);
+}
+
+TEST_F(Lookups, BlankEntryOfAnUnreadableAnswer) {
+  ParseFileList("<<not xml");
+  EXPECT_THAT(Shared().FileNames, ElementsAre(""));
+  EXPECT_TRUE(IsInFileList(""));
+  EXPECT_EQ(GetFileType(""), 0);
+  EXPECT_EQ(GetFileType("x"), 0);
+}
+
+}  // namespace
+}  // namespace norvane

@@ -1,0 +1,195 @@
+#include "protocol/request_builders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "protocol/connector.h"
+#include "protocol_test_env.h"
+#include "test_servers.h"
+
+namespace norvane::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The whole request body a builder posts: the envelope around the escaped element text.
+std::string Envelope(const std::string& ns1, const std::string& ns2 = "") {
+  std::string body =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+      " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""
+      " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\""
+      " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
+      " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\">"
+      "<SOAP-ENV:Body><method:sendRequest xmlns:method=\"urn:xmladmin-request\">"
+      "<ns1 xsi:type=\"xsd:string\">" +
+      ns1 + "</ns1>";
+  if (!ns2.empty()) body += "<ns2 xsi:type=\"xsd:string\">" + ns2 + "</ns2>";
+  return body + "</method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+class BuilderTest : public ProtocolTest {
+ protected:
+  void SetUp() override {
+    ProtocolTest::SetUp();
+    connection.domain = "  " + server.domain() + "\t";  // the endpoint trims the domain text
+    server.Reply(AnswerReply("done"));
+  }
+  RecordedRequest OnlyRequest() {
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? RecordedRequest{} : requests[0];
+  }
+  ScriptedServer server;
+};
+
+TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
+  struct Case {
+    std::function<std::string()> send;
+    std::string ns1;
+  };
+  Shared().CurDocType = 300;
+  const std::vector<Case> cases = {
+      {[] { return SendGetFiles("/docs", "ann", "pw"); },
+       "&lt;getFiles dir=\"/docs\" username=\"ann\" password=\"pw\" sid=\"\" vid=\"2.0\" "
+       "vtype=\"Standard\" dtype=\"300\"  /&gt;"},
+      {[] { return SendDelete("/docs", "old", 1, "ann", "pw"); },
+       "&lt;delete dir=\"/docs\" name=\"old\" type=\"1\" username=\"ann\" password=\"pw\" "
+       "sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
+      {[] { return SendCreateFolder("/", "new", 1, "ann", ""); },
+       "&lt;createFolder dir=\"/\" name=\"new\" type=\"1\" username=\"ann\" password=\"\" "
+       "sid=\"\" version=\"2.0\" vtype=\"Standard\"  /&gt;"},
+      {[] { return SendGetContent("/docs/2005", "a.doc", 2, "", "pw"); },
+       "&lt;getContent dir=\"/docs/2005\" name=\"a.doc\" type=\"2\" username=\"\" "
+       "password=\"pw\" sid=\"635\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
+      {[] { return SendSaveFile("/", "b.xls", "", "ann", "pw", -200); },
+       "&lt;saveFile dir=\"/\" name=\"b.xls\" type=\"-200\" username=\"ann\" password=\"pw\" "
+       "sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer fresh;
+    fresh.Reply(AnswerReply("<files/>"));
+    connection.domain = fresh.domain();
+    EXPECT_EQ(c.send(), "<files/>");
+    const auto requests = fresh.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/servlet/XMLSOAPRouter");
+    EXPECT_EQ(requests[0].soap_action, "\"urn:xmladmin-request#sendRequest\"");
+    EXPECT_EQ(requests[0].body, Envelope(c.ns1));
+  }
+  EXPECT_THAT(ui.messages, IsEmpty());
+}
+
+TEST_F(BuilderTest, SaveFileSendsTheDocumentAsSecondArgument) {
+  EXPECT_EQ(SendSaveFile("/", "c.ppt", "<ppt>QUJD</ppt>", "ann", "pw", 300), "done");
+  EXPECT_EQ(OnlyRequest().body,
+            Envelope("&lt;saveFile dir=\"/\" name=\"c.ppt\" type=\"300\" username=\"ann\" "
+                     "password=\"pw\" sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;",
+                     "&lt;ppt&gt;QUJD&lt;/ppt&gt;"));
+}
+
+TEST_F(BuilderTest, ListingWithoutDocumentTypeSendsDtypeZero) {
+  SendGetFiles("/", "u", "p");
+  EXPECT_THAT(OnlyRequest().body, ::testing::HasSubstr("dtype=\"0\"  /&gt;"));
+}
+
+TEST_F(BuilderTest, ValuesAreEscapedSoTheServerReadsThemBack) {
+  const std::string name = "a\"b<c>&d\te\nf\rg 'h' é";
+  const std::string password = "p&\"<>\r\n\t";
+  EXPECT_EQ(DeleteRequest("/x&y", name, 100, "u\"", password),
+            "<delete dir=\"/x&amp;y\" name=\"a&quot;b&lt;c&gt;&amp;d&#9;e&#10;f&#13;g 'h' é\" "
+            "type=\"100\" username=\"u&quot;\" password=\"p&amp;&quot;&lt;&gt;&#13;&#10;&#9;\" "
+            "sid=\"\" version=\"2.0\" vtype=\"Standard\" />");
+
+  SendDelete("/x&y", name, 100, "u\"", password);
+  // The server reads the envelope, then the request element inside it.
+  pugi::xml_document envelope, request;
+  const std::string body = OnlyRequest().body;
+  ASSERT_TRUE(envelope.load_buffer(body.data(), body.size()));
+  const std::string ns1 =
+      envelope.first_child().first_child().first_child().child("ns1").text().get();
+  ASSERT_TRUE(request.load_buffer(ns1.data(), ns1.size()));
+  const pugi::xml_node del = request.child("delete");
+  EXPECT_EQ(std::string(del.attribute("dir").value()), "/x&y");
+  EXPECT_EQ(std::string(del.attribute("name").value()), name);
+  EXPECT_EQ(std::string(del.attribute("username").value()), "u\"");
+  EXPECT_EQ(std::string(del.attribute("password").value()), password);
+}
+
+TEST_F(BuilderTest, ServerConnectorIsCreatedOnFirstUseAndKept) {
+  EXPECT_EQ(Shared().ServerConnector, nullptr);
+  server.Reply(FaultReply("Bad password"));
+  EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "");
+  ASSERT_NE(Shared().ServerConnector, nullptr);
+  const Connector* first = Shared().ServerConnector.get();
+  server.Reply(AnswerReply("ok"));
+  EXPECT_EQ(SendCreateFolder("/", "n", 1, "u", "p"), "ok");
+  EXPECT_EQ(Shared().ServerConnector.get(), first);
+  EXPECT_EQ(Shared().ServerConnector->ErrorMsg(), "Bad password");
+  // The transport told the user; the builder added nothing and kept the folder chain.
+  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"Bad password", 0}));
+  EXPECT_EQ(connection.folder_chain_clears, 0);
+}
+
+TEST_F(BuilderTest, EndpointFollowsTheDomainTextOfTheMoment) {
+  ScriptedServer other;
+  other.Reply(AnswerReply("other"));
+  EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "done");
+  connection.domain = "http://" + other.domain() + "/";
+  EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "other");
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(other.requests().size(), 1u);
+  EXPECT_EQ(other.requests()[0].path, "/servlet/XMLSOAPRouter");
+}
+
+TEST_F(BuilderTest, ListingAnswerReplacesTheSharedListing) {
+  server.Reply(
+      AnswerReply("<files><f name=\"a\" type=\"1\" access=\"3\"/><f name=\"b\"/></files>"));
+  EXPECT_NE(SendGetFiles("/", "u", "p"), "");
+  EXPECT_THAT(Shared().FileNames, ElementsAre("a", "b"));
+  EXPECT_THAT(Shared().FileTypes, ElementsAre(1, 0));
+  EXPECT_THAT(Shared().FileAccess, ElementsAre(3, 0));
+}
+
+TEST_F(BuilderTest, EmptyListingAnswerKeepsThePreviousListing) {
+  Shared().FileNames = {"kept"};
+  Shared().FileTypes = {100};
+  Shared().FileAccess = {7};
+  server.Reply(FaultReply("Folder locked"));
+  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  server.Reply(AnswerReply(""));
+  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  EXPECT_THAT(Shared().FileNames, ElementsAre("kept"));
+  EXPECT_THAT(Shared().FileTypes, ElementsAre(100));
+  EXPECT_THAT(Shared().FileAccess, ElementsAre(7));
+  EXPECT_EQ(connection.folder_chain_clears, 0);
+}
+
+TEST_F(BuilderTest, UnreadableListingTakesTheFailurePath) {
+  server.Reply(AnswerReply(
+      "<files><f name=\"a\" type=\"100\"/><f name=\"b\" type=\"folder\"/><f name=\"c\"/></files>"));
+  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  EXPECT_THAT(ui.messages,
+              ElementsAre(ShownMessage{"The server's folder listing could not be read.\r\n"
+                                       "Entry 2 has type=\"folder\", which is not a whole "
+                                       "number from -32768 to 32767.",
+                                       0}));
+  EXPECT_EQ(connection.folder_chain_clears, 1);
+  // The arrays have their new size and keep what was read before the failure.
+  EXPECT_THAT(Shared().FileNames, ElementsAre("a", "b", ""));
+  EXPECT_THAT(Shared().FileTypes, ElementsAre(100, 0, 0));
+}
+
+TEST_F(BuilderTest, FailurePathWithoutConnectionSourceStillAnswersEmpty) {
+  Shared().Connection = nullptr;  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
+  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].style, 48);
+  EXPECT_THAT(server.requests(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace norvane::testing
