@@ -1,0 +1,432 @@
+// The dialog's window: it shows the model's state and hands every user event to the model's
+// handler (observed through the handler's effect on the model and on the screen).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "automation/shared_state.h"
+#include "dialog/open_dialog.h"
+#include "qt_test_env.h"
+#include "qtview/open_dialog_view.h"
+#include "qtview/tool_image.h"
+#include "server/scratch_server.h"
+
+namespace norvane::qttest {
+namespace {
+
+using qtview::OpenDialogView;
+using qtview::ToolImage;
+
+class DialogViewTest : public QtViewTest {
+ protected:
+  void SetUp() override {
+    QtViewTest::SetUp();
+    Shared().UI = &ui;
+    Shared().CurDocType = 0;
+    tavrel::ScratchServerOptions options;
+    options.demo_content = true;
+    server = std::make_unique<tavrel::ScratchServer>(options);
+    model = &LoadDialog();
+    model->Caption = "Tavrel Open";
+    view = std::make_unique<OpenDialogView>(*model);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+  }
+  void TearDown() override {
+    view.reset();
+    QtViewTest::TearDown();
+    server.reset();
+  }
+
+  template <typename W = QWidget>
+  W* Find(const char* name) {
+    W* w = view->findChild<W*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QAbstractItemView* ShownList() {
+    return qobject_cast<QAbstractItemView*>(Find<QStackedWidget>("ListView")->currentWidget());
+  }
+  QRect ItemRect(const std::string& text) {
+    QAbstractItemView* list = ShownList();
+    const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                            QString::fromStdString(text), 1, Qt::MatchExactly);
+    EXPECT_EQ(found.size(), 1) << text;
+    return found.isEmpty() ? QRect() : list->visualRect(found.front());
+  }
+  int ItemIndex(const std::string& text) const {
+    const auto& items = model->ListView.Items;
+    const auto at =
+        std::find_if(items.begin(), items.end(), [&](const ListItem& i) { return i.Text == text; });
+    return at == items.end() ? -1 : static_cast<int>(at - items.begin());
+  }
+  // Logs in the way a person does: typing into the Connection page and pressing Login.
+  void LogIn() {
+    QLineEdit* domain = Find<QComboBox>("UrlDomainCombo")->lineEdit();
+    domain->selectAll();
+    QTest::keyClicks(domain, QString::fromStdString(server->domain()));
+    QTest::keyClicks(Find<QLineEdit>("UsernameText"), QString::fromStdString(server->user()));
+    QTest::keyClicks(Find<QLineEdit>("PasswordText"), QString::fromStdString(server->password()));
+    QTest::mouseClick(Find<QPushButton>("LogInButton"), Qt::LeftButton);
+    ASSERT_TRUE(model->OpenFileFrame.Visible) << "login failed";
+  }
+
+  AnsweringUI ui;
+  std::unique_ptr<tavrel::ScratchServer> server;
+  OpenDialog* model = nullptr;
+  std::unique_ptr<OpenDialogView> view;
+};
+
+TEST_F(DialogViewTest, ShowsTheModelsState) {
+  // The window at start-up, without a history: the Connection page.
+  EXPECT_EQ(view->windowTitle(), "Tavrel Open");
+  auto* tabs = Find<QTabBar>("TabStrip");
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), "File");
+  EXPECT_EQ(tabs->tabToolTip(0), "View list of files on the server.");
+  EXPECT_EQ(tabs->tabText(1), "Connection");
+  EXPECT_EQ(tabs->tabToolTip(1), "Connection information to Server.");
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_FALSE(tabs->isEnabled());
+  EXPECT_TRUE(Find("ConnectionFrame")->isVisible());
+  EXPECT_FALSE(Find("OpenFileFrame")->isVisible());
+  EXPECT_EQ(Find("ConnectionFrame")->palette().color(QPalette::Window), QColor(255, 255, 192));
+  EXPECT_EQ(Find("OpenFileFrame")->palette().color(QPalette::Window), QColor(236, 234, 217));
+  auto* domain = Find<QComboBox>("UrlDomainCombo");
+  EXPECT_TRUE(domain->isEditable());
+  EXPECT_EQ(domain->currentText(), "Tavrel server name");
+  EXPECT_EQ(Find<QLabel>("LookInLabel")->text(), "Look &In:");
+  EXPECT_EQ(Find<QLabel>("LookInLabel")->buddy(), Find("ImageCombo"));
+  EXPECT_EQ(Find<QLabel>("FilenameLabel")->text(), "File &name:");
+  EXPECT_EQ(Find<QLabel>("FilenameLabel")->buddy(), Find("FilenameText"));
+  EXPECT_EQ(Find<QLineEdit>("FilenameText")->text(), "Text1");
+  EXPECT_EQ(Find<QPushButton>("OpenButton")->text(), "Open");
+  EXPECT_TRUE(Find<QPushButton>("LogInButton")->isDefault());
+  EXPECT_EQ(Find<ToolImage>("UpOneLevelImage")->Picture(), "up-disabled");
+  EXPECT_FALSE(Find("UpOneLevelImage")->isEnabled());
+  EXPECT_EQ(Find<ToolImage>("ReloadImage")->toolTip(), "Refresh");
+  auto* report = Find<QTreeView>("ListView.report");
+  ASSERT_EQ(report->model()->columnCount(), 3);
+  EXPECT_EQ(report->model()->headerData(2, Qt::Horizontal).toString(), "Last Modified");
+
+  auto* password = Find<QLineEdit>("PasswordText");
+  QTest::keyClicks(password, "abc");
+  EXPECT_EQ(password->displayText(), "***");
+  EXPECT_EQ(model->PasswordText.Text, "abc");
+
+  // Screen readers: every control a person can reach has a name.
+  for (const char* name :
+       {"TabStrip", "UrlDomainCombo", "UsernameText", "PasswordText", "SavePwdCheck", "LogInButton",
+        "ImageCombo", "ConnectionText", "ReloadImage", "UpOneLevelImage", "CreateFolderImage",
+        "DeleteImage", "PropsImage", "ListView", "ListView.icons", "ListView.report",
+        "FilenameText", "OpenButton", "Cancel"}) {
+    EXPECT_FALSE(Find(name)->accessibleName().isEmpty()) << name;
+  }
+  EXPECT_EQ(Find("PasswordText")->accessibleName(), "Password");
+  EXPECT_EQ(Find("ImageCombo")->accessibleName(), "Look In");
+
+  // A changed model is drawn as it now is.
+  model->OpenButton.Caption = "Save";
+  model->UrlDomainCombo.Items = {"one.example", "two.example"};
+  model->ListView.Items = {{"Welcome.rtf", 1, 1}, {"Reports", 2, 2}, {"Plan.pdf", 8, 8}};
+  model->ListView.SelectedIndex = 1;
+  model->DeleteImage.Picture = changes::kDeleteDisabled;
+  model->DeleteImage.Enabled = false;
+  model->ConnectionFrame.Visible = false;
+  model->OpenFileFrame.Visible = true;
+  view->Refresh();
+  EXPECT_EQ(Find<QPushButton>("OpenButton")->text(), "Save");
+  EXPECT_TRUE(Find<QPushButton>("OpenButton")->isDefault());
+  EXPECT_EQ(domain->count(), 2);
+  EXPECT_EQ(domain->itemText(1), "two.example");
+  EXPECT_EQ(Find<ToolImage>("DeleteImage")->Picture(), "delete-disabled");
+  EXPECT_FALSE(Find("DeleteImage")->isEnabled());
+  auto* icons = Find<QListView>("ListView.icons");
+  ASSERT_EQ(icons->model()->rowCount(), 3);
+  EXPECT_EQ(icons->model()->index(2, 0).data().toString(), "Plan.pdf");
+  EXPECT_FALSE(icons->model()->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_EQ(icons->currentIndex().row(), 1);
+
+  struct ViewCase {
+    int view;
+    QAbstractItemView* shown;
+    QListView::ViewMode mode;
+    QListView::Flow flow;
+    int icon_side;
+  };
+  const ViewCase cases[] = {{0, icons, QListView::IconMode, QListView::LeftToRight, 32},
+                            {1, icons, QListView::ListMode, QListView::LeftToRight, 16},
+                            {2, icons, QListView::ListMode, QListView::TopToBottom, 16},
+                            {3, report, QListView::ListMode, QListView::TopToBottom, 16}};
+  for (const ViewCase& c : cases) {
+    model->ListView.View = c.view;
+    view->Refresh();
+    EXPECT_EQ(ShownList(), c.shown) << "view " << c.view;
+    EXPECT_EQ(c.shown->iconSize(), QSize(c.icon_side, c.icon_side)) << "view " << c.view;
+    if (c.shown == icons) {
+      EXPECT_EQ(icons->viewMode(), c.mode) << "view " << c.view;
+      EXPECT_EQ(icons->flow(), c.flow) << "view " << c.view;
+    }
+  }
+}
+
+TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
+  LogIn();  // typing and Login already go through the view
+  EXPECT_TRUE(Find("OpenFileFrame")->isVisible());
+  EXPECT_TRUE(Find<QTabBar>("TabStrip")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("OpenButton")->isDefault());
+
+  const auto press = [](QWidget* w, Qt::MouseButton b, QPoint at = QPoint(5, 5)) {
+    QTest::mousePress(w, b, {}, at);
+  };
+  const auto release = [](QWidget* w, QPoint at = QPoint(5, 5)) {
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+  };
+  const auto click = [&](QWidget* w) {
+    press(w, Qt::LeftButton);
+    release(w);
+  };
+  const auto move = [](QWidget* w, QPoint at = QPoint(6, 6)) { QTest::mouseMove(w, at); };
+  const auto hover_reload = [&] { model->ReloadImage.Picture = changes::kReloadHover; };
+  const auto list_viewport = [&] { return ShownList()->viewport(); };
+
+  // One row per control and event, in the order a person might use them; each row's check
+  // observes what its handler does.
+  struct Row {
+    const char* what;
+    std::function<void()> prepare;
+    std::function<void()> act;
+    std::function<void()> check;
+  };
+  const std::vector<Row> rows = {
+      {"ReloadImage move: hover picture", nullptr, [&] { move(Find("ReloadImage")); },
+       [&] {
+         EXPECT_EQ(model->ReloadImage.Picture, changes::kReloadHover);
+         EXPECT_EQ(Find<ToolImage>("ReloadImage")->Picture(), "reload-hover");
+       }},
+      {"OpenFileFrame move: resting pictures", hover_reload,
+       [&] { move(Find("OpenFileFrame"), QPoint(250, 335)); },
+       [&] { EXPECT_EQ(model->ReloadImage.Picture, changes::kReload); }},
+      {"ListView move: resting pictures", hover_reload, [&] { move(list_viewport()); },
+       [&] { EXPECT_EQ(model->ReloadImage.Picture, changes::kReload); }},
+      {"ReloadImage press: pressed picture", nullptr,
+       [&] { press(Find("ReloadImage"), Qt::LeftButton, QPoint(3, 4)); },
+       [&] {
+         EXPECT_EQ(model->ReloadImage.Picture, changes::kReloadPressed);
+         EXPECT_EQ(model->PressedButton, kReloadButton);
+       }},
+      {"ReloadImage release: lists again", [&] { model->FilenameText.Text = "typed"; },
+       [&] { release(Find("ReloadImage"), QPoint(3, 4)); },
+       [&] {
+         EXPECT_EQ(model->PressedButton, kNoButton);
+         EXPECT_EQ(model->FilenameText.Text, "");  // every listing empties it
+         EXPECT_EQ(Find<QLineEdit>("FilenameText")->text(), "");
+       }},
+      {"CreateFolderImage click: creates the folder", [&] { ui.inputs.push_back("Drafts"); },
+       [&] { click(Find("CreateFolderImage")); },
+       [&] {
+         EXPECT_GE(ItemIndex("Drafts"), 0);
+         EXPECT_TRUE(std::filesystem::is_directory(server->store() / "Drafts"));
+       }},
+      {"DeleteImage click: asks, then deletes",
+       [&] {
+         model->ListView.SelectedIndex = ItemIndex("Drafts");
+         ui.answers.push_back(MessageAnswer::Yes);
+       },
+       [&] { click(Find("DeleteImage")); },
+       [&] {
+         ASSERT_FALSE(ui.boxes.empty());
+         EXPECT_EQ(ui.boxes.back().text, "Delete Drafts from Tavrel server?");
+         EXPECT_EQ(ItemIndex("Drafts"), -1);
+       }},
+      {"PropsImage move: hover picture", nullptr, [&] { move(Find("PropsImage")); },
+       [&] {
+         EXPECT_EQ(model->PropsImage.Picture, 2);
+         EXPECT_EQ(Find<ToolImage>("PropsImage")->Picture(), "views-hover");
+       }},
+      {"PropsImage right press: pressed, no popup", nullptr,
+       [&] { press(Find("PropsImage"), Qt::RightButton); },
+       [&] {
+         EXPECT_EQ(model->PropsImage.Picture, 3);
+         EXPECT_TRUE(ui.popups.empty());
+       }},
+      {"PropsImage left press: the view popup", [&] { ui.popup_choices.push_back(3); },
+       [&] { press(Find("PropsImage"), Qt::LeftButton); },
+       [&] {
+         ASSERT_EQ(ui.popups.size(), 1u);
+         const auto& popup = ui.popups.front();
+         EXPECT_EQ(popup.x, model->PropsImage.Left);
+         EXPECT_EQ(popup.y,
+                   model->OpenFileFrame.Top + model->PropsImage.Top + model->PropsImage.Height);
+         ASSERT_EQ(popup.items.size(), 4u);
+         EXPECT_EQ(popup.items[3].caption, "&Report");
+         EXPECT_TRUE(model->menuReport.Checked);
+         EXPECT_EQ(ShownList(), Find<QTreeView>("ListView.report"));
+       }},
+      {"ListView click: the name into FilenameText", nullptr,
+       [&] { QTest::mouseClick(list_viewport(), Qt::LeftButton, {}, ItemRect("Shared").center()); },
+       [&] {
+         EXPECT_EQ(model->ListView.SelectedIndex, ItemIndex("Shared"));
+         EXPECT_EQ(Find<QLineEdit>("FilenameText")->text(), "Shared");
+       }},
+      {"ListView double click: enters the folder", nullptr,
+       [&] {
+         // A double click starts as a click; QTest sends only its second half.
+         const QPoint at = ItemRect("Reports").center();
+         QTest::mouseClick(list_viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseDClick(list_viewport(), Qt::LeftButton, {}, at);
+       },
+       [&] {
+         EXPECT_EQ(model->ImageCombo.SelectedText(), "/Reports");
+         EXPECT_EQ(Find<QComboBox>("ImageCombo")->currentText(), "/Reports");
+         EXPECT_TRUE(Find("UpOneLevelImage")->isEnabled());
+       }},
+      {"UpOneLevelImage click: back to the parent", nullptr,
+       [&] { click(Find("UpOneLevelImage")); },
+       [&] {
+         EXPECT_EQ(model->ImageCombo.Items, std::vector<std::string>{"/"});
+         EXPECT_EQ(Find<QComboBox>("ImageCombo")->count(), 1);
+       }},
+      {"OpenButton click: enters the typed folder", nullptr,
+       [&] {
+         QTest::keyClicks(Find("FilenameText"), "Reports");
+         QTest::mouseClick(Find("OpenButton"), Qt::LeftButton);
+       },
+       [&] { EXPECT_EQ(model->ImageCombo.SelectedText(), "/Reports"); }},
+      {"ImageCombo choice: back to that folder", nullptr,
+       [&] { QTest::keyClick(Find("ImageCombo"), Qt::Key_Home); },
+       [&] {
+         EXPECT_EQ(model->ImageCombo.Items, std::vector<std::string>{"/"});
+         EXPECT_GE(ItemIndex("Reports"), 0);
+       }},
+      {"TabStrip click: the Connection page", nullptr,
+       [&] {
+         auto* tabs = Find<QTabBar>("TabStrip");
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+       },
+       [&] {
+         EXPECT_TRUE(model->ConnectionFrame.Visible);
+         EXPECT_TRUE(Find("ConnectionFrame")->isVisible());
+         EXPECT_FALSE(Find("OpenFileFrame")->isVisible());
+         EXPECT_FALSE(Find("TabStrip")->isEnabled());
+       }},
+      {"UrlDomainCombo loses focus: the user part goes",
+       [&] { model->UrlDomainCombo.Text = server->domain() + std::string(14, ' ') + "tester"; },
+       [&] {
+         view->Refresh();
+         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+         QApplication::sendEvent(Find("UrlDomainCombo"), &out);
+       },
+       [&] {
+         EXPECT_EQ(model->UrlDomainCombo.Text, server->domain());
+         EXPECT_EQ(Find<QComboBox>("UrlDomainCombo")->currentText(),
+                   QString::fromStdString(server->domain()));
+       }},
+      {"UrlDomainCombo choice: fills the page from the history",
+       [&] {
+         model->UsernameText.Text = "";
+         view->Refresh();
+       },
+       [&] {
+         auto* combo = Find<QComboBox>("UrlDomainCombo");
+         ASSERT_GE(combo->count(), 1);
+         combo->setCurrentIndex(-1);
+         QTest::keyClick(combo, Qt::Key_Down);  // chooses the first entry of the list
+       },
+       [&] {
+         EXPECT_EQ(model->UsernameText.Text, server->user());
+         EXPECT_EQ(Find<QLineEdit>("UsernameText")->text(), QString::fromStdString(server->user()));
+       }},
+      {"SavePwdCheck click", nullptr,
+       [&] { QTest::mouseClick(Find("SavePwdCheck"), Qt::LeftButton); },
+       [&] { EXPECT_EQ(model->SavePwdCheck.Value, 1); }},
+      {"Cancel click: closes without a choice", [&] { Shared().CurDocName = "Old.rtf"; },
+       [&] {
+         model->RedrawTabStrip(true);
+         view->Refresh();
+         QTest::mouseClick(Find("Cancel"), Qt::LeftButton);
+       },
+       [&] {
+         EXPECT_FALSE(model->IsLoaded());
+         EXPECT_EQ(Shared().CurDocName, "");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.prepare) {
+      row.prepare();
+      view->Refresh();
+    }
+    row.act();
+    row.check();
+  }
+}
+
+TEST_F(DialogViewTest, WorksFromTheKeyboard) {
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  // Tab order on the Connection page.
+  auto* domain = Find<QComboBox>("UrlDomainCombo");
+  domain->setFocus();
+  std::vector<QString> order;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget()->objectName());
+  }
+  EXPECT_EQ(order,
+            (std::vector<QString>{"UsernameText", "PasswordText", "SavePwdCheck", "LogInButton"}));
+
+  // Enter in a field presses the page's main button: here Login.
+  domain->lineEdit()->selectAll();
+  QTest::keyClicks(domain->lineEdit(), QString::fromStdString(server->domain()));
+  QTest::keyClicks(Find("UsernameText"), QString::fromStdString(server->user()));
+  auto* password = Find<QLineEdit>("PasswordText");
+  QTest::keyClicks(password, QString::fromStdString(server->password()));
+  QTest::keyClick(password, Qt::Key_Return);
+  ASSERT_TRUE(model->OpenFileFrame.Visible);
+
+  // Arrow keys choose an item as a click does; Enter then presses OpenButton.
+  QAbstractItemView* list = ShownList();
+  list->setFocus();
+  const int reports = ItemIndex("Reports");
+  ASSERT_GE(reports, 0);
+  model->ListView_ItemClick(0);
+  view->Refresh();
+  for (int i = 0; i < reports; ++i) QTest::keyClick(list, Qt::Key_Right);
+  EXPECT_EQ(model->FilenameText.Text, "Reports");
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(model->ImageCombo.SelectedText(), "/Reports");
+
+  // F5 and Alt+Up reach the tool images.
+  model->FilenameText.Text = "typed";
+  view->Refresh();
+  QTest::keyClick(list, Qt::Key_F5);
+  EXPECT_EQ(model->FilenameText.Text, "");
+  QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+  EXPECT_EQ(model->ImageCombo.SelectedText(), "/");
+
+  // The access key of "File &name:".
+  QTest::keyClick(view.get(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget(), Find("FilenameText"));
+
+  // Escape is Cancel.
+  Shared().CurDocName = "Old.rtf";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(model->IsLoaded());
+  EXPECT_EQ(Shared().CurDocName, "");
+}
+
+}  // namespace
+}  // namespace norvane::qttest

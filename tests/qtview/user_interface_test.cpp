@@ -1,0 +1,212 @@
+// The Qt interface of the model: its boxes are answered by a person (here by a timer that
+// presses their buttons), its pointer, its progress window and its windows' life.
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "automation/about_box.h"
+#include "automation/shared_state.h"
+#include "dialog/open_dialog.h"
+#include "qt_test_env.h"
+#include "qtview/about_view.h"
+#include "qtview/open_dialog_view.h"
+
+namespace norvane::qttest {
+namespace {
+
+using qtview::QtUserInterface;
+
+class UserInterfaceTest : public QtViewTest {
+ protected:
+  // Runs person once the next modal window or popup is up.
+  static void Then(std::function<void(QWidget*)> person) {
+    QTimer::singleShot(0, [person] {
+      QWidget* w = QApplication::activePopupWidget();
+      if (!w) w = QApplication::activeModalWidget();
+      ASSERT_NE(w, nullptr) << "no box is up";
+      person(w);
+    });
+  }
+};
+
+TEST_F(UserInterfaceTest, MessageBoxesShowTheirStyleAndReturnThePersonsAnswer) {
+  QtUserInterface ui;
+  struct Case {
+    int style;
+    std::string title;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton pressed;
+    MessageAnswer answer;
+    QString window_title;
+  };
+  const Case cases[] = {
+      {kOkOnly, "", QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok,
+       "Norvane"},
+      {kExclamation, "", QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok,
+       "Norvane"},
+      {kYesNo, "", QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+       MessageAnswer::Yes, "Norvane"},
+      {kYesNo, "Norvane Files", QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::No, MessageAnswer::No, "Norvane Files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    QString text, title;
+    QMessageBox::Icon icon{};
+    QMessageBox::StandardButtons buttons{};
+    Then([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      title = box->windowTitle();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      box->button(c.pressed)->click();
+    });
+    EXPECT_EQ(ui.MessageBox("Delete Plan from Tavrel server?", c.style, c.title), c.answer);
+    EXPECT_EQ(text, "Delete Plan from Tavrel server?");
+    EXPECT_EQ(title, c.window_title);
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(buttons, c.buttons);
+  }
+}
+
+TEST_F(UserInterfaceTest, InputBoxAndPopupMenuReturnWhatThePersonChose) {
+  QtUserInterface ui;
+  Then([](QWidget* w) {
+    auto* box = qobject_cast<QInputDialog*>(w);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "Create Folder");
+    EXPECT_EQ(box->labelText(), "Folder Name: ");
+    box->setTextValue("  My  folder ");
+    box->accept();
+  });
+  EXPECT_EQ(ui.InputBox("Folder Name: ", "Create Folder"), "  My  folder ");
+  Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  EXPECT_EQ(ui.InputBox("Folder Name: ", "Create Folder"), std::nullopt);
+
+  std::vector<bool> checks;
+  QStringList captions;
+  Then([&](QWidget* w) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) {
+      captions << a->text();
+      checks.push_back(a->isChecked());
+    }
+    menu->setActiveAction(menu->actions().at(2));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  const std::vector<MenuItem> items = {
+      {"&Icons", false}, {"&Small Icons", true}, {"&List", false}, {"&Report", false}};
+  EXPECT_EQ(ui.PopupMenu(items, 420, 68), 2);
+  EXPECT_EQ(captions, QStringList({"&Icons", "&Small Icons", "&List", "&Report"}));
+  EXPECT_EQ(checks, (std::vector<bool>{false, true, false, false}));
+  Then([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+  EXPECT_EQ(ui.PopupMenu(items, 0, 0), std::nullopt);
+}
+
+TEST_F(UserInterfaceTest, PointerFollowsBusyAndTheShowCursorCounter) {
+  QtUserInterface ui;
+  const auto shape = [] {
+    const QCursor* c = QApplication::overrideCursor();
+    return c ? std::optional<Qt::CursorShape>(c->shape()) : std::nullopt;
+  };
+  ui.SetBusyPointer(true);
+  EXPECT_EQ(shape(), Qt::WaitCursor);
+  EXPECT_EQ(ui.ShowCursor(-1), -1);
+  EXPECT_EQ(shape(), Qt::BlankCursor);
+  EXPECT_EQ(ui.ShowCursor(+1), 0);
+  EXPECT_EQ(shape(), Qt::WaitCursor);
+  ui.SetBusyPointer(true);  // the pointer is one setting, not a count
+  ui.SetBusyPointer(false);
+  EXPECT_EQ(shape(), std::nullopt);
+}
+
+TEST_F(UserInterfaceTest, LongTransferShowsProgressWindowWhoseCancelStopsIt) {
+  QtUserInterface quick{std::chrono::milliseconds(0)};
+  quick.SetBusyPointer(true);
+  EXPECT_TRUE(quick.Progress({1000, 4000, 0, 0}));
+  QProgressDialog* window = quick.ProgressWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->labelText(), "Sending 1.0 kB of 4.0 kB");
+  EXPECT_EQ(window->value() * 4, window->maximum());
+  EXPECT_TRUE(quick.Progress({4000, 4000, 500, 0}));
+  EXPECT_EQ(window->labelText(), "Receiving 500 bytes");  // size not known yet
+  EXPECT_EQ(window->maximum(), 0);
+  window->findChild<QPushButton*>()->click();  // the person presses Cancel
+  EXPECT_FALSE(quick.Progress({4000, 4000, 600, 0}));
+  quick.SetBusyPointer(false);  // the operation ends
+  EXPECT_EQ(quick.ProgressWindow(), nullptr);
+
+  // A transfer that ends before the delay never shows the window.
+  QtUserInterface usual;
+  EXPECT_TRUE(usual.Progress({0, 100, 0, 0}));
+  EXPECT_EQ(usual.ProgressWindow(), nullptr);
+}
+
+TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
+  QtUserInterface ui;
+  Shared().UI = &ui;
+  OpenDialog& dialog = LoadDialog();
+  dialog.Caption = "Tavrel Open";
+  Shared().CurDocName = "Kept.rtf";
+  QString title;
+  Then([&](QWidget* w) {
+    title = w->windowTitle();
+    EXPECT_EQ(w, ui.DialogView());
+    w->close();  // the close box: closes, keeps CurDocName
+  });
+  ui.ShowModal(dialog);
+  EXPECT_EQ(title, "Tavrel Open");
+  EXPECT_FALSE(dialog.IsLoaded());
+  EXPECT_EQ(Shared().CurDocName, "Kept.rtf");
+  EXPECT_EQ(ui.DialogView(), nullptr);
+  Shared().Dialog.reset();
+
+  OpenDialog& again = LoadDialog();
+  Then([&](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("Cancel"))->click(); });
+  ui.ShowModal(again);
+  EXPECT_FALSE(again.IsLoaded());
+  EXPECT_EQ(Shared().CurDocName, "");
+}
+
+TEST_F(UserInterfaceTest, AboutBoxShowsTheModelAndOkHidesIt) {
+  QtUserInterface ui;
+  AboutBox about;
+  about.Notice1 = "First notice.";
+  about.Notice2 = "Second notice.";
+  ui.ShowAbout(about);
+  qtview::AboutView* window = ui.AboutWindow(about);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->isModal());
+  EXPECT_TRUE(about.Visible);
+  EXPECT_EQ(window->windowTitle(), "About Norvane");
+  QStringList texts;
+  for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
+  for (const char* expected : {"Norvane", "First notice.", "Second notice."}) {
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
+  }
+  EXPECT_TRUE(texts.contains("Version " + QString::fromStdString(about.Version)));
+
+  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Aboutok")), Qt::LeftButton);
+  EXPECT_FALSE(about.Visible);
+  EXPECT_FALSE(window->isVisible());
+  ui.ShowAbout(about);
+  EXPECT_EQ(ui.AboutWindow(about), window);  // the same instance again
+  EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace norvane::qttest
