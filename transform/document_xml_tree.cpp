@@ -53,7 +53,7 @@ class TreeWriter {
   explicit TreeWriter(std::size_t estimate) : out_(estimate), decoder_(out_) {}
 
   // Writes the content of the Document element.
-  std::string Write(const pugi::xml_node& documentElement) {
+  std::string WriteChildNodes(const pugi::xml_node& documentElement) {
     pugi::xml_node node = documentElement.first_child();
     while (node) {
       bool descend = false;
@@ -122,7 +122,7 @@ RtfRendering ReadDocumentXmlTree(std::string_view xmlText, std::string& rtf) {
   }
   if (!ValuesAreWellFormed(document)) return RtfRendering::kNotWellFormed;
   if (!IsNamed(root, "Document")) return RtfRendering::kNoDocument;
-  rtf = TreeWriter(xmlText.size()).Write(root);
+  rtf = TreeWriter(xmlText.size()).WriteChildNodes(root);
   return RtfRendering::kRendered;
 }
 

@@ -98,7 +98,7 @@ class Transcriber {
     return j < n_;
   }
 
-  void Escaped(unsigned char b) {
+  void EscapeXMLChar(unsigned char b) {
     switch (b) {
       case '<':
         out_.Append("&lt;");
@@ -135,7 +135,7 @@ class Transcriber {
         }
         break;
       }
-      Escaped(d);
+      EscapeXMLChar(d);
       ++i_;
     }
     out_.Append("\"/>");
@@ -155,7 +155,7 @@ class Transcriber {
         i_ += 2;
         continue;
       }
-      Escaped(d);
+      EscapeXMLChar(d);
       ++i_;
     }
     out_.Append("</D>");

@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"TextOfNestedElementsInD", Doc("<D>a<b>c<G/></b>d<![CDATA[<&>]]></D>"),
                    "acd<&>"},
         RenderCase{"OnlyIdAttributesOfC", Doc("<C x=\"1\" id=\"\\b\"/><C/>"), "\\b"},
+        RenderCase{"ByteOrderMark", "\xef\xbb\xbf<Document><D>x</D></Document>", "x"},
+        RenderCase{"DoctypeIsNotRead",
+                   "<!DOCTYPE Document SYSTEM \"http://127.0.0.1:9/none.dtd\"><Document><D>x</D>"
+                   "</Document>",
+                   "x"},
         RenderCase{"OtherDeclaration",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document><D>x</D></Document>", "x"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -92,7 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Doc("<D>a & b</D>"), Doc("<D>&#X41;</D>"), Doc("<D>&#1;</D>"),
                       Doc("<D>&#xD800;</D>"), Doc("<D>&#x110000;</D>"), Doc("<D>\x01</D>"),
                       Doc("<D>a\0b</D>"s), Doc("<D>x</D>") + "\0"s, "<Document></Document\0\0>"s,
-                      Doc("<C id=\"a<b\"/>"), Doc("<D>]]></D>"), Doc("<X y=\"&bad;\"/>")));
+                      Doc("<C id=\"a<b\"/>"), Doc("<D>]]></D>"), Doc("<X y=\"&bad;\"/>"),
+                      // Entities declared in a DTD are never expanded, external ones never fetched.
+                      "<!DOCTYPE Document [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                      "<Document><D>&e;</D></Document>",
+                      "<!DOCTYPE Document [<!ENTITY e \"x\">]><Document><D>&e;</D></Document>"));
 
 TEST(RtfFromDocumentXml, WithoutDocumentElementRendersNothing) {
   std::string rtf;
