@@ -13,6 +13,7 @@
 #include "bench/transform/peers.h"
 #include "bench/transform/sample_documents.h"
 #include "platform/windows1252.h"
+#include "transform/byte_sink.h"
 #include "transform/document_xml_readers.h"
 #include "transform/file_io.h"
 #include "transform/transform.h"
@@ -76,6 +77,19 @@ void BM_MemcpyFresh(benchmark::State& state) {
   Finish(state, sample);
 }
 
+// The same into a fresh buffer that asks for huge pages, as the conversions' buffers do.
+void BM_MemcpyFreshHugePages(benchmark::State& state) {
+  const Sample& sample = Samples::Get()[state.range(0)];
+  for (auto _ : state) {
+    auto copy = std::make_unique_for_overwrite<char[]>(sample.rtf.size());
+    AdviseHugePages(copy.get(), sample.rtf.size());
+    std::memcpy(copy.get(), sample.rtf.data(), sample.rtf.size());
+    benchmark::DoNotOptimize(copy.get());
+    benchmark::ClobberMemory();
+  }
+  Finish(state, sample);
+}
+
 void BM_MemcpyWarm(benchmark::State& state) {
   const Sample& sample = Samples::Get()[state.range(0)];
   std::string copy(sample.rtf.size(), '\0');
@@ -132,6 +146,7 @@ void BM_XmlToRtf_DomWalkPeer(benchmark::State& state) {
   BENCHMARK(name)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)
 
 NORVANE_TRANSFORM_BENCHMARK(BM_MemcpyFresh);
+NORVANE_TRANSFORM_BENCHMARK(BM_MemcpyFreshHugePages);
 NORVANE_TRANSFORM_BENCHMARK(BM_MemcpyWarm);
 NORVANE_TRANSFORM_BENCHMARK(BM_RtfToXml_ConvertRTFToXML);
 NORVANE_TRANSFORM_BENCHMARK(BM_RtfToXml_ByteAtATimePeer);
