@@ -107,25 +107,12 @@ StoredDocument::~StoredDocument() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t StoredDocument::Read(char* buffer, std::size_t n) {
+std::size_t StoredDocument::ReadAt(std::uint64_t offset, char* buffer, std::size_t n) {
   while (true) {
-    const ssize_t got = ::read(fd_, buffer, n);
+    const ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "read");
   }
-}
-
-std::string StoredDocument::ReadAll() {
-  std::string text(static_cast<std::size_t>(size_), '\0');
-  std::size_t have = 0;
-  while (true) {
-    if (have == text.size()) text.resize(text.size() + 4096);  // grown since it was opened
-    const std::size_t got = Read(text.data() + have, text.size() - have);
-    if (got == 0) break;
-    have += got;
-  }
-  text.resize(have);
-  return text;
 }
 
 DocumentStore::DocumentStore(const fs::path& root) {

@@ -28,10 +28,9 @@ class StoredDocument {
 
   int type() const { return type_; }
   std::uint64_t size() const { return size_; }
-  // Reads up to n bytes; returns 0 at the end; throws std::system_error on a read error.
-  std::size_t Read(char* buffer, std::size_t n);
-  // The whole text; throws like Read.
-  std::string ReadAll();
+  // Reads up to n bytes from offset; returns 0 at the end; throws std::system_error on a read
+  // error.
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n);
 
  private:
   int fd_;

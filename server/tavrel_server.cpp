@@ -29,16 +29,23 @@ bool IsOurSoapAction(std::string action) {
   return action == kSoapAction;
 }
 
-// The reply for getContent, escaped straight from the file into the one reply buffer.
+// The reply for getContent, escaped straight from the file into one reply buffer of the exact
+// size (measured in a first pass), so a large document is held in memory only once.
 std::string BuildDocumentReply(StoredDocument& document) {
-  std::string reply;
-  const std::size_t size = static_cast<std::size_t>(document.size());
-  reply.reserve(SoapReplyHead().size() + size + size / 16 + SoapReplyTail().size());
-  reply += SoapReplyHead();
   std::string chunk(std::size_t{1} << 16, '\0');
-  while (const std::size_t got = document.Read(chunk.data(), chunk.size())) {
-    AppendEscapedText(reply, std::string_view(chunk.data(), got));
-  }
+  auto for_each_chunk = [&](auto&& use) {
+    std::uint64_t offset = 0;
+    while (const std::size_t got = document.ReadAt(offset, chunk.data(), chunk.size())) {
+      use(std::string_view(chunk.data(), got));
+      offset += got;
+    }
+  };
+  std::size_t size = SoapReplyHead().size() + SoapReplyTail().size();
+  for_each_chunk([&](std::string_view piece) { size += EscapedTextSize(piece); });
+  std::string reply;
+  reply.reserve(size);
+  reply += SoapReplyHead();
+  for_each_chunk([&](std::string_view piece) { AppendEscapedText(reply, piece); });
   reply += SoapReplyTail();
   return reply;
 }

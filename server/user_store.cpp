@@ -66,7 +66,10 @@ std::vector<UserLine> ParseUsers(const std::string& text, const fs::path& users_
 void WriteFileAtomically(const fs::path& target, const std::string& text) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string hidden_name = ".";
+  hidden_name += target.filename().string();
+  hidden_name += ".XXXXXX";
+  std::string pattern = (folder / hidden_name).string();
   const int fd = ::mkstemp(pattern.data());  // created with mode 0600
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + pattern);
   std::string_view rest = text;

@@ -11,6 +11,9 @@ namespace tavrel {
 // other side gets every character back unchanged.
 void AppendEscapedText(std::string& out, std::string_view text);
 
+// The number of bytes AppendEscapedText appends for text.
+std::size_t EscapedTextSize(std::string_view text);
+
 // Appends text for a double-quoted attribute value: as above, plus the double quote, tab and
 // line feed, which attribute normalisation would otherwise change.
 void AppendEscapedAttribute(std::string& out, std::string_view text);
