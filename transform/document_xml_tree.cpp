@@ -25,8 +25,8 @@ bool IsNamed(const pugi::xml_node& node, const char* name) {
 
 // The next node of a depth-first walk of the subtree under root, or an empty node at its end.
 // Iterative, so deeply nested groups cannot exhaust the stack.
-pugi::xml_node NextInWalk(pugi::xml_node node, const pugi::xml_node& root, bool descend) {
-  if (descend && node.first_child()) return node.first_child();
+pugi::xml_node NextInWalk(pugi::xml_node node, const pugi::xml_node& root) {
+  if (node.first_child()) return node.first_child();
   while (node != root) {
     if (node.next_sibling()) return node.next_sibling();
     node = node.parent();
@@ -36,8 +36,7 @@ pugi::xml_node NextInWalk(pugi::xml_node node, const pugi::xml_node& root, bool 
 
 // Checks every text and attribute value of the tree, written or not, for what XML forbids.
 bool ValuesAreWellFormed(const pugi::xml_document& document) {
-  for (pugi::xml_node node = document.first_child(); node;
-       node = NextInWalk(node, document, true)) {
+  for (pugi::xml_node node = document.first_child(); node; node = NextInWalk(node, document)) {
     if (node.type() == pugi::node_pcdata && !XmlTextDecoder::IsWellFormed(node.value(), false)) {
       return false;
     }
@@ -86,8 +85,7 @@ class TreeWriter {
  private:
   // All text inside a D element, nested elements included, in document order.
   void AppendText(const pugi::xml_node& element) {
-    for (pugi::xml_node node = element.first_child(); node;
-         node = NextInWalk(node, element, true)) {
+    for (pugi::xml_node node = element.first_child(); node; node = NextInWalk(node, element)) {
       if (node.type() == pugi::node_pcdata) decoder_.Append(node.value(), false);
       if (node.type() == pugi::node_cdata) decoder_.AppendLiteral(node.value());
     }
