@@ -1,5 +1,6 @@
 #include "server/scratch_server.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@ namespace tavrel {
 namespace fs = std::filesystem;
 
 ScratchServer::ScratchServer(ScratchServerOptions options) : options_(std::move(options)) {
+  std::signal(SIGPIPE, SIG_IGN);
   std::string pattern = (fs::temp_directory_path() / "tavrel-server-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot create a temporary folder");
@@ -23,7 +25,9 @@ ScratchServer::ScratchServer(ScratchServerOptions options) : options_(std::move(
     if (options_.demo_content) CreateDemoContent(store_);
     ServerOptions server;
     server.store_root = store_;
-    server.users_file = folder_ / "users";
+    users_ = folder_ / "users";
+    server.users_file = users_;
+    server.max_request_bytes = options_.max_request_bytes;
     AddUser(server.users_file, options_.user, options_.password, HashStrength::kMinimal);
     if (options_.https) {
       cert_ = folder_ / "cert.pem";

@@ -14,10 +14,12 @@ struct ScratchServerOptions {
   std::string password = "secret";
   bool demo_content = false;  // fill the store like `tavrel-server demo` does
   bool https = false;         // serve HTTPS with a fresh self-signed certificate for 127.0.0.1
+  std::size_t max_request_bytes = ServerOptions{}.max_request_bytes;
 };
 
 // Starts on 127.0.0.1 with port 0 at construction (throws std::runtime_error on failure);
-// the destructor stops it and deletes the temporary folder.
+// the destructor stops it and deletes the temporary folder. Ignores SIGPIPE process-wide, as
+// a server must, so that a client hanging up mid-reply cannot end the test process.
 class ScratchServer {
  public:
   explicit ScratchServer(ScratchServerOptions options = {});
@@ -36,6 +38,8 @@ class ScratchServer {
   const std::string& password() const { return options_.password; }
   // Root folder of the store on disk: a server folder "/a/b" is store() / "a" / "b".
   const std::filesystem::path& store() const { return store_; }
+  // The users file; AddUser (server/user_store.h) on it adds users while the server runs.
+  const std::filesystem::path& users_file() const { return users_; }
   // PEM certificate a client can trust (https only; empty otherwise).
   const std::filesystem::path& certificate() const { return cert_; }
   // Stops serving early; the folder stays until destruction.
@@ -45,6 +49,7 @@ class ScratchServer {
   ScratchServerOptions options_;
   std::filesystem::path folder_;
   std::filesystem::path store_;
+  std::filesystem::path users_;
   std::filesystem::path cert_;
   std::unique_ptr<RunningServer> server_;
 };

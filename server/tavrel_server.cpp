@@ -53,7 +53,10 @@ std::string BuildDocumentReply(StoredDocument& document) {
 class HttpServer final : public RunningServer {
  public:
   explicit HttpServer(const ServerOptions& options)
-      : store_(options.store_root), users_(options.users_file), dispatcher_(store_, users_) {
+      : store_(options.store_root),
+        users_(options.users_file),
+        dispatcher_(store_, users_),
+        max_request_bytes_(options.max_request_bytes) {
     const bool tls = !options.cert_file.empty() || !options.key_file.empty();
     if (tls) {
       if (options.cert_file.empty() || options.key_file.empty()) {
@@ -114,13 +117,22 @@ class HttpServer final : public RunningServer {
   void Serve(const httplib::Request& request, httplib::Response& response,
              const httplib::ContentReader& reader) {
     // The body is read into a buffer owned here, so the envelope can be parsed in place.
+    const std::uint64_t declared = request.get_header_value<std::uint64_t>("Content-Length");
+    bool too_large = declared > max_request_bytes_;
     std::string body;
-    body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-        request.get_header_value<std::uint64_t>("Content-Length"), std::uint64_t{1} << 32)));
-    reader([&body](const char* data, std::size_t length) {
-      body.append(data, length);
-      return true;
+    if (!too_large) body.reserve(static_cast<std::size_t>(declared));
+    const bool complete = !too_large && reader([&](const char* data, std::size_t length) {
+      too_large = length > max_request_bytes_ - body.size();
+      if (!too_large) body.append(data, length);
+      return !too_large;
     });
+    if (!complete) {
+      // Refused as a plain HTTP error: the call was never read, so there is nothing to answer.
+      response.status = too_large ? 413 : 400;
+      response.set_content(too_large ? "Request too large\n" : "Incomplete request\n",
+                           "text/plain; charset=utf-8");
+      return;
+    }
     try {
       if (!IsOurSoapAction(request.get_header_value("SOAPAction"))) {
         throw ServerFault(
@@ -147,6 +159,7 @@ class HttpServer final : public RunningServer {
   UserStore users_;
   RequestDispatcher dispatcher_;
   std::unique_ptr<httplib::Server> http_;
+  std::size_t max_request_bytes_;
   int port_ = -1;
   std::string base_url_;
   std::atomic<bool> listen_returned_{false};

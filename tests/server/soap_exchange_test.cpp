@@ -171,5 +171,35 @@ TEST_F(SoapExchangeTest, OnlyPostOnTheRouterPathIsServed) {
   EXPECT_EQ(elsewhere->status, 404);
 }
 
+TEST(RequestSizeTest, BodiesOverTheLimitAreRefusedUnread) {
+  ScratchServer server({.max_request_bytes = 64 * 1024});
+  SoapCaller caller(server);
+  EXPECT_EQ(caller.SaveFile("/", "small.rtf", 100, std::string(60 * 1024, 's')).answer, "OK");
+
+  const std::string body =
+      Envelope(testing::RequestElement("saveFile", {{"dir", "/"},
+                                                    {"name", "big.rtf"},
+                                                    {"type", "100"},
+                                                    {"username", server.user()},
+                                                    {"password", server.password()}}),
+               std::string(64 * 1024, 'b'));
+  const httplib::Headers headers = {{"SOAPAction", "urn:xmladmin-request#sendRequest"}};
+  const auto sized = caller.client().Post("/servlet/XMLSOAPRouter", headers, body, "text/xml");
+  ASSERT_TRUE(sized);
+  EXPECT_EQ(sized->status, 413);
+  // Without a Content-Length the limit holds as well.
+  const auto chunked = caller.client().Post(
+      "/servlet/XMLSOAPRouter", headers,
+      [&](std::size_t offset, httplib::DataSink& sink) {
+        sink.write(body.data() + offset, std::min<std::size_t>(4096, body.size() - offset));
+        if (offset + 4096 >= body.size()) sink.done();
+        return true;
+      },
+      "text/xml");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413);
+  EXPECT_FALSE(std::filesystem::exists(server.store() / "big.rtf"));
+}
+
 }  // namespace
 }  // namespace tavrel
