@@ -2,6 +2,8 @@
 // binary bytes, so encode and decode rows compare. Rows named "Fresh" return a new string each
 // time, so they include taking fresh memory from the kernel (the page faults of ~64 MB); the
 // others write into a buffer that is already there, as the peer's own C interface does.
+// On a shared machine interleave the repetitions, so that rows meet the same load:
+//   base64_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <modp_b64.h>
 

@@ -55,11 +55,12 @@ std::string LoadBinaryFile(const std::filesystem::path& FileName) {
   if (::fstat(file.get(), &info) != 0) Fail("Unable to read", FileName, errno);
   if (S_ISDIR(info.st_mode)) Fail("Unable to read", FileName, EISDIR);
 
-  // The size is a hint: read on to the end, so a file that changes meanwhile is still read whole.
-  std::string bytes(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0), '\0');
+  // The size is a hint: read on to the end, so a file that changes meanwhile is still read
+  // whole. One byte of room beyond it lets the read that meets the end do so without growing.
+  std::string bytes(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
   std::size_t have = 0;
   for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() + 65536);
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
     const ssize_t got = ::read(file.get(), bytes.data() + have, bytes.size() - have);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) Fail("Unable to read", FileName, errno);
