@@ -1,0 +1,107 @@
+// `norvane login` and `norvane history`, run as a user runs them, against tavrel-server on
+// 127.0.0.1 with a private settings file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dialog_test_env.h"
+#include "server/document_store.h"
+#include "server/scratch_server.h"
+#include "support/encryption.h"
+#include "support/history.h"
+
+namespace norvane::testing {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class LoginCommandTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    const char* build = std::getenv("NORVANE_TEST_BINARY_DIR");
+    ASSERT_NE(build, nullptr);
+    tool = std::filesystem::path(build) / "cli" / "norvane";
+    ASSERT_TRUE(std::filesystem::exists(tool));
+    server = std::make_unique<tavrel::ScratchServer>();
+    tavrel::DocumentStore(server->store()).Store("/", "a.doc", 100, "x");
+  }
+  void TearDown() override {
+    server.reset();
+    DialogTest::TearDown();
+  }
+
+  static std::string Quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+  static std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Runs the tool with the test's settings file in force.
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::ofstream(root / "stdin", std::ios::binary) << input;
+    std::string command = "no_proxy='*' NORVANE_SETTINGS=" + Quoted(settings) + " " + Quoted(tool);
+    for (const std::string& a : args) command += " " + Quoted(a);
+    command += " <" + Quoted(root / "stdin") + " >" + Quoted(root / "stdout") + " 2>" +
+               Quoted(root / "stderr");
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(root / "stdout"), Read(root / "stderr")};
+  }
+
+  std::filesystem::path tool;
+  std::unique_ptr<tavrel::ScratchServer> server;
+};
+
+TEST_F(LoginCommandTest, LoginRecordsTheConnectionAndHistoryListsItWithoutThePassword) {
+  Outcome o = Run({"history"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "");
+
+  o = Run({"login", "--server", server->domain(), "--user", "tester", "--password-stdin",
+           "--save-password"},
+          "secret\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "Logged in to " + server->domain() + " as tester\n");
+  const std::string bytes = Read(HistoryPath());
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(Encryption().DecryptText(bytes.substr(0, bytes.size() - 2), "Lantern42"),
+            ConnectionUtils::HistoryHeader() + "\r\n" + server->domain() + "\ttester\tsecret\r\n");
+
+  // Without options the most recent entry is used, as the dialog's start-up does.
+  o = Run({"login"});
+  EXPECT_EQ(o.status, 0) << o.err;
+
+  o = Run({"history"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, server->domain() + "\ttester\tpassword saved\n");
+  EXPECT_EQ(o.out.find("secret"), std::string::npos);
+}
+
+TEST_F(LoginCommandTest, AFailedLoginRecordsNothing) {
+  const Outcome o =
+      Run({"login", "--server", server->domain(), "--user", "tester", "--password", "nope"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("ERROR: Login to " + server->domain() + " failed"), std::string::npos)
+      << o.err;
+  EXPECT_FALSE(std::filesystem::exists(HistoryPath()));
+}
+
+TEST_F(LoginCommandTest, EmptyValuesAreRefusedBeforeAnyRequest) {
+  const Outcome o = Run({"login", "--server", "  ", "--user", "tester"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("Values are empty!!!"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace norvane::testing
