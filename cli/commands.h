@@ -15,5 +15,7 @@ void AddCipherCommands(CLI::App& app);
 void AddHistoryCommands(CLI::App& app);
 // open and save: XMLOpen / XMLSaveAs with an office program, the dialog played from a file.
 void AddDocumentCommands(CLI::App& app);
+// ls, mkdir, rm, get and put: folders and documents on a Tavrel server.
+void AddServerCommands(CLI::App& app);
 
 }  // namespace norvane::cli

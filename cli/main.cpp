@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   norvane::cli::AddCipherCommands(app);
   norvane::cli::AddHistoryCommands(app);
   norvane::cli::AddDocumentCommands(app);
+  norvane::cli::AddServerCommands(app);
   return norvane::cli::RunCommandLine(app, argc, argv);
 }

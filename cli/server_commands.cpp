@@ -1,0 +1,316 @@
+// ls, mkdir, rm, get and put: the server operations of the dialog and of the document routines,
+// without a window. Every command takes the same connection options (ConnectionOptions); the
+// password comes from $NORVANE_PASSWORD or, with --password-stdin, from standard input, never
+// from the command line. Messages of the library (faults, the connection message) go to
+// standard error through the console user interface, with a progress bar for long transfers.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <pugixml.hpp>
+#include <string>
+
+#include "automation/shared_state.h"
+#include "automation/utilities.h"
+#include "cli/command_support.h"
+#include "cli/commands.h"
+#include "cli/history_commands.h"
+#include "documents/base64/base64.h"
+#include "platform/windows1252.h"
+#include "protocol/listing.h"
+#include "protocol/request_builders.h"
+#include "transform/transform.h"
+
+namespace norvane::cli {
+namespace {
+
+constexpr const char* kPasswordVariable = "NORVANE_PASSWORD";
+constexpr std::string_view kPptHead = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
+constexpr std::string_view kPptTail = "</ppt>";
+
+// What a server command was told about the connection.
+struct ConnectionOptions {
+  std::string server, user;
+  bool password_stdin = false;
+};
+
+// The connection of one command: the request builders read the domain from it, as from the
+// dialog's domain box.
+struct Session : ConnectionSource {
+  std::string domain, user, password;
+  std::string DomainText() const override { return domain; }
+  void ClearFolderChain() override {}  // there is no folder chain to empty
+};
+
+void AddConnectionOptions(CLI::App* command, ConnectionOptions& o) {
+  command->add_option("--server", o.server,
+                      "server domain as the dialog takes it, e.g. tavrel.example:8080 or "
+                      "https://tavrel.example (default: the most recent history entry)");
+  command->add_option("--user", o.user, "user name (default: that of the history entry)");
+  command->add_flag("--password-stdin", o.password_stdin,
+                    "read the password from the first line of standard input (otherwise "
+                    "$NORVANE_PASSWORD, else the history entry's saved password)");
+}
+
+std::string ReadPasswordLine() {
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The one place where the options become a connection. Without --server the most recent
+// history entry is used; its saved password only goes with its own user name.
+std::unique_ptr<Session> OpenSession(const ConnectionOptions& o) {
+  auto s = std::make_unique<Session>();
+  s->domain = TrimAll(o.server);
+  s->user = o.user;
+  std::optional<std::string> saved_password;
+  if (s->domain.empty()) {
+    const std::optional<SavedConnection> last = MostRecentConnection();
+    if (!last) {
+      throw CLI::ValidationError("--server", "no server given and no connection in the history");
+    }
+    s->domain = last->domain;
+    if (s->user.empty()) s->user = last->user;
+    if (s->user == last->user && !last->password.empty()) saved_password = last->password;
+  }
+  if (s->user.empty()) throw CLI::ValidationError("--user", "no user name given");
+  if (o.password_stdin) {
+    s->password = ReadPasswordLine();
+  } else if (const char* env = std::getenv(kPasswordVariable)) {
+    s->password = env;
+  } else if (saved_password) {
+    s->password = *saved_password;
+  }
+  Shared().Connection = s.get();
+  return s;
+}
+
+struct SessionScope {
+  std::unique_ptr<Session> session;
+  explicit SessionScope(const ConnectionOptions& o) : session(OpenSession(o)) {}
+  ~SessionScope() { Shared().Connection = nullptr; }
+  Session* operator->() const { return session.get(); }
+};
+
+// Lists dir with the given dtype into the shared listing; throws CommandFailed when no listing
+// comes back.
+void ListFolder(const Session& s, const std::string& dir, DocTypeCode dtype) {
+  SharedState& shared = Shared();
+  shared.CurDocType = dtype;
+  shared.FileNames.clear();
+  shared.FileTypes.clear();
+  shared.FileAccess.clear();
+  const std::string answer = SendGetFiles(dir, s.user, s.password);
+  if (answer.empty()) throw CommandFailed("No listing of " + dir + " from " + s.domain);
+  // The listing keeps its old state for an answer of another kind; say so rather than show it.
+  pugi::xml_document doc;
+  if (!doc.load_buffer(answer.data(), answer.size(), pugi::parse_minimal, pugi::encoding_utf8) ||
+      std::string_view(doc.document_element().name()) != "files") {
+    throw CommandFailed("The server's answer for " + dir + " is not a folder listing");
+  }
+}
+
+void List(const ConnectionOptions& o, const std::string& dir, int dtype) {
+  SessionScope s(o);
+  ListFolder(*s.session, dir, static_cast<DocTypeCode>(dtype));
+  const SharedState& shared = Shared();
+  std::string out;
+  for (std::size_t i = 0; i < shared.FileNames.size(); ++i) {
+    out += std::to_string(shared.FileTypes[i]) + '\t' + shared.FileNames[i] + '\n';
+  }
+  WriteStandardOutput(out);
+}
+
+void MakeFolder(const ConnectionOptions& o, const std::string& dir, const std::string& typed) {
+  const std::string name = CollapseRepeats(typed, " ");
+  if (name.empty()) throw CLI::ValidationError("NAME", "the folder name is empty");
+  SessionScope s(o);
+  ListFolder(*s.session, dir, doctype::kNone);
+  if (IsInFileList(name)) throw CommandFailed("Folders already exists!");
+  if (SendCreateFolder(dir, name, doctype::kFolder, s->user, s->password).empty()) {
+    throw CommandFailed("The folder " + name + " was not created in " + dir);
+  }
+}
+
+void Remove(const ConnectionOptions& o, const std::string& dir, const std::string& name) {
+  SessionScope s(o);
+  ListFolder(*s.session, dir, doctype::kNone);
+  if (!IsInFileList(name)) throw CommandFailed(name + " is not in " + dir);
+  if (SendDelete(dir, name, GetFileType(name), s->user, s->password).empty()) {
+    throw CommandFailed(name + " was not deleted from " + dir);
+  }
+}
+
+// The file bytes of a fetched document, as the open routine of its type writes them.
+std::string DecodeDocument(DocTypeCode type, std::string& answer) {
+  if (type == doctype::kSpreadsheet) {
+    std::string bytes;
+    bytes.reserve(answer.size() + 2);
+    if (const std::size_t lost = AppendUtf8AsWin1252(bytes, answer)) {
+      std::cerr << "warning: " << lost << " character(s) have no Windows-1252 form; written as ?\n";
+    }
+    bytes += "\r\n";
+    return bytes;
+  }
+  if (type == doctype::kPresentation) {
+    // The answer is text already: the envelope's declared encoding does not apply.
+    pugi::xml_document doc;
+    if (!doc.load_buffer_inplace(answer.data(), answer.size(), pugi::parse_default,
+                                 pugi::encoding_utf8)) {
+      throw CommandFailed("The presentation's envelope is not well-formed XML");
+    }
+    const pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) != "ppt") {
+      throw CommandFailed("The answer is not a presentation envelope (root " +
+                          std::string(root.name()) + ")");
+    }
+    std::string bytes;
+    for (pugi::xml_node c : root.children()) {
+      if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+        AppendFromBase64(bytes, c.value());
+      }
+    }
+    return bytes;
+  }
+  // Every other type opens as a word-processor document.
+  std::string rtf;
+  switch (RtfFromDocumentXml(answer, rtf)) {
+    case RtfRendering::kNotWellFormed:
+      throw CommandFailed("The document XML is not well-formed");
+    case RtfRendering::kNoDocument:
+      throw CommandFailed("The answer holds no Document element");
+    case RtfRendering::kRendered:
+      break;
+  }
+  return rtf;
+}
+
+std::filesystem::path OutputPath(const std::string& name, const std::string& output) {
+  if (!output.empty()) return output;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    throw CommandFailed("The name " + name + " cannot be a file name here; give -o FILE");
+  }
+  return name;
+}
+
+void Get(const ConnectionOptions& o, const std::string& dir, const std::string& name,
+         const std::string& output) {
+  const std::filesystem::path path = OutputPath(name, output);
+  SessionScope s(o);
+  ListFolder(*s.session, dir, doctype::kNone);
+  if (!IsInFileList(name)) {
+    throw CommandFailed("File " + name + " does not exist in the current FOLDER.");
+  }
+  const DocTypeCode type = GetFileType(name);
+  if (type == doctype::kFolder) throw CommandFailed(name + " is a folder");
+  if (type == doctype::kPdf) throw CommandFailed(name + " is a PDF document, which is not opened");
+  std::string answer = SendGetContent(dir, name, doctype::kContent, s->user, s->password);
+  if (answer.empty()) throw CommandFailed("No content of " + name + " from " + s->domain);
+  std::string bytes = DecodeDocument(type, answer);
+  answer = std::string();       // release the answer before writing
+  SaveBinaryFile(path, bytes);  // written beside the file, then renamed over it
+}
+
+// The text a save routine sends for the file at path.
+std::string EncodeDocument(DocTypeCode type, const std::string& path) {
+  if (type == doctype::kPresentation) {
+    std::string content;
+    {
+      const std::string data = LoadBinaryFile(path);
+      content.reserve(kPptHead.size() + (data.size() + 2) / 3 * 4 + kPptTail.size());
+      content.append(kPptHead);
+      AppendToBase64(content, data);
+    }  // the file's bytes are released before the request is built
+    content.append(kPptTail);
+    return content;
+  }
+  if (type == doctype::kSpreadsheet) return Win1252ToUtf8(LoadBinaryFile(path));
+  return Win1252ToUtf8(DocumentXmlFromRtf(LoadBinaryFile(path)));
+}
+
+void Put(const ConnectionOptions& o, const std::string& dir, const std::string& name,
+         const std::string& file, int type) {
+  std::string content = EncodeDocument(static_cast<DocTypeCode>(type), file);
+  SessionScope s(o);
+  if (SendSaveFile(dir, name, content, s->user, s->password, static_cast<DocTypeCode>(type))
+          .empty()) {
+    throw CommandFailed(name + " was not stored in " + dir);
+  }
+}
+
+}  // namespace
+
+void AddServerCommands(CLI::App& app) {
+  {
+    auto o = std::make_shared<ConnectionOptions>();
+    auto dir = std::make_shared<std::string>("/");
+    auto dtype = std::make_shared<int>(0);
+    CLI::App* c = app.add_subcommand(
+        "ls", "List a server folder: one line per entry, its type, a TAB and its name");
+    c->add_option("DIR", *dir, "server folder (default /)");
+    c->add_option("--type", *dtype, "document type sent as dtype; 0 lists every entry")
+        ->check(CLI::Range(-32768, 32767));
+    AddConnectionOptions(c, *o);
+    c->callback([=] { List(*o, *dir, *dtype); });
+  }
+  {
+    auto o = std::make_shared<ConnectionOptions>();
+    auto dir = std::make_shared<std::string>();
+    auto name = std::make_shared<std::string>();
+    CLI::App* c = app.add_subcommand("mkdir", "Create the folder NAME in the server folder DIR");
+    c->add_option("DIR", *dir, "server folder")->required();
+    c->add_option("NAME", *name, "new folder's name (blanks trimmed and collapsed)")->required();
+    AddConnectionOptions(c, *o);
+    c->callback([=] { MakeFolder(*o, *dir, *name); });
+  }
+  {
+    auto o = std::make_shared<ConnectionOptions>();
+    auto dir = std::make_shared<std::string>();
+    auto name = std::make_shared<std::string>();
+    CLI::App* c = app.add_subcommand("rm", "Delete the entry NAME (a document or a folder) of DIR");
+    c->add_option("DIR", *dir, "server folder")->required();
+    c->add_option("NAME", *name, "entry name, exactly as listed")->required();
+    AddConnectionOptions(c, *o);
+    c->callback([=] { Remove(*o, *dir, *name); });
+  }
+  {
+    auto o = std::make_shared<ConnectionOptions>();
+    auto dir = std::make_shared<std::string>();
+    auto name = std::make_shared<std::string>();
+    auto output = std::make_shared<std::string>();
+    CLI::App* c = app.add_subcommand(
+        "get",
+        "Fetch the document NAME of DIR and write its file as opening it does: type 100 as RTF, "
+        "200 as Windows-1252 text with a final CR LF, 300 decoded from Base64");
+    c->add_option("DIR", *dir, "server folder")->required();
+    c->add_option("NAME", *name, "document name, exactly as listed")->required();
+    c->add_option("-o,--output", *output, "file to write (default: NAME in the current folder)");
+    AddConnectionOptions(c, *o);
+    c->callback([=] { Get(*o, *dir, *name, *output); });
+  }
+  {
+    auto o = std::make_shared<ConnectionOptions>();
+    auto dir = std::make_shared<std::string>();
+    auto name = std::make_shared<std::string>();
+    auto file = std::make_shared<std::string>();
+    auto type = std::make_shared<int>(0);
+    CLI::App* c = app.add_subcommand(
+        "put",
+        "Store FILE as the document NAME in DIR as saving it does: type 100 from RTF to document "
+        "XML, 200 as Windows-1252 text, 300 as Base64 in a ppt envelope");
+    c->add_option("DIR", *dir, "server folder")->required();
+    c->add_option("NAME", *name, "document name on the server")->required();
+    c->add_option("FILE", *file, "local file")->required()->check(CLI::ExistingFile);
+    c->add_option("--type", *type, "document type: 100, 200 or 300")
+        ->required()
+        ->check(CLI::IsMember({100, 200, 300}));
+    AddConnectionOptions(c, *o);
+    c->callback([=] { Put(*o, *dir, *name, *file, *type); });
+  }
+}
+
+}  // namespace norvane::cli

@@ -1,0 +1,204 @@
+// Runs the built norvane tool against a scratch Tavrel server on 127.0.0.1: listing, folders,
+// and documents of every type stored with put and fetched back with get.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/scratch_server.h"
+
+namespace norvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class ServerCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* build = std::getenv("NORVANE_TEST_BINARY_DIR");
+    ASSERT_NE(build, nullptr) << "NORVANE_TEST_BINARY_DIR is not set";
+    tool_ = fs::path(build) / "cli" / "norvane";
+    ASSERT_TRUE(fs::exists(tool_)) << tool_;
+    dir_ = fs::temp_directory_path() / ("norvane-cli-server-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? "'\\''"s : std::string(1, c);
+    return q + "'";
+  }
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+  static void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs the tool in the test folder with the password in the environment (unless password is
+  // null) and input on standard input; the history lives in the test folder.
+  Outcome Run(const std::vector<std::string>& args, const char* password = "secret",
+              const std::string& input = "") {
+    Write(Path("stdin"), input);
+    std::string command = "cd " + Quoted(dir_) + " && env -u NORVANE_SETTINGS -u NORVANE_PASSWORD" +
+                          " no_proxy='*' XDG_DATA_HOME=" + Quoted(dir_ / "data");
+    if (password) command += " NORVANE_PASSWORD=" + Quoted(password);
+    command += " " + Quoted(tool_);
+    for (const auto& a : args) command += " " + Quoted(a);
+    command += " <stdin >stdout 2>stderr";
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Read(Path("stdout"));
+    o.err = Read(Path("stderr"));
+    return o;
+  }
+  // Runs a server command against the scratch server.
+  Outcome Server(std::vector<std::string> args, const char* password = "secret",
+                 const std::string& input = "") {
+    args.insert(args.end(), {"--server", server_.domain(), "--user", "tester"});
+    return Run(args, password, input);
+  }
+
+  tavrel::ScratchServer server_;
+  fs::path tool_, dir_;
+};
+
+TEST_F(ServerCommands, LsPrintsTypeTabNameInTheServersOrder) {
+  ASSERT_EQ(Server({"mkdir", "/", "Zeta"}).status, 0);
+  ASSERT_EQ(Server({"mkdir", "/", "  Alpha   Folder "}).status, 0);  // blanks collapsed
+  Write(Path("a.xml"), "<Workbook/>");
+  ASSERT_EQ(Server({"put", "/", "book.xml", "a.xml", "--type", "200"}).status, 0);
+  const Outcome o = Server({"ls"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1\tAlpha Folder\n1\tZeta\n200\tbook.xml\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(Server({"ls", "/Zeta", "--type", "100"}).out, "");
+}
+
+TEST_F(ServerCommands, MkdirRefusesAListedNameAndRmDeletesWithTheListedType) {
+  ASSERT_EQ(Server({"mkdir", "/", "Reports"}).status, 0);
+  const Outcome again = Server({"mkdir", "/", "Reports"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "ERROR: Folders already exists!\n");
+  Write(Path("d.rtf"), "{\\rtf1 x}");
+  ASSERT_EQ(Server({"put", "/Reports", "d.rtf", "d.rtf", "--type", "100"}).status, 0);
+
+  EXPECT_EQ(Server({"rm", "/Reports", "d.rtf"}).status, 0);
+  EXPECT_EQ(Server({"rm", "/", "Reports"}).status, 0);
+  EXPECT_EQ(Server({"ls"}).out, "");
+  const Outcome missing = Server({"rm", "/", "Reports"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "ERROR: Reports is not in /\n");
+}
+
+TEST_F(ServerCommands, EveryDocumentTypeComesBackAsItWasStored) {
+  // Windows-1252 text with every byte from 0x80 up (the five undefined ones included).
+  std::string high;
+  for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Caf\xE9 \\'e9 {\\b bold}\\par "s + high + "}";
+  const std::string workbook = "<?xml version=\"1.0\"?>\r\n<Workbook>\r\n" + high + "\t</Workbook>";
+  std::string presentation(300000, '\0');
+  std::mt19937 random(7);
+  for (char& c : presentation) c = static_cast<char>(random());
+
+  const struct {
+    std::string name, type, bytes, expected;
+  } cases[] = {{"doc.rtf", "100", rtf, rtf},
+               {"book.xml", "200", workbook, workbook + "\r\n"},  // a line end is added
+               {"deck.ppt", "300", presentation, presentation}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(Path("in"), c.bytes);
+    const Outcome put = Server({"put", "/", c.name, "in", "--type", c.type});
+    ASSERT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(put.out, "");
+    const Outcome get = Server({"get", "/", c.name});  // written as NAME in the current folder
+    ASSERT_EQ(get.status, 0) << get.err;
+    EXPECT_TRUE(Read(Path(c.name)) == c.expected);
+  }
+  // The presentation travels in its envelope, without a line end anywhere.
+  const std::string stored = Read(server_.store() / "deck.ppt");
+  const std::string head = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
+  EXPECT_EQ(stored.substr(0, head.size()), head);
+  EXPECT_EQ(stored.substr(stored.size() - 6), "</ppt>");
+  EXPECT_EQ(stored.find('\n'), std::string::npos);
+}
+
+TEST_F(ServerCommands, FailedFetchLeavesAnExistingFileAlone) {
+  Write(Path("keep.ppt"), "precious");
+  Write(server_.store() / "broken.ppt", "<ppt>not*base64</ppt>");  // listed as type 300
+  Write(server_.store() / "broken.rtf", "<Document><G>");          // not well-formed
+  for (const char* name : {"broken.ppt", "broken.rtf", "absent.ppt"}) {
+    const Outcome o = Server({"get", "/", name, "-o", "keep.ppt"});
+    EXPECT_EQ(o.status, 1) << name;
+    EXPECT_NE(o.err.find("ERROR: "), std::string::npos) << o.err;
+  }
+  EXPECT_EQ(Read(Path("keep.ppt")), "precious");
+  EXPECT_EQ(Server({"get", "/", "absent.ppt", "-o", "keep.ppt"}).err,
+            "ERROR: File absent.ppt does not exist in the current FOLDER.\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"data", "keep.ppt", "stderr", "stdin", "stdout"}));
+}
+
+TEST_F(ServerCommands, NameThatIsNotAFileNameNeedsAnOutputFile) {
+  for (const char* name : {"..", ".", "a/b"}) {
+    const Outcome o = Server({"get", "/", name});
+    EXPECT_EQ(o.status, 1) << name;
+    EXPECT_EQ(o.err, "ERROR: The name "s + name + " cannot be a file name here; give -o FILE\n");
+  }
+}
+
+TEST_F(ServerCommands, PasswordFromStandardInputOrEnvironmentOnly) {
+  Outcome o = Server({"ls", "--password-stdin"}, nullptr, "secret\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  o = Server({"ls"}, "wrong");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err.substr(o.err.find('\n') + 1),
+            "ERROR: No listing of / from " + server_.domain() + "\n");
+  EXPECT_NE(o.err.find("password"), std::string::npos) << "the server's fault text: " << o.err;
+  EXPECT_EQ(Server({"ls", "--password", "secret"}).status, 2);
+}
+
+TEST_F(ServerCommands, UsageErrors) {
+  Write(Path("f"), "x");
+  EXPECT_EQ(Server({"put", "/", "n", "f"}).status, 2);                   // no --type
+  EXPECT_EQ(Server({"put", "/", "n", "f", "--type", "400"}).status, 2);  // not a stored type
+  EXPECT_EQ(Server({"ls", "--type", "40000"}).status, 2);
+  EXPECT_EQ(Run({"ls", "--user", "tester"}).status, 2);            // no server and no history
+  EXPECT_EQ(Run({"ls", "--server", server_.domain()}).status, 2);  // no user
+}
+
+TEST_F(ServerCommands, ServerDownIsAFailureWithTheConnectionMessage) {
+  const std::string domain = server_.domain();
+  server_.Stop();
+  const Outcome o = Run({"ls", "--server", domain, "--user", "tester"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "ERROR: Connection to specified Tavrel Server failed. The Server could be down.\n"
+            "Try connecting to another server or try Later...\n"
+            "ERROR: No listing of / from " +
+                domain + "\n");
+}
+
+}  // namespace
+}  // namespace norvane
