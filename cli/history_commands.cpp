@@ -1,6 +1,7 @@
 // login and history: the dialog's login and its connection history without a window.
 #include "cli/history_commands.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ struct ConnectionPage : ConnectionSource {
 };
 
 struct LoginOptions {
-  std::string server, user, password;
+  std::string server, user;
   bool password_stdin = false;
   bool save_password = false;
   bool forget_password = false;
@@ -52,10 +53,26 @@ void Login(const LoginOptions& o) {
   ConnectionUtils::LoadHistory(page.Page());
   if (!o.server.empty()) page.UrlDomainCombo.Text = o.server;
   if (!o.user.empty()) page.UsernameText.Text = o.user;
+  if (!o.server.empty() || !o.user.empty()) {
+    // Another server or user: a saved password goes only with its own entry, as when the
+    // entry is chosen from the dialog's list.
+    page.PasswordText.Text.clear();
+    page.SavePwdCheck.Value = 0;
+    const SharedState& s = Shared();
+    for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
+      if (s.HistDomains[i] == TrimAll(page.UrlDomainCombo.Text) &&
+          s.HistUsers[i] == TrimAll(page.UsernameText.Text)) {
+        page.PasswordText.Text = s.HistPasswords[i];
+        page.SavePwdCheck.Value = s.HistPasswords[i].empty() ? 0 : 1;
+        break;
+      }
+    }
+  }
+  // The password never comes from the command line, where other users could read it.
   if (o.password_stdin) {
     page.PasswordText.Text = ReadPasswordLine();
-  } else if (!o.password.empty()) {
-    page.PasswordText.Text = o.password;
+  } else if (const char* env = std::getenv("NORVANE_PASSWORD")) {
+    page.PasswordText.Text = env;
   }
   if (o.save_password) page.SavePwdCheck.Value = 1;
   if (o.forget_password) page.SavePwdCheck.Value = 0;
@@ -107,11 +124,9 @@ void AddHistoryCommands(CLI::App& app) {
       "the history; options not given come from the most recent history entry");
   login->add_option("--server", o->server, "server domain, e.g. tavrel.example:8080");
   login->add_option("--user", o->user, "user name");
-  auto* pw = login->add_option("--password", o->password,
-                               "password (visible to other users of this machine; prefer "
-                               "--password-stdin)");
-  login->add_flag("--password-stdin", o->password_stdin, "read the password from standard input")
-      ->excludes(pw);
+  login->add_flag("--password-stdin", o->password_stdin,
+                  "read the password from the first line of standard input (otherwise "
+                  "$NORVANE_PASSWORD, else the restored entry's saved password)");
   auto* save =
       login->add_flag("--save-password", o->save_password, "keep the password in the history");
   login

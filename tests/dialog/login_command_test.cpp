@@ -49,9 +49,13 @@ class LoginCommandTest : public DialogTest {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   // Runs the tool with the test's settings file in force.
-  Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
+  // password, when given, is passed in $NORVANE_PASSWORD.
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
+              const std::string& password = "") {
     std::ofstream(root / "stdin", std::ios::binary) << input;
-    std::string command = "no_proxy='*' NORVANE_SETTINGS=" + Quoted(settings) + " " + Quoted(tool);
+    std::string command = "no_proxy='*' NORVANE_SETTINGS=" + Quoted(settings) + " ";
+    if (!password.empty()) command += "NORVANE_PASSWORD=" + Quoted(password) + " ";
+    command += Quoted(tool);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " <" + Quoted(root / "stdin") + " >" + Quoted(root / "stdout") + " 2>" +
                Quoted(root / "stderr");
@@ -86,11 +90,19 @@ TEST_F(LoginCommandTest, LoginRecordsTheConnectionAndHistoryListsItWithoutThePas
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, server->domain() + "\ttester\tpassword saved\n");
   EXPECT_EQ(o.out.find("secret"), std::string::npos);
+
+  // Another spelling of the server is another entry: the saved password does not go with it.
+  o = Run({"login", "--server", "http://" + server->domain(), "--user", "tester"});
+  EXPECT_EQ(o.status, 1);
+  o = Run({"login", "--server", "http://" + server->domain(), "--user", "tester"}, "", "secret");
+  EXPECT_EQ(o.status, 0) << o.err;
+  o = Run({"history"});
+  EXPECT_EQ(o.out, "http://" + server->domain() + "\ttester\tno password saved\n" +
+                       server->domain() + "\ttester\tpassword saved\n");
 }
 
 TEST_F(LoginCommandTest, AFailedLoginRecordsNothing) {
-  const Outcome o =
-      Run({"login", "--server", server->domain(), "--user", "tester", "--password", "nope"});
+  const Outcome o = Run({"login", "--server", server->domain(), "--user", "tester"}, "", "nope");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("ERROR: Login to " + server->domain() + " failed"), std::string::npos)
       << o.err;
