@@ -49,38 +49,88 @@ class StreamReader {
     }
   }
 
-  // The content of Document up to and including its end tag.
+  // The content of Document up to and including its end tag. Besides the layout the
+  // transcriber writes, it takes what common XML writers make of it: blanks before the end of a
+  // tag, empty elements written as <G/> or <D />, and single-quoted ids.
   bool Body() {
     std::size_t depth = 0;
     for (;;) {
-      while (pos_ < xml_.size() && IsXmlSpace(xml_[pos_])) ++pos_;
-      if (pos_ == xml_.size() || xml_[pos_] != '<') return false;
-      ++pos_;
-      if (Skip("D>")) {
-        const std::size_t end = xml_.find('<', pos_);
-        if (end == std::string_view::npos) return false;
-        if (!decoder_.Append(xml_.substr(pos_, end - pos_), false)) return false;
-        pos_ = end;
-        if (!Skip("</D>")) return false;
-      } else if (Skip("C id=\"")) {
-        const std::size_t end = xml_.find('"', pos_);
-        if (end == std::string_view::npos) return false;
-        if (!decoder_.Append(xml_.substr(pos_, end - pos_), true)) return false;
-        pos_ = end + 1;
-        if (!Skip("/>")) return false;
-      } else if (Skip("G>")) {
-        out_.Put('{');
-        ++depth;
-      } else if (Skip("/G>")) {
-        if (depth == 0) return false;
-        out_.Put('}');
-        --depth;
-      } else if (Skip("/Document>")) {
-        return depth == 0;
+      SkipSpaces();
+      if (!Skip("<")) return false;
+      if (Skip("/")) {
+        if (SkipName("G")) {
+          if (depth == 0 || !SkipTagEnd()) return false;
+          out_.Put('}');
+          --depth;
+        } else {
+          return SkipName("Document") && SkipTagEnd() && depth == 0;
+        }
+      } else if (SkipName("G")) {
+        if (SkipEmptyTagEnd()) {
+          out_.Append("{}");
+        } else if (SkipTagEnd()) {
+          out_.Put('{');
+          ++depth;
+        } else {
+          return false;
+        }
+      } else if (SkipName("C")) {
+        if (!Id() || !SkipEmptyTagEnd()) return false;
+      } else if (SkipName("D")) {
+        if (SkipEmptyTagEnd()) continue;
+        if (!SkipTagEnd() || !Text() || !Skip("</") || !SkipName("D") || !SkipTagEnd()) {
+          return false;
+        }
       } else {
         return false;
       }
     }
+  }
+
+  void SkipSpaces() {
+    while (pos_ < xml_.size() && IsXmlSpace(xml_[pos_])) ++pos_;
+  }
+  // An element name that the next byte ends.
+  bool SkipName(std::string_view name) {
+    const std::size_t after = pos_ + name.size();
+    if (!xml_.substr(pos_).starts_with(name) || after == xml_.size()) return false;
+    if (!IsXmlSpace(xml_[after]) && xml_[after] != '>' && xml_[after] != '/') return false;
+    pos_ = after;
+    return true;
+  }
+  bool SkipTagEnd() {
+    SkipSpaces();
+    return Skip(">");
+  }
+  bool SkipEmptyTagEnd() {
+    const std::size_t before = pos_;
+    SkipSpaces();
+    if (Skip("/>")) return true;
+    pos_ = before;
+    return false;
+  }
+
+  // The id attribute of a C element, its only attribute, written out.
+  bool Id() {
+    const std::size_t before = pos_;
+    SkipSpaces();
+    if (pos_ == before || !Skip("id=") || pos_ == xml_.size()) return false;
+    const char quote = xml_[pos_];
+    if (quote != '"' && quote != '\'') return false;
+    const std::size_t end = xml_.find(quote, ++pos_);
+    if (end == std::string_view::npos) return false;
+    if (!decoder_.Append(xml_.substr(pos_, end - pos_), true)) return false;
+    pos_ = end + 1;
+    return true;
+  }
+
+  // The text of a D element, up to its end tag.
+  bool Text() {
+    const std::size_t end = xml_.find('<', pos_);
+    if (end == std::string_view::npos) return false;
+    if (!decoder_.Append(xml_.substr(pos_, end - pos_), false)) return false;
+    pos_ = end;
+    return true;
   }
 
   std::string_view xml_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+#include <sstream>
 #include <string>
 
 #include "platform/windows1252.h"
@@ -56,6 +58,26 @@ TEST(RoundTrip, StreamingAndTreeReadersAgreeOnWrittenXml) {
   ASSERT_EQ(ReadDocumentXmlTree(xml, viaTree), RtfRendering::kRendered);
   EXPECT_TRUE(*streamed == viaTree);
   EXPECT_TRUE(viaTree == rtf);
+}
+
+// A server may parse the XML and write it out again in its own layout (indented, empty elements
+// self-closed, blanks before "/>"): the streaming reader still takes it, and the bytes are the
+// same.
+TEST(RoundTrip, SurvivesRewritingByAnXmlWriter) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{}{\\b \\'e9t\xe9 a<b>&\"c' \x01}\n"
+      "\\par { }\\\\ \\{x\\}}";
+  const std::string xml = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_buffer(
+      xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8));
+  std::ostringstream rewritten;
+  document.save(rewritten, "\t", pugi::format_indent, pugi::encoding_utf8);
+  ASSERT_NE(rewritten.str().find("<G />"), std::string::npos) << rewritten.str();
+
+  const auto streamed = ReadDocumentXmlStreaming(rewritten.str());
+  ASSERT_TRUE(streamed.has_value()) << rewritten.str();
+  EXPECT_EQ(*streamed, rtf);
 }
 
 }  // namespace
