@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <utility>
 
@@ -23,6 +24,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTypesFolder = "types";
+
+// Held exclusively while entries and their type records change together, shared while they are
+// read together; the slow parts (writing uploads, reading documents) run outside it. One for
+// the whole process, so that several stores over one folder (a server, and a test seeding it)
+// stay consistent with each other.
+std::shared_mutex& CommitMutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
 
 fs::path MetadataFolder(const fs::path& folder) {
   return folder / kMetadataFolder;
@@ -150,7 +160,7 @@ int DocumentStore::RecordedType(const fs::path& folder, const std::string& name)
 std::vector<StoreEntry> DocumentStore::List(std::string_view dir) const {
   const fs::path folder = ResolveFolder(dir);
   std::vector<StoreEntry> entries;
-  std::shared_lock lock(commit_mutex_);
+  std::shared_lock lock(CommitMutex());
   for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
     std::string name = item.path().filename().string();
     if (name == kMetadataFolder) continue;
@@ -175,7 +185,7 @@ void DocumentStore::Delete(std::string_view dir, std::string_view name) {
   const fs::path folder = ResolveFolder(dir);
   const std::string entry_name(name);
   const fs::path entry = folder / entry_name;
-  std::unique_lock lock(commit_mutex_);
+  std::unique_lock lock(CommitMutex());
   std::error_code error;
   const fs::file_status status = fs::symlink_status(entry, error);
   if (fs::is_directory(status)) {
@@ -198,7 +208,7 @@ void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
   const fs::path folder = ResolveFolder(dir);
   const fs::path entry = folder / std::string(name);
-  std::unique_lock lock(commit_mutex_);
+  std::unique_lock lock(CommitMutex());
   if (::mkdir(entry.c_str(), 0755) != 0) {
     if (errno == EEXIST) throw ServerFault("An entry of that name already exists: " + Quoted(name));
     throw ServerFault("Could not create the folder " + Quoted(name) + ": " + std::strerror(errno));
@@ -209,7 +219,7 @@ StoredDocument DocumentStore::Fetch(std::string_view dir, std::string_view name)
   CheckEntryName(name);
   const fs::path folder = ResolveFolder(dir);
   const std::string entry_name(name);
-  std::shared_lock lock(commit_mutex_);
+  std::shared_lock lock(CommitMutex());
   const int fd = ::open((folder / entry_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) throw ServerFault("Document not found: " + Quoted(name));
   struct stat info {};
@@ -233,7 +243,7 @@ void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
     // The slow writes happen before taking the lock; only the two renames are under it.
     PendingFile document(MetadataFolder(folder), "upload-", text);
     PendingFile type_record(MetadataFolder(folder), "type-", std::to_string(type) + "\n");
-    std::unique_lock lock(commit_mutex_);
+    std::unique_lock lock(CommitMutex());
     std::error_code error;
     const fs::file_status status = fs::symlink_status(entry, error);
     if (fs::is_directory(status)) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +65,6 @@ class DocumentStore {
   int RecordedType(const std::filesystem::path& folder, const std::string& name) const;
 
   std::filesystem::path root_;
-  // Held exclusively while entries and their type records change together, shared while they
-  // are read together; the slow parts (writing uploads, reading documents) run outside it.
-  mutable std::shared_mutex commit_mutex_;
 };
 
 }  // namespace tavrel
