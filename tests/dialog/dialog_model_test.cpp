@@ -1,6 +1,7 @@
 // The dialog model without a server: start-up, pages, pointer, login checks, history choice,
 // view modes, the tool-button state machine and the open/save command's checks and dispatch.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -64,6 +65,21 @@ TEST_F(DialogModelTest, StartUpWithoutHistoryShowsTheConnectionPage) {
   EXPECT_EQ(Shared().Connection, &d);
   EXPECT_TRUE(ui.pointer.empty());  // nothing was listed
   EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DialogModelTest, WithoutASettingsFileTheWorkFoldersAreMadePrivate) {
+  ::unsetenv("NORVANE_SETTINGS");
+  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  OpenDialog& d = Load();
+  ::unsetenv("XDG_DATA_HOME");
+  const std::filesystem::path base = root / "data" / "norvane";
+  EXPECT_EQ(d.WORDWORKDIR, (base / "quenta" / "work").string() + "/");
+  EXPECT_EQ(d.PPTWORKDIR, (base / "vistan" / "work").string() + "/");
+  for (const char* program : {"quenta", "ledra", "vistan"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((base / program / "work").c_str(), &st), 0) << program;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << program;
+  }
 }
 
 TEST_F(DialogModelTest, SetMouseCursorActsOnlyForStatusesZeroToThree) {
