@@ -163,7 +163,8 @@ std::vector<StoreEntry> DocumentStore::List(std::string_view dir) const {
   std::shared_lock lock(CommitMutex());
   for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
     std::string name = item.path().filename().string();
-    if (name == kMetadataFolder) continue;
+    // Names that are not UTF-8 (files put in by hand) cannot travel in the listing.
+    if (name == kMetadataFolder || !IsValidUtf8(name)) continue;
     const fs::file_status status = item.symlink_status();
     if (fs::is_directory(status)) {
       entries.push_back({std::move(name), kFolderType});

@@ -45,8 +45,9 @@ class DocumentStore {
   // Throws std::runtime_error unless root is an existing folder.
   explicit DocumentStore(const std::filesystem::path& root);
 
-  // Folders first, then documents, each sorted by name; hidden metadata and symbolic links are
-  // left out. A file without a recorded type gets one from its extension.
+  // Folders first, then documents, each sorted by name; hidden metadata, symbolic links and
+  // names that are not UTF-8 are left out. A file without a recorded type gets one from its
+  // extension.
   std::vector<StoreEntry> List(std::string_view dir) const;
   // Deletes a document or an empty folder.
   void Delete(std::string_view dir, std::string_view name);

@@ -10,8 +10,11 @@ namespace tavrel {
 // Hidden folder kept in every store folder for document types and uploads in progress.
 inline constexpr std::string_view kMetadataFolder = ".tavrel";
 
-// Throws ServerFault unless name is one plain entry name: not empty, not "." or "..", not the
-// metadata folder, no "/", "\" or NUL, at most 255 bytes.
+// True when text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+
+// Throws ServerFault unless name is one plain entry name: UTF-8, not empty, not "." or "..",
+// not the metadata folder, no "/", "\" or NUL, at most 255 bytes.
 void CheckEntryName(std::string_view name);
 
 // Splits "/" (no components) or "/a/b" into its names; throws ServerFault for anything else

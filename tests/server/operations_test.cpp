@@ -210,6 +210,20 @@ TEST_F(OperationsTest, PathsNeverLeaveTheStore) {
   EXPECT_EQ(caller_.GetFiles("/a").answer, "<files></files>");
 }
 
+TEST_F(OperationsTest, NamesAreUtf8BothWays) {
+  ASSERT_EQ(caller_.SaveFile("/", "caf\xC3\xA9 \xE2\x82\xAC.rtf", 100, "x").answer, "OK");
+  std::ofstream(server_.store() / "latin\xE9.rtf") << "put in by hand";
+
+  EXPECT_EQ(
+      caller_.GetFiles("/").answer,
+      "<files><file name=\"caf\xC3\xA9 \xE2\x82\xAC.rtf\" type=\"100\" access=\"7\"/></files>");
+  EXPECT_EQ(caller_.GetContent("/", "caf\xC3\xA9 \xE2\x82\xAC.rtf").answer, "x");
+  EXPECT_EQ(caller_.GetContent("/", "latin\xE9.rtf").fault, "Invalid name: not UTF-8");
+  EXPECT_EQ(caller_.SaveFile("/", "a\xFF", 100, "x").fault, "Invalid name: not UTF-8");
+  EXPECT_EQ(caller_.CreateFolder("/", "\xED\xA0\x80").fault, "Invalid name: not UTF-8");
+  EXPECT_EQ(caller_.GetFiles("/a\xC0\xAF..").fault, "Invalid folder path: not UTF-8");
+}
+
 TEST_F(OperationsTest, SymbolicLinksAreNeitherListedNorFollowed) {
   const fs::path outside = server_.store().parent_path();
   fs::create_directory_symlink(outside, server_.store() / "out");
