@@ -1,6 +1,7 @@
 // The two readers behind RtfFromDocumentXml. The streaming reader takes document XML in the
-// layout DocumentXmlFromRtf writes (whitespace and comments around the elements allowed) and
-// builds no tree, so large documents convert fast and in little memory; on anything else it
+// layout DocumentXmlFromRtf writes, or as common XML writers rewrite it (whitespace and comments
+// around the elements, self-closed empty elements, blanks before tag ends, single-quoted ids),
+// and builds no tree, so large documents convert fast and in little memory; on anything else it
 // gives up and the pugixml reader, which takes any XML, decides. Both give the same bytes for
 // every text the streaming reader takes.
 #pragma once
