@@ -27,7 +27,6 @@ AboutView::AboutView(AboutBox& model, QWidget* parent) : QDialog(parent), model_
   logo_->setObjectName(QStringLiteral("Logo"));
   logo_->setAccessibleName(tr("Norvane logo"));
   logo_->setFixedSize(64, 64);
-  logo_->setPixmap(DrawPicture("logo", QSize(64, 64), devicePixelRatioF()));
   product_ = new QLabel(this);
   product_->setObjectName(QStringLiteral("ProductName"));
   QFont big = product_->font();
@@ -73,6 +72,7 @@ AboutView::AboutView(AboutBox& model, QWidget* parent) : QDialog(parent), model_
 }
 
 void AboutView::Refresh() {
+  logo_->setPixmap(DrawPicture("logo", logo_->size(), devicePixelRatioF()));
   setWindowTitle(Q(model_.Caption));
   product_->setText(Q(model_.ProductName));
   version_->setText(tr("Version %1").arg(Q(model_.Version)));

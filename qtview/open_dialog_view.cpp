@@ -45,6 +45,7 @@ class StarPasswordStyle : public QProxyStyle {
 };
 
 void SetBackground(QWidget* w, const Rgb& colour) {
+  if (w->autoFillBackground() && w->palette().color(QPalette::Window) == Colour(colour)) return;
   QPalette palette = w->palette();
   palette.setColor(QPalette::Window, Colour(colour));
   w->setPalette(palette);
@@ -147,7 +148,6 @@ void OpenDialogView::BuildConnectionPage() {
 
 void OpenDialogView::BuildFilePage() {
   QWidget* page = file_frame_;
-  OpenDialog& m = model_;
   look_in_label_ = Named(new QLabel(page), "LookInLabel");
   image_combo_ = Named(new QComboBox(page), "ImageCombo");
   look_in_label_->setBuddy(image_combo_);
@@ -155,30 +155,65 @@ void OpenDialogView::BuildFilePage() {
   connection_text_->setReadOnly(true);
   connection_text_->setAccessibleName(tr("Connection"));
 
-  using namespace std::placeholders;
-  auto handler = [this](void (OpenDialog::*h)(int, int, int, int)) -> MouseHandler {
-    return [this, h](int b, int s, int x, int y) { Forward([&] { (model_.*h)(b, s, x, y); }); };
+  // Each image's mouse events go to the model's handlers of the same image.
+  using ModelMouse = void (*)(OpenDialog&, int, int, int, int);
+  auto forward = [this](ModelMouse call) -> MouseHandler {
+    return [this, call](int b, int s, int x, int y) {
+      Forward([this, call, b, s, x, y] { call(model_, b, s, x, y); });
+    };
   };
-  reload_image_ = Named(new ToolImage(handler(&OpenDialog::ReloadImage_MouseDown),
-                                      handler(&OpenDialog::ReloadImage_MouseMove),
-                                      handler(&OpenDialog::ReloadImage_MouseUp), page),
+  reload_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                        d.ReloadImage_MouseDown(b, s, x, y);
+                                      }),
+                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                        d.ReloadImage_MouseMove(b, s, x, y);
+                                      }),
+                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                        d.ReloadImage_MouseUp(b, s, x, y);
+                                      }),
+                                      page),
                         "ReloadImage");
-  up_one_level_image_ = Named(new ToolImage(handler(&OpenDialog::UpOneLevelImage_MouseDown),
-                                            handler(&OpenDialog::UpOneLevelImage_MouseMove),
-                                            handler(&OpenDialog::UpOneLevelImage_MouseUp), page),
+  up_one_level_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                              d.UpOneLevelImage_MouseDown(b, s, x, y);
+                                            }),
+                                            forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                              d.UpOneLevelImage_MouseMove(b, s, x, y);
+                                            }),
+                                            forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                              d.UpOneLevelImage_MouseUp(b, s, x, y);
+                                            }),
+                                            page),
                               "UpOneLevelImage");
-  create_folder_image_ = Named(new ToolImage(handler(&OpenDialog::CreateFolderImage_MouseDown),
-                                             handler(&OpenDialog::CreateFolderImage_MouseMove),
-                                             handler(&OpenDialog::CreateFolderImage_MouseUp), page),
+  create_folder_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                               d.CreateFolderImage_MouseDown(b, s, x, y);
+                                             }),
+                                             forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                               d.CreateFolderImage_MouseMove(b, s, x, y);
+                                             }),
+                                             forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                               d.CreateFolderImage_MouseUp(b, s, x, y);
+                                             }),
+                                             page),
                                "CreateFolderImage");
-  delete_image_ = Named(new ToolImage(handler(&OpenDialog::DeleteImage_MouseDown),
-                                      handler(&OpenDialog::DeleteImage_MouseMove),
-                                      handler(&OpenDialog::DeleteImage_MouseUp), page),
+  delete_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                        d.DeleteImage_MouseDown(b, s, x, y);
+                                      }),
+                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                        d.DeleteImage_MouseMove(b, s, x, y);
+                                      }),
+                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                        d.DeleteImage_MouseUp(b, s, x, y);
+                                      }),
+                                      page),
                         "DeleteImage");
-  props_image_ = Named(new ToolImage(handler(&OpenDialog::PropsImage_MouseDown),
-                                     handler(&OpenDialog::PropsImage_MouseMove), {}, page),
+  props_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                       d.PropsImage_MouseDown(b, s, x, y);
+                                     }),
+                                     forward([](OpenDialog& d, int b, int s, int x, int y) {
+                                       d.PropsImage_MouseMove(b, s, x, y);
+                                     }),
+                                     {}, page),
                        "PropsImage");
-  (void)m;
 
   list_view_ = Named(new QStackedWidget(page), "ListView");
   list_items_ = new QStandardItemModel(this);
@@ -331,7 +366,9 @@ void OpenDialogView::Refresh() {
   for (std::size_t i = 0; i < m.TabStrip.Tabs.size(); ++i) {
     const int index = static_cast<int>(i);
     if (index >= tab_strip_->count()) tab_strip_->addTab(QString());
-    tab_strip_->setTabText(index, Q(m.TabStrip.Tabs[i].Caption));
+    if (tab_strip_->tabText(index) != Q(m.TabStrip.Tabs[i].Caption)) {
+      tab_strip_->setTabText(index, Q(m.TabStrip.Tabs[i].Caption));
+    }
     tab_strip_->setTabToolTip(index, Q(m.TabStrip.Tabs[i].ToolTipText));
   }
   if (m.TabStrip.SelectedTab >= 1 && m.TabStrip.SelectedTab <= tab_strip_->count()) {

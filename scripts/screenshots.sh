@@ -31,7 +31,7 @@ address=$(sed -n 's|^listening on http://||p' "$work/server.out")
 
 mkdir -p docs/screenshots
 # A private data folder and no settings file: the pictures never show the user's own history.
-env -u NORVANE_SETTINGS XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen \
+env -u NORVANE_SETTINGS no_proxy="*" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen \
   NORVANE_SETTINGS="$work/no-settings.ini" \
   "$build/qtview/norvane-screenshots" --domain "$address" --user demo --password demo \
   --out docs/screenshots

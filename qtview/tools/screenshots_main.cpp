@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -28,6 +30,38 @@ bool Save(QWidget& window, const QString& out, const char* name) {
     std::cerr << "norvane-screenshots: cannot write " << path.toStdString() << "\n";
     return false;
   }
+  std::cout << path.toStdString() << "\n";
+  return true;
+}
+
+// Every picture of the image lists in a row per list, at its own size and four times larger.
+bool SavePictureSheet(const norvane::OpenDialog& d, const QString& out) {
+  const norvane::ImageList* lists[] = {&d.largeImageList, &d.smallImageList, &d.changesImageList,
+                                       &d.propsImageList};
+  constexpr int kZoom = 4, kGap = 8;
+  int width = 0, height = kGap;
+  for (const auto* list : lists) {
+    width = std::max(
+        width, static_cast<int>(list->Pictures.size()) * (list->ImageWidth * kZoom + kGap) + kGap);
+    height += list->ImageHeight * (kZoom + 1) + 3 * kGap;
+  }
+  QPixmap sheet(width, height);
+  sheet.fill(QColor(236, 234, 217));
+  QPainter p(&sheet);
+  int y = kGap;
+  for (const auto* list : lists) {
+    const QSize size(list->ImageWidth, list->ImageHeight);
+    for (std::size_t i = 0; i < list->Pictures.size(); ++i) {
+      const int x = kGap + static_cast<int>(i) * (size.width() * kZoom + kGap);
+      p.drawPixmap(x, y, norvane::qtview::DrawPicture(list->Pictures[i], size, 1.0));
+      p.drawPixmap(QRect(QPoint(x, y + size.height() + kGap), size * kZoom),
+                   norvane::qtview::DrawPicture(list->Pictures[i], size, kZoom));
+    }
+    y += size.height() * (kZoom + 1) + 3 * kGap;
+  }
+  p.end();
+  const QString path = QDir(out).filePath(QStringLiteral("pictures.png"));
+  if (!sheet.save(path, "PNG")) return false;
   std::cout << path.toStdString() << "\n";
   return true;
 }
@@ -82,6 +116,8 @@ int main(int argc, char** argv) {
   about.Visible = true;
   about_view.Refresh();
   ok = Save(about_view, out_dir, "about-box.png") && ok;
+
+  ok = SavePictureSheet(dialog, out_dir) && ok;
 
   dialog.Unload();
   norvane::Shared().Dialog.reset();

@@ -71,3 +71,8 @@ void QtViewTest::TearDown() {
 }
 
 }  // namespace norvane::qttest
+
+// Fontconfig keeps its configuration for the life of the process, by design.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
