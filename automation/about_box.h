@@ -10,8 +10,11 @@ class AboutBox {
   std::string Caption = "About Norvane";
   std::string ProductName = "Norvane";
   std::string Version = NORVANE_VERSION;
-  std::string Notice1;
-  std::string Notice2;
+  std::string Notice1 =
+      "Opens documents from a Tavrel document server and saves them there, for the Quenta "
+      "word processor, the Ledra spreadsheet and the Vistan presentation program.";
+  std::string Notice2 =
+      "Copyright \u00A9 Belvano. This program is provided as is, without warranty of any kind.";
   bool Visible = false;
 
   // Hides the box; the instance stays for the next showing.
