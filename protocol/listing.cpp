@@ -18,24 +18,31 @@ std::int16_t NumberAttribute(const pugi::xml_attribute& a, std::size_t index) {
                      "\", which is not a whole number from -32768 to 32767.");
 }
 
+// strcmp(name, literal) == 0, inlined.
+inline bool IsName(const char* name, const char* literal) {
+  while (*literal != '\0' && *name == *literal) ++name, ++literal;
+  return *name == *literal;
+}
+
 }  // namespace
 
 std::optional<std::int16_t> ParseListingNumber(std::string_view text) {
+  // One pass, no copies: this runs twice for each of up to 32767 entries.
+  const char* p = text.data();
+  const char* const end = p + text.size();
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  while (p != end && blank(*p)) ++p;
   bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  long value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* const digits = p;
+  int value = 0;
+  while (p != end && *p >= '0' && *p <= '9') {
+    value = value * 10 + (*p++ - '0');
     if (value > 32768) return std::nullopt;
   }
+  if (p == digits) return std::nullopt;
+  while (p != end && blank(*p)) ++p;
+  if (p != end) return std::nullopt;
   if (negative) value = -value;
   if (value > 32767) return std::nullopt;
   return static_cast<std::int16_t>(value);
@@ -59,7 +66,10 @@ void ParseFileList(const std::string& answer) {
 
   std::size_t count = 0;
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) ++count;
-  s.FileNames.assign(count, std::string());
+  // Fresh entries; the strings of the previous listing are emptied rather than freed, so
+  // listing the same folder again allocates nothing for the names.
+  s.FileNames.resize(count);
+  for (std::string& name : s.FileNames) name.clear();
   s.FileTypes.assign(count, 0);
   s.FileAccess.assign(count, 0);
 
@@ -71,13 +81,15 @@ void ParseFileList(const std::string& answer) {
     if (c.type() != pugi::node_element) {
       throw ListingError("Entry " + std::to_string(i + 1) + " of the listing is not an element.");
     }
-    for (const pugi::xml_attribute a : c.attributes()) {
+    // Attribute names are told apart by hand: pugixml's accessors are calls into a shared
+    // library, so the fewer of them per attribute the faster a long listing reads.
+    for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
       const char* name = a.name();
-      if (std::strcmp(name, "name") == 0) {
+      if (IsName(name, "name")) {
         s.FileNames[i] = a.value();
-      } else if (std::strcmp(name, "type") == 0) {
+      } else if (IsName(name, "type")) {
         s.FileTypes[i] = NumberAttribute(a, i);
-      } else if (std::strcmp(name, "access") == 0) {
+      } else if (IsName(name, "access")) {
         s.FileAccess[i] = NumberAttribute(a, i);
       }
     }
