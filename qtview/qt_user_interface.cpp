@@ -14,6 +14,7 @@
 #include "platform/desktop_open.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
+#include "qtview/popup_menu.h"
 
 namespace norvane::qtview {
 namespace {
@@ -101,21 +102,13 @@ std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt,
 }
 
 std::optional<int> QtUserInterface::PopupMenu(const std::vector<MenuItem>& items, int x, int y) {
-  QMenu menu(Owner());
-  menu.setObjectName(QStringLiteral("PopupMenu"));
-  std::vector<QAction*> actions;
-  for (const MenuItem& item : items) {
-    QAction* action = menu.addAction(Q(item.caption));
-    action->setCheckable(true);
-    action->setChecked(item.checked);
-    actions.push_back(action);
-  }
+  const std::unique_ptr<QMenu> menu = MakePopupMenu(items, Owner());
   const QPoint at = dialog_view_ ? dialog_view_->mapToGlobal(QPoint(x, y)) : QCursor::pos();
-  QAction* chosen = menu.exec(at);
-  for (std::size_t i = 0; i < actions.size(); ++i) {
-    if (actions[i] == chosen) return static_cast<int>(i);
-  }
-  return std::nullopt;
+  QAction* chosen = menu->exec(at);
+  const QList<QAction*> actions = menu->actions();
+  const auto index = actions.indexOf(chosen);
+  if (!chosen || index < 0) return std::nullopt;
+  return static_cast<int>(index);
 }
 
 void QtUserInterface::ApplyPointer() {

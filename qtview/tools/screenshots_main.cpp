@@ -16,6 +16,7 @@
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/picture_book.h"
+#include "qtview/popup_menu.h"
 #include "qtview/qt_user_interface.h"
 
 namespace {
@@ -107,6 +108,34 @@ int main(int argc, char** argv) {
     return 1;
   }
   ok = Save(view, out_dir, "file-page-large-icons.png") && ok;
+  // The views popup as a left press on PropsImage opens it: its own picture laid over the
+  // window at the place the model asks for.
+  {
+    dialog.PropsImage.Picture = 3;
+    view.Refresh();
+    const std::vector<norvane::MenuItem> items = {
+        {dialog.menuIcons.Caption, dialog.menuIcons.Checked},
+        {dialog.menuSmallIcons.Caption, dialog.menuSmallIcons.Checked},
+        {dialog.menuList.Caption, dialog.menuList.Checked},
+        {dialog.menuReport.Caption, dialog.menuReport.Checked}};
+    const auto menu = norvane::qtview::MakePopupMenu(items, &view);
+    menu->popup(view.mapToGlobal(
+        QPoint(dialog.PropsImage.Left,
+               dialog.OpenFileFrame.Top + dialog.PropsImage.Top + dialog.PropsImage.Height)));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QPoint menu_at = view.mapFromGlobal(menu->pos());
+    const QRect canvas = view.rect().united(QRect(menu_at, menu->size()));
+    QPixmap picture(canvas.size());
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.drawPixmap(0, 0, view.grab());
+    p.drawPixmap(menu_at, menu->grab());
+    p.end();
+    menu->close();
+    const QString path = QDir(out_dir).filePath(QStringLiteral("file-page-views-menu.png"));
+    ok = picture.save(path, "PNG") && ok;
+    std::cout << path.toStdString() << "\n";
+  }
   dialog.menuReport_Click();
   view.Refresh();
   ok = Save(view, out_dir, "file-page-report.png") && ok;
