@@ -134,7 +134,17 @@ struct DocumentOptions {
   std::string document;  // save: the file the office program holds as its active document
 };
 
+constexpr const char* kAnswersFormat =
+    "The answers file plays the dialog's user, one step a line:\n"
+    "  domain TEXT | user TEXT | password TEXT | save-password   fill the Connection page\n"
+    "  login                                                     press Login\n"
+    "  cd NAME | open NAME | save NAME                           type NAME, press Open/Save\n"
+    "  answer yes|no                                             answer the next question\n"
+    "  cancel                                                    press Cancel\n"
+    "Blank lines and lines starting with # are skipped.";
+
 void AddShared(CLI::App* command, DocumentOptions& o) {
+  command->footer(kAnswersFormat);
   command
       ->add_option("--type", o.type,
                    "document type: 100 word, 200 workbook, 300 presentation, 400 PDF")

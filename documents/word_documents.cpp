@@ -37,12 +37,17 @@ enum class RtfWritten { kNotWellFormed, kNoDocument, kWritten };
 // Converts the document XML into an RTF file beside path and only then puts it in place, so a
 // text that is not a document leaves an existing local copy untouched.
 RtfWritten WriteRtf(const std::string& xml, const std::string& path) {
-  const std::string beside = path + ".download";
+  const std::string beside = path + ".norvane-download";
   std::error_code ignored;
   fs::remove(beside, ignored);
-  if (!ConvertXMLToRTF(xml, beside)) return RtfWritten::kNotWellFormed;
-  if (!fs::exists(beside)) return RtfWritten::kNoDocument;
-  fs::rename(beside, path);
+  try {
+    if (!ConvertXMLToRTF(xml, beside)) return RtfWritten::kNotWellFormed;
+    if (!fs::exists(beside)) return RtfWritten::kNoDocument;
+    fs::rename(beside, path);
+  } catch (...) {
+    fs::remove(beside, ignored);
+    throw;
+  }
   return RtfWritten::kWritten;
 }
 
