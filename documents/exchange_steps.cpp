@@ -48,7 +48,9 @@ class MessageCounter : public UserInterface {
 
 }  // namespace
 
-OpenDialog& Dialog() { return LoadDialog(); }
+OpenDialog& Dialog() {
+  return LoadDialog();
+}
 
 void CloseDialog() {
   if (auto& dialog = Shared().Dialog; dialog && dialog->IsLoaded()) dialog->Unload();
