@@ -389,13 +389,13 @@ TEST_F(DialogViewTest, WorksFromTheKeyboard) {
             (std::vector<QString>{"UsernameText", "PasswordText", "SavePwdCheck", "LogInButton"}));
 
   // Enter in a field presses the page's main button: here Login.
+  QTest::keyClicks(Find("UsernameText"), QString::fromStdString(server->user()));
+  QTest::keyClicks(Find("PasswordText"), QString::fromStdString(server->password()));
   domain->lineEdit()->selectAll();
   QTest::keyClicks(domain->lineEdit(), QString::fromStdString(server->domain()));
-  QTest::keyClicks(Find("UsernameText"), QString::fromStdString(server->user()));
-  auto* password = Find<QLineEdit>("PasswordText");
-  QTest::keyClicks(password, QString::fromStdString(server->password()));
-  QTest::keyClick(password, Qt::Key_Return);
+  QTest::keyClick(domain->lineEdit(), Qt::Key_Return);
   ASSERT_TRUE(model->OpenFileFrame.Visible);
+  EXPECT_EQ(domain->count(), 1);  // the history's entry, not a copy of the typed text
 
   // Arrow keys choose an item as a click does; Enter then presses OpenButton.
   QAbstractItemView* list = ShownList();
