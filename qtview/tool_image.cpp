@@ -1,5 +1,6 @@
 #include "qtview/tool_image.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,10 +26,33 @@ int Coordinate(qreal v) {
   return static_cast<int>(std::floor(v));
 }
 
+// Screen readers see a tool image as a push button that can be pressed.
+class ToolImageAccessible : public QAccessibleWidget {
+ public:
+  explicit ToolImageAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction()) static_cast<ToolImage*>(widget())->Press();
+  }
+};
+
+QAccessibleInterface* ToolImageAccessibility(const QString& class_name, QObject* object) {
+  if (class_name == QLatin1String(ToolImage::staticMetaObject.className()) &&
+      object->isWidgetType()) {
+    return new ToolImageAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ToolImage::ToolImage(MouseHandler down, MouseHandler move, MouseHandler up, QWidget* parent)
     : QWidget(parent), down_(std::move(down)), move_(std::move(move)), up_(std::move(up)) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(ToolImageAccessibility);
+    return true;
+  }();
+  (void)accessible;
   setMouseTracking(true);  // hover pictures need moves without a button held
   setFocusPolicy(Qt::NoFocus);
 }

@@ -22,7 +22,8 @@ class ToolImage : public QWidget {
   // Shows picture name; "" shows nothing.
   void SetPicture(const std::string& name);
   const std::string& Picture() const { return picture_; }
-  // Presses the image from the keyboard: a left-button press and release at its centre.
+  // Presses the image for the keyboard or a screen reader: a left-button press and release at
+  // its centre; nothing when disabled.
   void Press();
 
  protected:

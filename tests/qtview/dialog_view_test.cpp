@@ -1,5 +1,6 @@
 // The dialog's window: it shows the model's state and hands every user event to the model's
 // handler (observed through the handler's effect on the model and on the screen).
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -234,6 +235,17 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
          EXPECT_EQ(model->FilenameText.Text, "");  // every listing empties it
          EXPECT_EQ(Find<QLineEdit>("FilenameText")->text(), "");
        }},
+      {"ReloadImage pressed by a screen reader: lists again",
+       [&] { model->FilenameText.Text = "typed"; },
+       [&] {
+         QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Find("ReloadImage"));
+         ASSERT_NE(button, nullptr);
+         EXPECT_EQ(button->role(), QAccessible::Button);
+         EXPECT_EQ(button->text(QAccessible::Name), "Refresh");
+         ASSERT_NE(button->actionInterface(), nullptr);
+         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+       },
+       [&] { EXPECT_EQ(model->FilenameText.Text, ""); }},
       {"CreateFolderImage click: creates the folder", [&] { ui.inputs.push_back("Drafts"); },
        [&] { click(Find("CreateFolderImage")); },
        [&] {
