@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace norvane::xml {
 namespace {
 
@@ -30,6 +34,26 @@ constexpr EscapeTable MakeAttributeTable() {
 
 constexpr EscapeTable kTextTable = MakeTextTable();
 constexpr EscapeTable kAttributeTable = MakeAttributeTable();
+
+// Length of the run at the start of [p, end) that character data escaping leaves unchanged
+// (no & < > CR). Documents are mostly such runs (Base64 entirely), so they are skipped 16 bytes
+// at a time where the processor allows.
+std::size_t PlainTextRun(const char* p, const char* end) {
+  const char* const start = p;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, cr)));
+    if (const int mask = _mm_movemask_epi8(hit)) return (p - start) + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p != end && kTextTable[static_cast<unsigned char>(*p)].empty()) ++p;
+  return static_cast<std::size_t>(p - start);
+}
 
 void AppendEscaped(std::string& out, std::string_view text, const EscapeTable& table) {
   const char* run = text.data();
@@ -110,16 +134,29 @@ std::string DescribeUnsendable(const UnsendableChar& c) {
 }
 
 std::size_t EscapedTextSize(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
   std::size_t size = 0;
-  for (const char ch : text) {
-    const std::size_t rep = kTextTable[static_cast<unsigned char>(ch)].size();
-    size += rep ? rep : 1;
+  while (p != end) {
+    const std::size_t plain = PlainTextRun(p, end);
+    size += plain;
+    p += plain;
+    if (p == end) break;
+    size += kTextTable[static_cast<unsigned char>(*p++)].size();
   }
   return size;
 }
 
 void AppendEscapedText(std::string& out, std::string_view text) {
-  AppendEscaped(out, text, kTextTable);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const std::size_t plain = PlainTextRun(p, end);
+    out.append(p, plain);
+    p += plain;
+    if (p == end) break;
+    out.append(kTextTable[static_cast<unsigned char>(*p++)]);
+  }
 }
 
 void AppendEscapedAttribute(std::string& out, std::string_view text) {
