@@ -233,6 +233,31 @@ INSTANTIATE_TEST_SUITE_P(
                      &MemoryOffice::presentation}),
     [](const auto& info) { return std::string(info.param.label); });
 
+class VanishedDocument : public ExchangeTest, public ::testing::WithParamInterface<OpenStepCase> {};
+
+TEST_P(VanishedDocument, AFailedFetchClosesTheDialogWithTheTransportsMessageOnly) {
+  const OpenStepCase& c = GetParam();
+  WriteBytes(Stored("", c.name), c.stored);
+  before_click = [&] { fs::remove(Stored("", c.name)); };
+  Open(c.type, c.name);
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages.size(), 1u) << "the server's fault, shown by the transport";
+  for (const fs::path& work : {WordWork(), BookWork(), SlideWork()})
+    EXPECT_TRUE(fs::is_empty(work)) << work;
+  EXPECT_TRUE((office.*c.program)->Documents().empty());
+  ExpectPointerRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachType, VanishedDocument,
+                         ::testing::Values(OpenStepCase{"word", doctype::kWord, "a.rtf",
+                                                        "<Document/>", &MemoryOffice::word},
+                                           OpenStepCase{"workbook", doctype::kSpreadsheet, "a.xml",
+                                                        "<Workbook/>", &MemoryOffice::spreadsheet},
+                                           OpenStepCase{"presentation", doctype::kPresentation,
+                                                        "a.ppt", "<ppt/>",
+                                                        &MemoryOffice::presentation}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // A download that is not what its type needs.
 struct BadDownload {
   const char* label;
