@@ -18,6 +18,7 @@
 #include "qt_test_env.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
+#include "qtview/qt_session.h"
 
 namespace norvane::qttest {
 namespace {
@@ -206,6 +207,55 @@ TEST_F(UserInterfaceTest, AboutBoxShowsTheModelAndOkHidesIt) {
   ui.ShowAbout(about);
   EXPECT_EQ(ui.AboutWindow(about), window);  // the same instance again
   EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(UserInterfaceTest, CommandLineUsesTheWindowsOnlyWithADisplay) {
+  struct Case {
+    const char* platform;
+    const char* display;
+    const char* wayland;
+    bool available;
+  };
+  const Case cases[] = {{"offscreen", ":0", nullptr, false},  // the tests' own platform
+                        {"minimal", nullptr, nullptr, false}, {nullptr, nullptr, nullptr, false},
+                        {nullptr, ":0", nullptr, true},       {nullptr, nullptr, "wayland-0", true},
+                        {"xcb", nullptr, nullptr, false},     {"xcb", ":1", nullptr, true},
+                        {"eglfs", nullptr, nullptr, true}};
+  const QByteArray saved_platform = qgetenv("QT_QPA_PLATFORM");
+  const QByteArray saved_display = qgetenv("DISPLAY");
+  const QByteArray saved_wayland = qgetenv("WAYLAND_DISPLAY");
+  const auto set = [](const char* name, const char* value) {
+    if (value) {
+      qputenv(name, value);
+    } else {
+      qunsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    set("QT_QPA_PLATFORM", c.platform);
+    set("DISPLAY", c.display);
+    set("WAYLAND_DISPLAY", c.wayland);
+    EXPECT_EQ(qtview::DisplayAvailable(), c.available)
+        << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-") << " "
+        << (c.wayland ? c.wayland : "-");
+  }
+  set("QT_QPA_PLATFORM", "offscreen");
+  bool ran = false;
+  EXPECT_FALSE(qtview::RunWithQtIfDisplay([&] { ran = true; }));
+  EXPECT_FALSE(ran);
+
+  // With the windows, the library's interface is the Qt one for the time of the call only.
+  UserInterface* before = Shared().UI;
+  qtview::RunWithQt([&] {
+    ran = true;
+    EXPECT_NE(dynamic_cast<QtUserInterface*>(&UI()), nullptr);
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(Shared().UI, before);
+
+  set("QT_QPA_PLATFORM", saved_platform.isNull() ? nullptr : saved_platform.constData());
+  set("DISPLAY", saved_display.isNull() ? nullptr : saved_display.constData());
+  set("WAYLAND_DISPLAY", saved_wayland.isNull() ? nullptr : saved_wayland.constData());
 }
 
 }  // namespace
