@@ -24,6 +24,15 @@ inline bool IsName(const char* name, const char* literal) {
   return *name == *literal;
 }
 
+bool HasOneRootAndNoTextOutside(const pugi::xml_document& doc) {
+  int elements = 0;
+  for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_element) ++elements;
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) return false;
+  }
+  return elements == 1;
+}
+
 }  // namespace
 
 std::optional<std::int16_t> ParseListingNumber(std::string_view text) {
@@ -53,9 +62,12 @@ void ParseFileList(const std::string& answer) {
   pugi::xml_document doc;
   // Comments and processing instructions are kept so that they count as (unreadable) entries;
   // whitespace between entries is dropped. The text is a string already: its declaration's
-  // encoding does not apply.
-  const unsigned options = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
-  if (!doc.load_buffer(answer.data(), answer.size(), options, pugi::encoding_utf8)) {
+  // encoding does not apply. Parsing as a fragment keeps text outside the root, so that it and
+  // a second root can be told apart from a well-formed document.
+  const unsigned options =
+      pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment;
+  if (!doc.load_buffer(answer.data(), answer.size(), options, pugi::encoding_utf8) ||
+      !HasOneRootAndNoTextOutside(doc)) {
     s.FileNames.assign(1, std::string());
     s.FileTypes.assign(1, 0);
     s.FileAccess.assign(1, 0);
