@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +18,7 @@
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/qt_session.h"
+#include "server/scratch_server.h"
 
 namespace norvane::qttest {
 namespace {
@@ -154,6 +154,54 @@ TEST_F(UserInterfaceTest, LongTransferShowsProgressWindowWhoseCancelStopsIt) {
   QtUserInterface usual;
   EXPECT_TRUE(usual.Progress({0, 100, 0, 0}));
   EXPECT_EQ(usual.ProgressWindow(), nullptr);
+}
+
+// Watches the windows that appear: progress windows (pressing their Cancel when asked to) and
+// message boxes (closed at once).
+class WindowWatcher : public QObject {
+ public:
+  bool cancel = false;
+  int progress_windows = 0;
+  QStringList messages;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    if (auto* progress = qobject_cast<QProgressDialog*>(watched)) {
+      ++progress_windows;
+      if (cancel) progress->cancel();
+    } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+      messages << box->text();
+      QTimer::singleShot(0, box, &QMessageBox::reject);
+    }
+    return false;
+  }
+};
+
+TEST_F(UserInterfaceTest, ServerCallsShowTheirProgressAndCancelStopsThemQuietly) {
+  QtUserInterface ui{std::chrono::milliseconds(0)};
+  Shared().UI = &ui;
+  tavrel::ScratchServerOptions options;
+  options.demo_content = true;
+  tavrel::ScratchServer server(options);
+  OpenDialog& dialog = LoadDialog();
+  dialog.UrlDomainCombo.Text = server.domain();
+  dialog.UsernameText.Text = server.user();
+  dialog.PasswordText.Text = server.password();
+  WindowWatcher watcher;
+  QApplication::instance()->installEventFilter(&watcher);
+
+  EXPECT_TRUE(dialog.RedrawFiles("/"));
+  EXPECT_GE(watcher.progress_windows, 1);
+  EXPECT_EQ(ui.ProgressWindow(), nullptr);  // gone with the busy pointer
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  watcher.cancel = true;
+  EXPECT_FALSE(dialog.RedrawFiles("/Reports"));
+  EXPECT_TRUE(dialog.ListView.Items.empty());
+  EXPECT_EQ(watcher.messages, QStringList());  // a cancelled call reports nothing
+  EXPECT_EQ(ui.ProgressWindow(), nullptr);
+  QApplication::instance()->removeEventFilter(&watcher);
 }
 
 TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
