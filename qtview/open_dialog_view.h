@@ -101,6 +101,7 @@ class OpenDialogView : public QDialog {
 
   std::vector<ListItem> shown_items_;  // what list_items_ was built from
   int shown_view_ = -1;
+  QWidget* shown_page_ = nullptr;
 };
 
 }  // namespace norvane::qtview

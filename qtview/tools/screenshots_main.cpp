@@ -136,7 +136,10 @@ int main(int argc, char** argv) {
     ok = picture.save(path, "PNG") && ok;
     std::cout << path.toStdString() << "\n";
   }
+  // The report view one level down, where the folder chain and a PDF document show.
   dialog.menuReport_Click();
+  dialog.FilenameText.Text = "Reports";
+  dialog.OpenButton_Click();
   view.Refresh();
   ok = Save(view, out_dir, "file-page-report.png") && ok;
 

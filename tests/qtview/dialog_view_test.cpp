@@ -409,9 +409,10 @@ TEST_F(DialogViewTest, WorksFromTheKeyboard) {
   ASSERT_TRUE(model->OpenFileFrame.Visible);
   EXPECT_EQ(domain->count(), 1);  // the history's entry, not a copy of the typed text
 
-  // Arrow keys choose an item as a click does; Enter then presses OpenButton.
+  // The file list has the keyboard; arrow keys choose an item as a click does, and Enter then
+  // presses OpenButton.
   QAbstractItemView* list = ShownList();
-  list->setFocus();
+  EXPECT_EQ(QApplication::focusWidget(), list);
   const int reports = ItemIndex("Reports");
   ASSERT_GE(reports, 0);
   model->ListView_ItemClick(0);
