@@ -179,6 +179,18 @@ TEST_F(ServerCommands, PasswordFromStandardInputOrEnvironmentOnly) {
   EXPECT_EQ(Server({"ls", "--password", "secret"}).status, 2);
 }
 
+TEST_F(ServerCommands, WithoutServerTheMostRecentHistoryEntryIsUsed) {
+  ASSERT_EQ(Server({"mkdir", "/", "Before"}).status, 0);  // a login needs a listing with entries
+  const Outcome login = Run({"login", "--server", server_.domain(), "--user", "tester",
+                             "--password-stdin", "--save-password"},
+                            nullptr, "secret\n");
+  ASSERT_EQ(login.status, 0) << login.err;
+  ASSERT_EQ(Run({"mkdir", "/", "FromHistory"}, nullptr).status, 0);
+  EXPECT_EQ(Run({"ls"}, nullptr).out, "1\tBefore\n1\tFromHistory\n");
+  // Another user name does not get the saved password.
+  EXPECT_EQ(Run({"ls", "--user", "someone"}, nullptr).status, 1);
+}
+
 TEST_F(ServerCommands, UsageErrors) {
   Write(Path("f"), "x");
   EXPECT_EQ(Server({"put", "/", "n", "f"}).status, 2);                   // no --type
