@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -211,13 +212,18 @@ TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
   dialog.Caption = "Tavrel Open";
   Shared().CurDocName = "Kept.rtf";
   QString title;
+  QWidget* shown_list = nullptr;
   Then([&](QWidget* w) {
     title = w->windowTitle();
     EXPECT_EQ(w, ui.DialogView());
+    dialog.menuReport_Click();  // a model change the window learns of through ModelChanged
+    shown_list = w->findChild<QStackedWidget*>(QStringLiteral("ListView"))->currentWidget();
     w->close();  // the close box: closes, keeps CurDocName
   });
   ui.ShowModal(dialog);
   EXPECT_EQ(title, "Tavrel Open");
+  ASSERT_NE(shown_list, nullptr);
+  EXPECT_EQ(shown_list->objectName(), "ListView.report");
   EXPECT_FALSE(dialog.IsLoaded());
   EXPECT_EQ(Shared().CurDocName, "Kept.rtf");
   EXPECT_EQ(ui.DialogView(), nullptr);
