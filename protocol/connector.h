@@ -15,7 +15,9 @@ class Connector {
   // (the connection message shown), a cancelled transfer (nothing shown) or an empty answer.
   // All texts are UTF-8. A text holding a character XML cannot carry (a C0 control other than
   // TAB LF CR, U+FFFE, U+FFFF, malformed UTF-8) is refused with a message; nothing is sent.
-  // Transfer progress goes to UI().Progress; its false cancels the call.
+  // Transfer progress goes to UI().Progress; its false cancels the call (nothing shown; a
+  // request cut off before its end never reaches the server whole). HTTPS trusts the CA file
+  // of the setting "CAFile" under "Software\Belvano\Norvane" when set, else the system store.
   std::string SendRequest(const std::string& urlstr, const std::string& request,
                           const std::string& content = "");
   // Text of the last fault received; never cleared.

@@ -1,6 +1,9 @@
 // The five server operations: each builds its request element, sends it through the shared
-// ServerConnector to GetEndpointURL(Shared().Connection's domain) and returns the answer ("" on
-// failure). All values are UTF-8 and are escaped as XML attribute values.
+// ServerConnector (created on first use) to GetEndpointURL(Shared().Connection's domain) and
+// returns the answer ("" on failure). All values are UTF-8 and are escaped as XML attribute
+// values (& < > " and TAB LF CR as references), so the server reads them back unchanged.
+// A failure of a builder's own steps (an unreadable listing) shows what failed and why, empties
+// the folder chain (Shared().Connection->ClearFolderChain()) and answers "".
 #pragma once
 
 #include <string>
