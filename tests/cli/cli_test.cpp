@@ -56,9 +56,10 @@ class Cli : public testing::Test {
     Write(Path("stdin"), input);
     std::string command = Quoted(tool_);
     for (const auto& a : args) command += " " + Quoted(a);
-    command += " <" + Quoted(Path("stdin")) + " >" +
-               Quoted(stdout_to.empty() ? Path("stdout").string() : stdout_to) + " 2>" +
-               Quoted(Path("stderr"));
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
+    command.append(" <").append(Quoted(Path("stdin")));
+    command.append(" >").append(Quoted(stdout_to.empty() ? Path("stdout").string() : stdout_to));
+    command.append(" 2>").append(Quoted(Path("stderr")));
     const int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
