@@ -7,7 +7,7 @@ packages=(
   libcurl4-openssl-dev libpugixml-dev libcli11-dev libcpp-httplib-dev
   libssl-dev libsodium-dev libmodpbase64-dev
   qt6-base-dev
-  openssl curl xdg-utils
+  openssl curl xdg-utils hyperfine
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -15,6 +15,12 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  echo "installing: ${missing[*]}"
+  log=$(mktemp)
+  if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq \
+      --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+  rm -f "$log"
 fi

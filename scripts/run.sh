@@ -46,23 +46,32 @@ export NORVANE_SETTINGS=$work/settings.ini
 mkdir -p "$work"/norvane/{history,docs} "$work"/{quenta,ledra,vistan}/work
 cp docs/running.html "$work/norvane/docs/" 2>/dev/null || true
 
-norvane() { echo "\$ norvane $*"; "$bin/cli/norvane" "$@"; }
+norvane() { echo "\$ norvane$(printf ' %q' "$@")"; "$bin/cli/norvane" "$@"; }
 cd "$work"
 echo "== the server at $domain, as $user"
 norvane login --server "$domain" --user "$user"
 norvane history
 norvane ls /
-norvane ls /Reports
-echo "== fetching one document of each type, then storing each back"
-while IFS=$'\t' read -r type name; do
-  case "$type" in
-    100|200|300)
-      norvane get /Reports "$name" -o "$work/$name"
-      ls -l "$work/$name"
-      norvane put /Reports "copy of $name" "$work/$name" --type "$type" ;;
-  esac
-done < <("$bin/cli/norvane" ls /Reports)
-norvane ls /Reports
+norvane ls /Reports/2026
+echo "== fetching one document of each type, then storing each back under a new name"
+for entry in "/|Welcome.rtf|100" "/Reports/2026|Budget.xml|200" "/Shared|Binary sample.ppt|300"; do
+  IFS='|' read -r dir name type <<<"$entry"
+  norvane get "$dir" "$name" -o "$work/$name"
+  echo "   $(wc -c <"$work/$name") bytes in $name"
+  norvane put "$dir" "Copy of $name" "$work/$name" --type "$type"
+  norvane get "$dir" "Copy of $name" -o "$work/again-$name"
+  if [ "$type" = 200 ]; then
+    # Every download of a workbook ends with an added CR LF, as opening one does.
+    cmp <(cat "$work/$name" && printf '\r\n') "$work/again-$name"
+    echo "   the stored copy comes back byte for byte, with the CR LF every download adds"
+  else
+    cmp "$work/$name" "$work/again-$name"
+    echo "   the stored copy comes back byte for byte"
+  fi
+done
+norvane mkdir / "New folder"
+norvane ls /
+norvane rm / "New folder"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "== opening the dialog (close it to end)"
   norvane open --type 100
