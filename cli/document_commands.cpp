@@ -28,6 +28,9 @@
 #include "hosts/memory_spreadsheet.h"
 #include "platform/console_ui.h"
 #include "transform/file_io.h"
+#ifdef NORVANE_WITH_QT
+#include "qtview/qt_session.h"
+#endif
 
 namespace norvane::cli {
 namespace {
@@ -151,16 +154,17 @@ void AddShared(CLI::App* command, DocumentOptions& o) {
       ->check(CLI::IsMember({100, 200, 300, 400}));
   command->add_option("--host", o.host, "office program: memory (prints what it is asked to do)")
       ->check(CLI::IsMember({"memory"}));
-  command->add_option("--answers", o.answers, "file of answers that plays the dialog's user")
-      ->required();
+  command->add_option("--answers", o.answers,
+                      "file of answers that plays the dialog's user; without it the dialog "
+                      "is shown on the display");
 }
 
-void Run(const DocumentOptions& o, bool save) {
-  AnsweringConsole console(ReadAnswers(o.answers));
+// ui nullptr: the interface already in place (the Qt windows).
+void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   MemoryOffice office;
   office.SetLog(&std::cout);
   SharedState& s = Shared();
-  s.UI = &console;
+  if (ui) s.UI = ui;
   s.Hosts = office.Factories();
 
   Tavrel tavrel;
@@ -184,6 +188,17 @@ void Run(const DocumentOptions& o, bool save) {
   }
   std::cout.flush();
   ResetShared();
+}
+
+void Run(const DocumentOptions& o, bool save) {
+  if (o.answers.empty()) {
+#ifdef NORVANE_WITH_QT
+    if (qtview::RunWithQtIfDisplay([&] { RunTavrel(o, save, nullptr); })) return;
+#endif
+    throw CommandFailed("No display to show the dialog on: give its steps with --answers FILE");
+  }
+  AnsweringConsole console(ReadAnswers(o.answers));
+  RunTavrel(o, save, &console);
 }
 
 }  // namespace
