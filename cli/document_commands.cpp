@@ -1,6 +1,7 @@
 // open and save: what the office add-ins do, from the command line. A Tavrel object with the
-// chosen DocType runs XMLOpen or XMLSaveAs against an office program chosen by --host; the
-// dialog is driven by a small file of answers, one step a line:
+// chosen DocType runs XMLOpen or XMLSaveAs against an office program chosen by --host. Without
+// --answers the dialog's windows are shown on the display; with it the dialog is driven by a
+// small file of answers, one step a line:
 //
 //   domain TEXT | user TEXT | password TEXT | save-password   fill the Connection page
 //   login                                                     press Login
