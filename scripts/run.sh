@@ -49,7 +49,7 @@ cp docs/running.html "$work/norvane/docs/" 2>/dev/null || true
 norvane() { echo "\$ norvane$(printf ' %q' "$@")"; "$bin/cli/norvane" "$@"; }
 cd "$work"
 echo "== the server at $domain, as $user"
-norvane login --server "$domain" --user "$user"
+norvane login --server "$domain" --user "$user" --save-password
 norvane history
 norvane ls /
 norvane ls /Reports/2026
@@ -73,6 +73,6 @@ norvane mkdir / "New folder"
 norvane ls /
 norvane rm / "New folder"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "== opening the dialog (close it to end)"
+  echo "== the open dialog, logged in again from the history (Cancel or close it to end)"
   norvane open --type 100
 fi
