@@ -2,7 +2,6 @@
 // as document XML, written back as RTF and opened in the word processor.
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "automation/shared_state.h"
 #include "dialog/open_dialog.h"
@@ -10,6 +9,7 @@
 #include "documents/hosts.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
+#include "platform/whole_file.h"
 #include "transform/transform.h"
 
 namespace norvane {
@@ -37,17 +37,10 @@ enum class RtfWritten { kNotWellFormed, kNoDocument, kWritten };
 // Converts the document XML into an RTF file beside path and only then puts it in place, so a
 // text that is not a document leaves an existing local copy untouched.
 RtfWritten WriteRtf(const std::string& xml, const std::string& path) {
-  const std::string beside = path + ".norvane-download";
-  std::error_code ignored;
-  fs::remove(beside, ignored);
-  try {
-    if (!ConvertXMLToRTF(xml, beside)) return RtfWritten::kNotWellFormed;
-    if (!fs::exists(beside)) return RtfWritten::kNoDocument;
-    fs::rename(beside, path);
-  } catch (...) {
-    fs::remove(beside, ignored);
-    throw;
-  }
+  FileReplacement beside(path, {.sync = false});
+  if (!ConvertXMLToRTF(xml, beside.path())) return RtfWritten::kNotWellFormed;
+  if (!fs::exists(beside.path())) return RtfWritten::kNoDocument;
+  beside.Commit();
   return RtfWritten::kWritten;
 }
 

@@ -1,11 +1,8 @@
 #include "support/history.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +10,7 @@
 #include "automation/utilities.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
+#include "platform/whole_file.h"
 #include "platform/windows1252.h"
 #include "support/encryption.h"
 
@@ -47,26 +45,6 @@ bool FitsWindows1252(const std::string& field) {
 std::string Parent(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// Writes bytes to a new owner-only file beside path, then renames it over path, so the history
-// is either the old file or the new one, never a torn mixture.
-bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());  // mode 0600
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 void FillDomainList(ComboBox& combo) {
@@ -177,8 +155,15 @@ void SaveHistory() {
   const std::string path = HistoryFilePath();
   // With the built-in per-user defaults nobody installed the folder: make it, owner-only.
   if (SettingsFilePath().empty()) CreatePrivateFolder(Parent(path));
-  ReplaceFileAtomically(path, EncodeHistoryFile(HistoryHeader(), HistoryKey(), s.HistDomains,
-                                                s.HistUsers, s.HistPasswords));
+  try {
+    // Owner-only, and replaced whole: the history is the old file or the new one, never torn.
+    ReplaceFile(path,
+                EncodeHistoryFile(HistoryHeader(), HistoryKey(), s.HistDomains, s.HistUsers,
+                                  s.HistPasswords),
+                {.mode = S_IRUSR | S_IWUSR, .sync = true});
+  } catch (const FileError&) {
+    // The history only saves typing: a failed save keeps the old file and the session goes on.
+  }
 }
 
 void UpdateHistory(const HistoryPage& page) {

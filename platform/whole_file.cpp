@@ -1,0 +1,166 @@
+// POSIX calls throughout, so that every failure can name its reason. Built as C++23 for
+// std::string::resize_and_overwrite: a read of tens of megabytes is not zero-filled first.
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace norvane {
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+  throw FileError(std::string(what) + " " + path + ": " + std::strerror(error));
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Fresh 4 KiB pages cost a fault each, which dominates reading a large file into new memory;
+// huge pages, where the kernel has them, take one fault per 2 MiB. Advice only: nothing changes
+// where it is refused.
+void AdviseHugePages(char* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+// Reads into [data, data + room) until it is full or the file ends; the count read, or -1 with
+// errno set.
+ssize_t ReadInto(int fd, char* data, std::size_t room) {
+  std::size_t have = 0;
+  while (have < room) {
+    const ssize_t got = ::read(fd, data + have, room - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(have);
+}
+
+// A name beside target that no other writer, in this process or another, picks at the same time.
+std::string NameBeside(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+std::string ReadEntireFile(const std::string& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) Fail("Unable to open", path, errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) Fail("Unable to read", path, errno);
+  if (S_ISDIR(info.st_mode)) Fail("Unable to read", path, EISDIR);
+
+  // The size is a hint: the buffer of that size is filled without being cleared first, then
+  // reading goes on to the end, so a file that grows meanwhile or a pipe is still read whole.
+  std::string bytes;
+  const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+  if (expected > 0) {
+    int error = 0;
+    bytes.resize_and_overwrite(expected, [&](char* data, std::size_t room) {
+      AdviseHugePages(data, room);
+      const ssize_t got = ReadInto(file.get(), data, room);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      error = errno;  // the operation must not throw
+      return std::size_t{0};
+    });
+    if (error != 0) Fail("Unable to read", path, error);
+  }
+  char tail[64 * 1024];
+  for (;;) {
+    const ssize_t got = ReadInto(file.get(), tail, sizeof tail);
+    if (got < 0) Fail("Unable to read", path, errno);
+    bytes.append(tail, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < sizeof tail) break;
+  }
+  return bytes;
+}
+
+FileReplacement::FileReplacement(std::string target, const ReplaceOptions& options)
+    : target_(std::move(target)),
+      temporary_(NameBeside(target_)),
+      mode_(options.mode),
+      sync_(options.sync) {
+  struct stat old {};
+  if (!mode_ && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode_ = old.st_mode & 07777;
+  }
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(temporary_.c_str());
+}
+
+int FileReplacement::Create() {
+  // With known final bits the file starts owner-only, so nobody else can open it meanwhile.
+  const mode_t initial = mode_ ? S_IRUSR | S_IWUSR : 0666;
+  for (int attempt = 0;; ++attempt) {
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, initial);
+    if (fd_ >= 0) return fd_;
+    // A name left by an earlier process with the same id: move on to the next one.
+    if (errno != EEXIST || attempt >= 100) Fail("Unable to write", target_, errno);
+    temporary_ = NameBeside(target_);
+  }
+}
+
+void FileReplacement::Commit() {
+  auto abandon = [&](const char* what, int error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+    Fail(what, target_, error);
+  };
+  if (fd_ < 0) fd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) abandon("Unable to write", errno);
+  if (mode_ && ::fchmod(fd_, *mode_) != 0) abandon("Unable to write", errno);
+  if (sync_ && ::fsync(fd_) != 0) abandon("Unable to write", errno);
+  // close may be the first to report a failed write.
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) abandon("Unable to write", errno);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) abandon("Unable to replace", errno);
+  committed_ = true;
+}
+
+void ReplaceFile(const std::string& path, std::string_view data, const ReplaceOptions& options) {
+  FileReplacement replacement(path, options);
+  const int fd = replacement.Create();
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) Fail("Unable to write", path, errno);  // the replacement removes the new file
+    done += static_cast<std::size_t>(put);
+  }
+  replacement.Commit();
+}
+
+}  // namespace norvane

@@ -1,0 +1,171 @@
+#include "platform/whole_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class WholeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "norvane-whole-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(PathOf(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(PathOf(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  mode_t ModeOf(const std::string& name) const {
+    struct stat info {};
+    EXPECT_EQ(::stat(PathOf(name).c_str(), &info), 0);
+    return info.st_mode & 07777;
+  }
+  // Everything in the folder: shows that no temporary is left behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WholeFileTest, ReadsEveryByteOfLargeEmptyAndSizelessFiles) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 256));
+  Write("large", bytes);
+  EXPECT_EQ(ReadEntireFile(PathOf("large")), bytes);
+  Write("empty", "");
+  EXPECT_EQ(ReadEntireFile(PathOf("empty")), "");
+  // The kernel reports size 0 for this file: it is read to its end all the same.
+  EXPECT_TRUE(ReadEntireFile("/proc/self/status").starts_with("Name:"));
+}
+
+TEST_F(WholeFileTest, ReadFailuresNameTheFile) {
+  try {
+    ReadEntireFile(PathOf("missing.rtf"));
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find(PathOf("missing.rtf")), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(ReadEntireFile(dir_.string()), FileError);
+}
+
+TEST_F(WholeFileTest, ReplaceSetsPermissionBitsAsAsked) {
+  struct Case {
+    std::optional<mode_t> old_mode;  // unset: no old file
+    std::optional<mode_t> asked;
+    mode_t expected;
+  };
+  const mode_t umask_before = ::umask(022);
+  for (const Case& c : {Case{0640, std::nullopt, 0640}, Case{0644, 0600, 0600},
+                        Case{std::nullopt, std::nullopt, 0644}, Case{std::nullopt, 0600, 0600}}) {
+    fs::remove(dir_ / "file");
+    if (c.old_mode) {
+      Write("file", std::string(5000, 'x'));
+      ASSERT_EQ(::chmod(PathOf("file").c_str(), *c.old_mode), 0);
+    }
+    ReplaceFile(PathOf("file"), "new\0bytes"s, {.mode = c.asked});
+    EXPECT_EQ(Read("file"), "new\0bytes"s);
+    EXPECT_EQ(ModeOf("file"), c.expected)
+        << std::oct << c.old_mode.value_or(0) << " " << c.asked.value_or(0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+  }
+  ::umask(umask_before);
+}
+
+TEST_F(WholeFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  Write("file", "old");
+  // Files may grow to 1000 bytes only: the write of the new bytes fails half-way.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(ReplaceFile(PathOf("file"), std::string(5000, 'n')), FileError);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_EQ(Read("file"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+}
+
+TEST_F(WholeFileTest, FailedCreateOrRenameKeepsTheOldStateAndLeavesNoTemporary) {
+  try {
+    ReplaceFile(PathOf("no-such-folder/file"), "x");
+    FAIL() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("no-such-folder/file"), std::string::npos) << e.what();
+  }
+  // A folder in the way: the bytes are written beside it, then the rename fails.
+  fs::create_directory(dir_ / "file");
+  Write("file/inside", "kept");
+  EXPECT_THROW(ReplaceFile(PathOf("file"), "new"), FileError);
+  EXPECT_EQ(Read("file/inside"), "kept");
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+}
+
+TEST_F(WholeFileTest, ReplaceInReadOnlyFolderFailsAndKeepsTheOldFile) {
+  Write("file", "old");
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+  if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "this user ignores permissions";
+  EXPECT_THROW(ReplaceFile(PathOf("file"), "new"), FileError);
+  EXPECT_EQ(Read("file"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+}
+
+TEST_F(WholeFileTest, WriterFillsTheNewFileByNameAndCommitPutsItInPlace) {
+  Write("file", "old");
+  ASSERT_EQ(::chmod(PathOf("file").c_str(), 0640), 0);
+  {
+    FileReplacement replacement(PathOf("file"));
+    std::ofstream(replacement.path(), std::ios::binary) << "new";
+    EXPECT_EQ(Read("file"), "old");
+    replacement.Commit();
+  }
+  EXPECT_EQ(Read("file"), "new");
+  EXPECT_EQ(ModeOf("file"), 0640u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+}
+
+TEST_F(WholeFileTest, UncommittedOrUnwrittenReplacementLeavesTheTargetAlone) {
+  Write("file", "old");
+  {
+    FileReplacement abandoned(PathOf("file"));
+    std::ofstream(abandoned.path(), std::ios::binary) << "new";
+  }
+  EXPECT_EQ(Read("file"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"file"});
+
+  FileReplacement unwritten(PathOf("file"));
+  EXPECT_THROW(unwritten.Commit(), FileError);
+  EXPECT_EQ(Read("file"), "old");
+}
+
+}  // namespace
+}  // namespace norvane
