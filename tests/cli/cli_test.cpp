@@ -1,15 +1,14 @@
 // Runs the built norvane tool as a user would, through the shell, and checks its exit status
 // and the exact bytes on its standard streams.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/command_runner.h"
 #include "transform/transform.h"
 
 namespace norvane {
@@ -18,17 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = test_support::CommandOutcome;
 
 class Cli : public testing::Test {
  protected:
   void SetUp() override {
-    const char* build = std::getenv("NORVANE_TEST_BINARY_DIR");
-    ASSERT_NE(build, nullptr) << "NORVANE_TEST_BINARY_DIR is not set";
-    tool_ = fs::path(build) / "cli" / "norvane";
+    tool_ = test_support::BuiltNorvane();
+    ASSERT_FALSE(tool_.empty()) << "NORVANE_TEST_BINARY_DIR is not set";
     ASSERT_TRUE(fs::exists(tool_)) << tool_;
     dir_ = fs::temp_directory_path() / ("norvane-cli-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -36,36 +31,17 @@ class Cli : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string Quoted(const std::string& word) {
-    std::string q = "'";
-    for (char c : word) q += c == '\'' ? "'\\''"s : std::string(1, c);
-    return q + "'";
-  }
   fs::path Path(const std::string& name) const { return dir_ / name; }
   static void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const fs::path& path) { return test_support::ReadStreamFile(path); }
 
   // Runs the tool with args and input on standard input; stdout_to redirects standard output.
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& stdout_to = "") {
-    Write(Path("stdin"), input);
-    std::string command = Quoted(tool_);
-    for (const auto& a : args) command += " " + Quoted(a);
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
-    command.append(" <").append(Quoted(Path("stdin")));
-    command.append(" >").append(Quoted(stdout_to.empty() ? Path("stdout").string() : stdout_to));
-    command.append(" 2>").append(Quoted(Path("stderr")));
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = Read(Path("stdout"));
-    o.err = Read(Path("stderr"));
-    return o;
+    return test_support::RunCommand(
+        {.program = tool_, .args = args, .input = input, .stdout_to = stdout_to}, dir_);
   }
 
   fs::path tool_, dir_;

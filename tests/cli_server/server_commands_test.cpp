@@ -1,10 +1,8 @@
 // Runs the built norvane tool against a scratch Tavrel server on 127.0.0.1: listing, folders,
 // and documents of every type stored with put and fetched back with get.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "server/scratch_server.h"
+#include "tests/common/command_runner.h"
 
 namespace norvane {
 namespace {
@@ -19,17 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = test_support::CommandOutcome;
+using test_support::ShellQuoted;
 
 class ServerCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* build = std::getenv("NORVANE_TEST_BINARY_DIR");
-    ASSERT_NE(build, nullptr) << "NORVANE_TEST_BINARY_DIR is not set";
-    tool_ = fs::path(build) / "cli" / "norvane";
+    tool_ = test_support::BuiltNorvane();
+    ASSERT_FALSE(tool_.empty()) << "NORVANE_TEST_BINARY_DIR is not set";
     ASSERT_TRUE(fs::exists(tool_)) << tool_;
     dir_ = fs::temp_directory_path() / ("norvane-cli-server-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -37,37 +33,23 @@ class ServerCommands : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string Quoted(const std::string& word) {
-    std::string q = "'";
-    for (char c : word) q += c == '\'' ? "'\\''"s : std::string(1, c);
-    return q + "'";
-  }
   fs::path Path(const std::string& name) const { return dir_ / name; }
   static void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const fs::path& path) { return test_support::ReadStreamFile(path); }
 
   // Runs the tool in the test folder with the password in the environment (unless password is
   // null) and input on standard input; the history lives in the test folder.
   Outcome Run(const std::vector<std::string>& args, const char* password = "secret",
               const std::string& input = "") {
-    Write(Path("stdin"), input);
-    std::string command = "cd " + Quoted(dir_) + " && env -u NORVANE_SETTINGS -u NORVANE_PASSWORD" +
-                          " no_proxy='*' XDG_DATA_HOME=" + Quoted(dir_ / "data");
-    if (password) command += " NORVANE_PASSWORD=" + Quoted(password);
-    command += " " + Quoted(tool_);
-    for (const auto& a : args) command += " " + Quoted(a);
-    command += " <stdin >stdout 2>stderr";
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = Read(Path("stdout"));
-    o.err = Read(Path("stderr"));
-    return o;
+    std::string prefix =
+        "cd " + ShellQuoted(dir_) +
+        " && env -u NORVANE_SETTINGS -u NORVANE_PASSWORD no_proxy='*' XDG_DATA_HOME=" +
+        ShellQuoted(dir_ / "data");
+    if (password) prefix += " NORVANE_PASSWORD=" + ShellQuoted(password);
+    return test_support::RunCommand(
+        {.program = tool_, .args = args, .input = input, .prefix = prefix}, dir_);
   }
   // Runs a server command against the scratch server.
   Outcome Server(std::vector<std::string> args, const char* password = "secret",

@@ -1,9 +1,7 @@
 // `norvane login` and `norvane history`, run as a user runs them, against tavrel-server on
 // 127.0.0.1 with a private settings file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,22 +12,20 @@
 #include "server/scratch_server.h"
 #include "support/encryption.h"
 #include "support/history.h"
+#include "tests/common/command_runner.h"
 
 namespace norvane::testing {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = test_support::CommandOutcome;
+using test_support::ShellQuoted;
 
 class LoginCommandTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    const char* build = std::getenv("NORVANE_TEST_BINARY_DIR");
-    ASSERT_NE(build, nullptr);
-    tool = std::filesystem::path(build) / "cli" / "norvane";
+    tool = test_support::BuiltNorvane();
+    ASSERT_FALSE(tool.empty());
     ASSERT_TRUE(std::filesystem::exists(tool));
     server = std::make_unique<tavrel::ScratchServer>();
     tavrel::DocumentStore(server->store()).Store("/", "a.doc", 100, "x");
@@ -39,28 +35,14 @@ class LoginCommandTest : public DialogTest {
     DialogTest::TearDown();
   }
 
-  static std::string Quoted(const std::string& word) {
-    std::string q = "'";
-    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  }
-  static std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // Runs the tool with the test's settings file in force.
   // password, when given, is passed in $NORVANE_PASSWORD.
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& password = "") {
-    std::ofstream(root / "stdin", std::ios::binary) << input;
-    std::string command = "no_proxy='*' NORVANE_SETTINGS=" + Quoted(settings) + " ";
-    if (!password.empty()) command += "NORVANE_PASSWORD=" + Quoted(password) + " ";
-    command += Quoted(tool);
-    for (const std::string& a : args) command += " " + Quoted(a);
-    command += " <" + Quoted(root / "stdin") + " >" + Quoted(root / "stdout") + " 2>" +
-               Quoted(root / "stderr");
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(root / "stdout"), Read(root / "stderr")};
+    std::string prefix = "no_proxy='*' NORVANE_SETTINGS=" + ShellQuoted(settings);
+    if (!password.empty()) prefix += " NORVANE_PASSWORD=" + ShellQuoted(password);
+    return test_support::RunCommand(
+        {.program = tool, .args = args, .input = input, .prefix = prefix}, root);
   }
 
   std::filesystem::path tool;
@@ -77,7 +59,7 @@ TEST_F(LoginCommandTest, LoginRecordsTheConnectionAndHistoryListsItWithoutThePas
           "secret\n");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "Logged in to " + server->domain() + " as tester\n");
-  const std::string bytes = Read(HistoryPath());
+  const std::string bytes = test_support::ReadStreamFile(HistoryPath());
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(Encryption().DecryptText(bytes.substr(0, bytes.size() - 2), "Lantern42"),
             ConnectionUtils::HistoryHeader() + "\r\n" + server->domain() + "\ttester\tsecret\r\n");

@@ -1,31 +1,26 @@
 // norvane open / save: the add-ins' calls from the command line, the dialog played by a file of
 // answers, the in-memory office program telling what it was asked to do.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/scratch_server.h"
+#include "tests/common/command_runner.h"
 
 namespace norvane::testing {
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;  // standard output and standard error
-};
+using Result = test_support::CommandOutcome;  // out holds standard output and standard error
 
 namespace fs = std::filesystem;
 
 std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test_support::ReadStreamFile(path);
 }
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
@@ -68,17 +63,9 @@ class DocumentCommands : public ::testing::Test {
   }
   fs::path Stored(const std::string& name) const { return server->store() / name; }
 
-  Result Norvane(const std::string& args) {
-    const std::string tool = std::string(std::getenv("NORVANE_TEST_BINARY_DIR")) + "/cli/norvane";
-    Result r;
-    FILE* pipe = ::popen((tool + " " + args + " 2>&1").c_str(), "r");
-    if (!pipe) return r;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) r.out.append(chunk, got);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+  Result Norvane(const std::vector<std::string>& args) {
+    return test_support::RunCommand(
+        {.program = test_support::BuiltNorvane(), .args = args, .merge_stderr = true}, root);
   }
   std::string Answers(const std::string& steps) {
     const fs::path file = root / ("answers" + std::to_string(++answer_files_) + ".txt");
@@ -96,9 +83,9 @@ TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
   WriteBytes(root / "budget.xml", book);
   WriteBytes(Stored("budget.xml"), "old");
 
-  const Result saved =
-      Norvane("save --type 200 --host memory --document " + (root / "budget.xml").string() +
-              " --answers " + Answers("save budget.xml\nanswer yes\n"));
+  const Result saved = Norvane({"save", "--type", "200", "--host", "memory", "--document",
+                                (root / "budget.xml").string(), "--answers",
+                                Answers("save budget.xml\nanswer yes\n")});
   EXPECT_EQ(saved.status, 0) << saved.out;
   EXPECT_NE(saved.out.find("Overwrite budget.xml on Tavrel server?"), std::string::npos);
   EXPECT_NE(saved.out.find("spreadsheet: save budget.xml as " +
@@ -108,7 +95,7 @@ TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
   EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>\xC3\xA9\xC3\xBF</Workbook>");
 
   fs::remove(book_work / "budget.xml");
-  const Result opened = Norvane("open --answers " + Answers("open budget.xml\n"));
+  const Result opened = Norvane({"open", "--answers", Answers("open budget.xml\n")});
   EXPECT_EQ(opened.status, 0) << opened.out;
   EXPECT_NE(opened.out.find("spreadsheet: open " + (book_work / "budget.xml").string() +
                             " read-write\nspreadsheet: show\n"),
@@ -118,7 +105,8 @@ TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
 }
 
 TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
-  const Result r = Norvane("open --answers " + Answers("cd archive\nopen missing.rtf\ncancel\n"));
+  const Result r =
+      Norvane({"open", "--answers", Answers("cd archive\nopen missing.rtf\ncancel\n")});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("File missing.rtf does not exist in the current FOLDER."), std::string::npos)
       << r.out;
@@ -126,7 +114,7 @@ TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
 }
 
 TEST_F(DocumentCommands, RefusesAnUnknownStepWithItsLine) {
-  const Result r = Norvane("open --answers " + Answers("jump /\n"));
+  const Result r = Norvane({"open", "--answers", Answers("jump /\n")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(":6: unknown step \"jump\""), std::string::npos) << r.out;
 }
