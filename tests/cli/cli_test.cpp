@@ -1,10 +1,8 @@
 // Runs the built norvane tool as a user would, through the shell, and checks its exit status
 // and the exact bytes on its standard streams.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,32 +17,14 @@ using namespace std::string_literals;
 
 using Outcome = test_support::CommandOutcome;
 
-class Cli : public testing::Test {
+class Cli : public test_support::ToolTest {
  protected:
-  void SetUp() override {
-    tool_ = test_support::BuiltNorvane();
-    ASSERT_FALSE(tool_.empty()) << "NORVANE_TEST_BINARY_DIR is not set";
-    ASSERT_TRUE(fs::exists(tool_)) << tool_;
-    dir_ = fs::temp_directory_path() / ("norvane-cli-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-  static void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const fs::path& path) { return test_support::ReadStreamFile(path); }
-
   // Runs the tool with args and input on standard input; stdout_to redirects standard output.
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& stdout_to = "") {
     return test_support::RunCommand(
         {.program = tool_, .args = args, .input = input, .stdout_to = stdout_to}, dir_);
   }
-
-  fs::path tool_, dir_;
 };
 
 // Accented Windows-1252 bytes, a hex escape, an escaped brace and a character XML escapes.

@@ -1,10 +1,8 @@
 // Runs the built norvane tool against a scratch Tavrel server on 127.0.0.1: listing, folders,
 // and documents of every type stored with put and fetched back with get.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,23 +19,13 @@ using namespace std::string_literals;
 using Outcome = test_support::CommandOutcome;
 using test_support::ShellQuoted;
 
-class ServerCommands : public ::testing::Test {
+class ServerCommands : public test_support::ToolTest {
  protected:
   void SetUp() override {
-    tool_ = test_support::BuiltNorvane();
-    ASSERT_FALSE(tool_.empty()) << "NORVANE_TEST_BINARY_DIR is not set";
-    ASSERT_TRUE(fs::exists(tool_)) << tool_;
-    dir_ = fs::temp_directory_path() / ("norvane-cli-server-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    ToolTest::SetUp();
+    if (HasFatalFailure()) return;
     fs::create_directories(dir_ / "data");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Path(const std::string& name) const { return dir_ / name; }
-  static void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const fs::path& path) { return test_support::ReadStreamFile(path); }
 
   // Runs the tool in the test folder with the password in the environment (unless password is
   // null) and input on standard input; the history lives in the test folder.
@@ -59,7 +47,6 @@ class ServerCommands : public ::testing::Test {
   }
 
   tavrel::ScratchServer server_;
-  fs::path tool_, dir_;
 };
 
 TEST_F(ServerCommands, LsPrintsTypeTabNameInTheServersOrder) {

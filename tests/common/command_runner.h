@@ -2,6 +2,8 @@
 // exact bytes on its standard streams.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -67,5 +69,28 @@ inline CommandOutcome RunCommand(const Command& command, const std::filesystem::
   if (!command.merge_stderr) outcome.err = ReadStreamFile(err);
   return outcome;
 }
+
+// Fixture of the tests that run the built tool: the tool, checked to exist, and a fresh work
+// folder of their own, removed afterwards.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tool_ = BuiltNorvane();
+    ASSERT_FALSE(tool_.empty()) << "NORVANE_TEST_BINARY_DIR is not set";
+    ASSERT_TRUE(std::filesystem::exists(tool_)) << tool_;
+    std::string pattern = std::filesystem::temp_directory_path() / "norvane-tool-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+  static void Write(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::filesystem::path& path) { return ReadStreamFile(path); }
+
+  std::filesystem::path tool_, dir_;
+};
 
 }  // namespace norvane::test_support
