@@ -3,7 +3,6 @@
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/huge_pages.h"
 
 namespace norvane {
 namespace {
@@ -32,22 +33,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-// Fresh 4 KiB pages cost a fault each, which dominates reading a large file into new memory;
-// huge pages, where the kernel has them, take one fault per 2 MiB. Advice only: nothing changes
-// where it is refused.
-void AdviseHugePages(char* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
 
 // Reads into [data, data + room) until it is full or the file ends; the count read, or -1 with
 // errno set.

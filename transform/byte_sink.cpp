@@ -1,31 +1,15 @@
 #include "transform/byte_sink.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 
 namespace norvane {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Writable slice added at a time; small enough to stay in cache between zero fill and write.
 constexpr std::size_t kSlice = std::size_t{1} << 20;
 
 }  // namespace
-
-void AdviseHugePages(void* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-  // Advice only: a kernel without transparent huge pages refuses it and nothing changes.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
 
 ByteSink::ByteSink(std::size_t estimate) {
   buffer_.reserve(estimate);

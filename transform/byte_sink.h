@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace norvane {
+#include "platform/huge_pages.h"
 
-// Asks the kernel to back [data, data + size) with huge pages where it can; fresh 4 KiB pages
-// cost a fault each, which dominates the time of a conversion of a large document.
-void AdviseHugePages(void* data, std::size_t size);
+namespace norvane {
 
 class ByteSink {
  public:
