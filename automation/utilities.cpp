@@ -39,9 +39,13 @@ std::string GetRegString(const std::string& KeyName, const std::string& ValueNam
   return "";
 }
 
-std::string GetLoginUserName() { return TrimAll(EffectiveUserName()); }
+std::string GetLoginUserName() {
+  return TrimAll(EffectiveUserName());
+}
 
-std::string GetMachineName() { return TrimAll(HostName()); }
+std::string GetMachineName() {
+  return TrimAll(HostName());
+}
 
 std::string GetEndpointURL(std::string_view domainText) {
   const std::string domain = TrimAll(domainText);

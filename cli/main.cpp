@@ -5,8 +5,9 @@
 #include "cli/commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Norvane: open and save documents on a Tavrel server, from the shell or through the dialog.",
-               "norvane"};
+  CLI::App app{
+      "Norvane: open and save documents on a Tavrel server, from the shell or through the dialog.",
+      "norvane"};
   app.set_version_flag("--version", NORVANE_VERSION);
   app.require_subcommand(1);
   norvane::cli::AddConvertCommands(app);

@@ -1,12 +1,12 @@
 #include "platform/settings_file.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace norvane {
 namespace {

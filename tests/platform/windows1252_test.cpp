@@ -21,7 +21,10 @@ TEST(Windows1252, MapsTheHighBytesToTheirCharacters) {
   const Mapping cases[] = {
       {0x80, "\xE2\x82\xAC"},  // euro sign
       {0x81, "\xC2\x81"},      // undefined: the C1 control of the same value
-      {0x8D, "\xC2\x8D"},      {0x8F, "\xC2\x8F"}, {0x90, "\xC2\x90"}, {0x9D, "\xC2\x9D"},
+      {0x8D, "\xC2\x8D"},
+      {0x8F, "\xC2\x8F"},
+      {0x90, "\xC2\x90"},
+      {0x9D, "\xC2\x9D"},
       {0x92, "\xE2\x80\x99"},  // right single quotation mark
       {0x9F, "\xC5\xB8"},      // Y with diaeresis
       {0xE9, "\xC3\xA9"},      // e acute
@@ -38,8 +41,12 @@ TEST(Windows1252, WhatItCannotHoldBecomesAQuestionMarkAndIsCounted) {
   std::string out;
   // U+4E2D (not in the code page) is one character; each byte of a malformed sequence (a lone
   // continuation byte, a truncated sequence, an overlong slash, a surrogate) is one '?'.
-  const std::size_t n = AppendUtf8AsWin1252(
-      out, "a\xE4\xB8\xAD" "b\x80" "c\xE2\x82" "d\xC0\xAF" "e\xED\xA0\x80");
+  const std::size_t n = AppendUtf8AsWin1252(out,
+                                            "a\xE4\xB8\xAD"
+                                            "b\x80"
+                                            "c\xE2\x82"
+                                            "d\xC0\xAF"
+                                            "e\xED\xA0\x80");
   EXPECT_EQ(out, "a?b?c??d??e???");
   EXPECT_EQ(n, 9u);
 }
