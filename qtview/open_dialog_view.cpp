@@ -455,14 +455,14 @@ void OpenDialogView::Refresh() {
   const bool connection_page = m.ConnectionFrame.Visible && !m.OpenFileFrame.Visible;
   login_button_->setDefault(connection_page);
   open_button_->setDefault(!connection_page);
-  // A page that has just appeared takes the keyboard: the domain box, or the file list.
+  // A page that appears, also when the window first shows, takes the keyboard: the domain box;
+  // on the File page the file list to pick from, or the file name to type when saving.
   QWidget* page = connection_page ? connection_frame_ : file_frame_;
   if (page != shown_page_) {
-    if (shown_page_) {
-      QWidget* first =
-          connection_page ? static_cast<QWidget*>(url_domain_combo_) : list_view_->currentWidget();
-      first->setFocus(Qt::OtherFocusReason);
-    }
+    QWidget* first = connection_page                  ? static_cast<QWidget*>(url_domain_combo_)
+                     : m.OpenButton.Caption == "Save" ? static_cast<QWidget*>(filename_text_)
+                                                      : list_view_->currentWidget();
+    first->setFocus(Qt::OtherFocusReason);
     shown_page_ = page;
   }
 

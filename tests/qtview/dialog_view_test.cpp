@@ -441,5 +441,18 @@ TEST_F(DialogViewTest, WorksFromTheKeyboard) {
   EXPECT_EQ(Shared().CurDocName, "");
 }
 
+TEST_F(DialogViewTest, WhenSavingTheFileNameTakesTheKeyboard) {
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  model->OpenButton.Caption = "Save";
+  model->UrlDomainCombo.Text = server->domain();
+  model->UsernameText.Text = server->user();
+  model->PasswordText.Text = server->password();
+  model->LogInButton_Click();
+  view->Refresh();
+  ASSERT_TRUE(model->OpenFileFrame.Visible);
+  EXPECT_EQ(QApplication::focusWidget(), Find("FilenameText"));
+}
+
 }  // namespace
 }  // namespace norvane::qttest
