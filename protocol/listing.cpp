@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include "automation/shared_state.h"
+#include "protocol/listing_reader.h"
 
 namespace norvane {
 namespace {
@@ -58,6 +59,10 @@ std::optional<std::int16_t> ParseListingNumber(std::string_view text) {
 }
 
 void ParseFileList(const std::string& answer) {
+  if (!ReadPlainListing(answer)) ReadListingDocument(answer);
+}
+
+void ReadListingDocument(const std::string& answer) {
   SharedState& s = Shared();
   pugi::xml_document doc;
   // Comments and processing instructions are kept so that they count as (unreadable) entries;
