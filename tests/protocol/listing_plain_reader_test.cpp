@@ -67,6 +67,10 @@ std::string Entries(int count) {
   return answer + "</files>\n";
 }
 
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BothReaders : public ::testing::TestWithParam<Case> {
  protected:
   void TearDown() override { ResetShared(); }
@@ -124,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
              true},
         // A lone surrogate number is written in three bytes, like any other below 0x10000.
         Case{"Surrogate", "<files><f name=\"&#xD800;&#xDFFF;\"/></files>", true},
+        Case{"DeclarationContentIsNotRead",
+             "<?xml any thing = 'x' <files> ?><files><f name=\"a\"/></files>", true},
+        Case{"GreaterThanAndOtherQuoteInValues",
+             "<files><f name=\"a>b'c\" xmlns=\"urn:x\"/><files name='d\"e>'/></files>", true},
         Case{"RawUtf8AndHighBytes", "<files><f name=\"Übersicht é €\"/></files>", true},
         Case{"RepeatedAttributeLastNameWins",
              "<files><f name=\"a\" name=\"b\" type=\"1\" type=\"2\"/></files>", true},
