@@ -43,16 +43,7 @@ TEST_F(ConnectorTest, PostsOneEnvelopeWithTheRequestEscapedAsCharacterData) {
   EXPECT_EQ(connector.SendRequest(server.url(), request), "ok");
 
   const std::string expected =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
-      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-      " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""
-      " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\""
-      " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
-      " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\">"
-      "<SOAP-ENV:Body><method:sendRequest xmlns:method=\"urn:xmladmin-request\">"
-      "<ns1 xsi:type=\"xsd:string\">"
-      "&lt;r a=\"1 &amp;amp; 2\"&gt;x &lt; y &gt; z&#13;\n&lt;/r&gt;"
-      "</ns1></method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+      ExpectedEnvelope("&lt;r a=\"1 &amp;amp; 2\"&gt;x &lt; y &gt; z&#13;\n&lt;/r&gt;");
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   const RecordedRequest& r = requests[0];
@@ -76,16 +67,10 @@ TEST_F(ConnectorTest, ContentTravelsAsSecondArgumentOnlyWhenNotEmpty) {
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
-  const std::string tail_with_content =
-      "<ns1 xsi:type=\"xsd:string\">&lt;saveFile /&gt;</ns1>"
-      "<ns2 xsi:type=\"xsd:string\">Grüße &amp; &lt;€&gt;&#13;\nline\tend</ns2>"
-      "</method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-  EXPECT_TRUE(requests[0].body.ends_with(tail_with_content)) << requests[0].body;
+  EXPECT_EQ(requests[0].body,
+            ExpectedEnvelope("&lt;saveFile /&gt;", "Grüße &amp; &lt;€&gt;&#13;\nline\tend"));
   EXPECT_EQ(ArgumentText(requests[0].body, "ns2"), content);
-  EXPECT_TRUE(requests[1].body.ends_with(
-      "<ns1 xsi:type=\"xsd:string\">&lt;saveFile /&gt;</ns1></method:sendRequest>"
-      "</SOAP-ENV:Body></SOAP-ENV:Envelope>"))
-      << requests[1].body;
+  EXPECT_EQ(requests[1].body, ExpectedEnvelope("&lt;saveFile /&gt;"));
 }
 
 struct ReplyCase {

@@ -15,22 +15,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// The whole request body a builder posts: the envelope around the escaped element text.
-std::string Envelope(const std::string& ns1, const std::string& ns2 = "") {
-  std::string body =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
-      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-      " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""
-      " xmlns:xsi=\"http://www.w3.org/1999/XMLSchema-instance\""
-      " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\""
-      " xmlns:xsd=\"http://www.w3.org/1999/XMLSchema\">"
-      "<SOAP-ENV:Body><method:sendRequest xmlns:method=\"urn:xmladmin-request\">"
-      "<ns1 xsi:type=\"xsd:string\">" +
-      ns1 + "</ns1>";
-  if (!ns2.empty()) body += "<ns2 xsi:type=\"xsd:string\">" + ns2 + "</ns2>";
-  return body + "</method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
 class BuilderTest : public ProtocolTest {
  protected:
   void SetUp() override {
@@ -78,7 +62,7 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/servlet/XMLSOAPRouter");
     EXPECT_EQ(requests[0].soap_action, "\"urn:xmladmin-request#sendRequest\"");
-    EXPECT_EQ(requests[0].body, Envelope(c.ns1));
+    EXPECT_EQ(requests[0].body, ExpectedEnvelope(c.ns1));
   }
   EXPECT_THAT(ui.messages, IsEmpty());
 }
@@ -86,9 +70,9 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
 TEST_F(BuilderTest, SaveFileSendsTheDocumentAsSecondArgument) {
   EXPECT_EQ(SendSaveFile("/", "c.ppt", "<ppt>QUJD</ppt>", "ann", "pw", 300), "done");
   EXPECT_EQ(OnlyRequest().body,
-            Envelope("&lt;saveFile dir=\"/\" name=\"c.ppt\" type=\"300\" username=\"ann\" "
-                     "password=\"pw\" sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;",
-                     "&lt;ppt&gt;QUJD&lt;/ppt&gt;"));
+            ExpectedEnvelope("&lt;saveFile dir=\"/\" name=\"c.ppt\" type=\"300\" username=\"ann\" "
+                             "password=\"pw\" sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;",
+                             "&lt;ppt&gt;QUJD&lt;/ppt&gt;"));
 }
 
 TEST_F(BuilderTest, ListingWithoutDocumentTypeSendsDtypeZero) {
