@@ -15,45 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_folder.h"
+
 namespace norvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-class WholeFileTest : public ::testing::Test {
+class WholeFileTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "norvane-whole-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   mode_t ModeOf(const std::string& name) const {
     struct stat info {};
     EXPECT_EQ(::stat(PathOf(name).c_str(), &info), 0);
     return info.st_mode & 07777;
   }
-  // Everything in the folder: shows that no temporary is left behind.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(WholeFileTest, ReadsEveryByteOfLargeEmptyAndSizelessFiles) {

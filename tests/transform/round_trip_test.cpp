@@ -5,21 +5,21 @@
 #include <string>
 
 #include "platform/windows1252.h"
-#include "temp_dir.h"
+#include "tests/common/temp_folder.h"
 #include "transform/document_xml_readers.h"
 #include "transform/transform.h"
 
 namespace norvane {
 namespace {
 
-class RoundTripTest : public testing::TempDirTest {
+class RoundTripTest : public testing::TempFolderTest {
  protected:
   // The way a document travels: saved as RTF, sent as UTF-8 XML, written back as RTF.
   std::string RoundTrip(const std::string& rtf) {
-    WriteFile("saved.rtf", rtf);
+    Write("saved.rtf", rtf);
     const std::string wire = Win1252ToUtf8(ConvertRTFToXML(PathOf("saved.rtf")));
     EXPECT_TRUE(ConvertXMLToRTF(wire, PathOf("opened.rtf")));
-    return ReadFile("opened.rtf");
+    return Read("opened.rtf");
   }
 };
 

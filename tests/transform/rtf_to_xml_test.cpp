@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "temp_dir.h"
+#include "tests/common/temp_folder.h"
 #include "transform/transform.h"
 
 namespace norvane {
@@ -110,18 +110,18 @@ TEST(DocumentXmlFromRtf, GrowsPastThreeBytesPerInputByte) {
   EXPECT_TRUE(DocumentXmlFromRtf(rtf) == Wrap(body));
 }
 
-using ConvertRTFToXMLTest = testing::TempDirTest;
+using ConvertRTFToXMLTest = testing::TempFolderTest;
 
 TEST_F(ConvertRTFToXMLTest, ReadsTheWholeFile) {
   std::string rtf = "{\\rtf1 ";
   rtf += std::string(1 << 20, 'x');
   rtf += "}";
-  WriteFile("doc.rtf", rtf);
+  Write("doc.rtf", rtf);
   EXPECT_EQ(ConvertRTFToXML(PathOf("doc.rtf")), DocumentXmlFromRtf(rtf));
 }
 
 TEST_F(ConvertRTFToXMLTest, EmptyFileGivesEmptyText) {
-  WriteFile("empty.rtf", "");
+  Write("empty.rtf", "");
   EXPECT_EQ(ConvertRTFToXML(PathOf("empty.rtf")), "");
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "temp_dir.h"
+#include "tests/common/temp_folder.h"
 #include "transform/document_xml_readers.h"
 #include "transform/transform.h"
 
@@ -129,34 +129,34 @@ TEST(ReadDocumentXmlTree, DeepNestingDoesNotExhaustTheStack) {
   EXPECT_EQ(rtf, std::string(kDepth, '{') + std::string(kDepth, '}'));
 }
 
-using ConvertXMLToRTFTest = testing::TempDirTest;
+using ConvertXMLToRTFTest = testing::TempFolderTest;
 
 TEST_F(ConvertXMLToRTFTest, WritesTheFile) {
   EXPECT_TRUE(ConvertXMLToRTF(Doc("<G><C id=\"\\rtf1 \"/><D>x</D></G>"), PathOf("out.rtf")));
-  EXPECT_EQ(ReadFile("out.rtf"), "{\\rtf1 x}");
-  EXPECT_EQ(EntryCount(), 1u);  // no temporary file left beside it
+  EXPECT_EQ(Read("out.rtf"), "{\\rtf1 x}");
+  EXPECT_EQ(Names().size(), 1u);  // no temporary file left beside it
 }
 
 TEST_F(ConvertXMLToRTFTest, ReplacesAnExistingFile) {
-  WriteFile("out.rtf", "old content that is longer");
+  Write("out.rtf", "old content that is longer");
   EXPECT_TRUE(ConvertXMLToRTF(Doc("<D>new</D>"), PathOf("out.rtf")));
-  EXPECT_EQ(ReadFile("out.rtf"), "new");
-  EXPECT_EQ(EntryCount(), 1u);
+  EXPECT_EQ(Read("out.rtf"), "new");
+  EXPECT_EQ(Names().size(), 1u);
 }
 
 TEST_F(ConvertXMLToRTFTest, NotWellFormedWritesNothing) {
   EXPECT_FALSE(ConvertXMLToRTF(Doc("<G>"), PathOf("new.rtf")));
   EXPECT_FALSE(Exists("new.rtf"));
-  WriteFile("old.rtf", "{\\rtf1 keep}");
+  Write("old.rtf", "{\\rtf1 keep}");
   EXPECT_FALSE(ConvertXMLToRTF("<Document><D>x</Document>", PathOf("old.rtf")));
-  EXPECT_EQ(ReadFile("old.rtf"), "{\\rtf1 keep}");
-  EXPECT_EQ(EntryCount(), 1u);
+  EXPECT_EQ(Read("old.rtf"), "{\\rtf1 keep}");
+  EXPECT_EQ(Names().size(), 1u);
 }
 
 TEST_F(ConvertXMLToRTFTest, NoDocumentElementLeavesFileAlone) {
-  WriteFile("old.rtf", "{\\rtf1 keep}");
+  Write("old.rtf", "{\\rtf1 keep}");
   EXPECT_TRUE(ConvertXMLToRTF("<Other><D>x</D></Other>", PathOf("old.rtf")));
-  EXPECT_EQ(ReadFile("old.rtf"), "{\\rtf1 keep}");
+  EXPECT_EQ(Read("old.rtf"), "{\\rtf1 keep}");
   EXPECT_TRUE(ConvertXMLToRTF("<Other/>", PathOf("new.rtf")));
   EXPECT_FALSE(Exists("new.rtf"));
 }
@@ -164,15 +164,15 @@ TEST_F(ConvertXMLToRTFTest, NoDocumentElementLeavesFileAlone) {
 TEST_F(ConvertXMLToRTFTest, EmptyDocumentCreatesOrEmptiesTheFile) {
   EXPECT_TRUE(ConvertXMLToRTF(Doc(""), PathOf("new.rtf")));
   ASSERT_TRUE(Exists("new.rtf"));
-  EXPECT_EQ(ReadFile("new.rtf"), "");
-  WriteFile("old.rtf", "{\\rtf1 x}");
+  EXPECT_EQ(Read("new.rtf"), "");
+  Write("old.rtf", "{\\rtf1 x}");
   EXPECT_TRUE(ConvertXMLToRTF("<Document/>", PathOf("old.rtf")));
-  EXPECT_EQ(ReadFile("old.rtf"), "");
+  EXPECT_EQ(Read("old.rtf"), "");
 }
 
 TEST_F(ConvertXMLToRTFTest, UnwritablePlaceThrowsAndLeavesNothing) {
   EXPECT_THROW(ConvertXMLToRTF(Doc("<D>x</D>"), PathOf("no-such-dir/out.rtf")), TransformError);
-  EXPECT_EQ(EntryCount(), 0u);
+  EXPECT_EQ(Names().size(), 0u);
 }
 
 }  // namespace
