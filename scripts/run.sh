@@ -9,24 +9,17 @@ scripts/install-deps.sh
 scripts/build.sh release >/dev/null
 bin=$PWD/build
 work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/demo-server.sh
+demo_work=$work  # removed on exit also when a server of your own is given
 
 if [ $# -ge 2 ]; then
   domain=$1 user=$2
   : "${NORVANE_PASSWORD:?set NORVANE_PASSWORD to the password of $user}"
 else
   echo "== starting tavrel-server with its demo store"
-  "$bin/server/tavrel-server" demo --store "$work/store" --users "$work/users"
-  "$bin/server/tavrel-server" serve --port 0 --store "$work/store" --users "$work/users" \
-    >"$work/server.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do grep -q 'listening on' "$work/server.log" 2>/dev/null && break; sleep 0.1; done
-  domain=$(sed -n 's|.*listening on http://||p' "$work/server.log" | head -n1)
+  start_demo_server "$bin" "$work"
+  domain=$demo_domain
+  echo "   user: demo  password: demo"
   user=demo
   export NORVANE_PASSWORD=demo
 fi

@@ -11,23 +11,9 @@ fi
 cmake --build "$build" --target tavrel-server norvane-screenshots -j"$(nproc)"
 
 work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$build/server/tavrel-server" demo --store "$work/store" --users "$work/users" >/dev/null
-"$build/server/tavrel-server" serve --port 0 --store "$work/store" --users "$work/users" \
-  >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 50); do
-  grep -q "listening on" "$work/server.out" 2>/dev/null && break
-  sleep 0.1
-done
-address=$(sed -n 's|^listening on http://||p' "$work/server.out")
-[ -n "$address" ] || { cat "$work/server.err" >&2; echo "tavrel-server did not start" >&2; exit 1; }
+source scripts/demo-server.sh
+start_demo_server "$build" "$work"
+address=$demo_domain
 
 mkdir -p docs/screenshots
 # A private data folder and no settings file: the pictures never show the user's own history.
