@@ -7,46 +7,11 @@
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
+#include "protocol/connector.h"
 #include "protocol/request_builders.h"
 
 namespace norvane::exchange {
-namespace {
-
-// Passes everything on to the user interface in use and counts the message boxes, so that a
-// failed upload is reported once: by the transport, or else by the routine.
-class MessageCounter : public UserInterface {
- public:
-  MessageCounter() : inner_(UI()), saved_(Shared().UI) { Shared().UI = this; }
-  ~MessageCounter() override { Shared().UI = saved_; }
-  int messages() const { return messages_; }
-
-  MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
-    ++messages_;
-    return inner_.MessageBox(text, style, title);
-  }
-  std::optional<std::string> InputBox(const std::string& prompt,
-                                      const std::string& title) override {
-    return inner_.InputBox(prompt, title);
-  }
-  std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override {
-    return inner_.PopupMenu(items, x, y);
-  }
-  void SetBusyPointer(bool busy) override { inner_.SetBusyPointer(busy); }
-  int ShowCursor(int delta) override { return inner_.ShowCursor(delta); }
-  bool OpenWithDesktop(const std::string& path) override { return inner_.OpenWithDesktop(path); }
-  void ShowModal(OpenDialog& dialog) override { inner_.ShowModal(dialog); }
-  void DialogClosed(OpenDialog& dialog) override { inner_.DialogClosed(dialog); }
-  void ShowAbout(AboutBox& about) override { inner_.ShowAbout(about); }
-  void ModelChanged() override { inner_.ModelChanged(); }
-  bool Progress(const TransferProgress& progress) override { return inner_.Progress(progress); }
-
- private:
-  UserInterface& inner_;
-  UserInterface* saved_;
-  int messages_ = 0;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 OpenDialog& Dialog() {
   return LoadDialog();
@@ -85,16 +50,10 @@ bool CheckLocalName(const std::string& name) {
 bool StoreOnServer(const std::string& content, DocTypeCode type) {
   OpenDialog& dialog = Dialog();
   const SharedState& s = Shared();
-  std::string answer;
-  int shown = 0;
-  {
-    MessageCounter counter;
-    answer = SendSaveFile(s.CurServerDir, s.CurDocName, content, dialog.UsernameText.Text,
-                          dialog.PasswordText.Text, type);
-    shown = counter.messages();
-  }
+  const std::string answer = SendSaveFile(s.CurServerDir, s.CurDocName, content,
+                                          dialog.UsernameText.Text, dialog.PasswordText.Text, type);
   if (!answer.empty()) return true;
-  if (shown == 0)
+  if (!s.ServerConnector || !s.ServerConnector->LastCallToldUser())
     Warn("The document " + Shared().CurDocName +
          " was not stored on the Tavrel server: the server gave no answer.");
   return false;

@@ -37,6 +37,7 @@ bool CheckSendable(const std::string& request, const std::string& content) {
 
 std::string Connector::SendRequest(const std::string& urlstr, const std::string& request,
                                    const std::string& content) {
+  told_user_ = true;  // every way out below tells the user, but an answer or an empty one
   if (!CheckSendable(request, content)) return "";
 
   HttpOutcome outcome;
@@ -57,6 +58,7 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
   soap::Reply reply = soap::ReadReply(outcome.status, std::move(outcome.body));
   switch (reply.kind) {
     case soap::Reply::Kind::kAnswer:
+      told_user_ = false;
       return std::move(reply.text);
     case soap::Reply::Kind::kFault:
       error_msg_ = std::move(reply.text);

@@ -22,9 +22,13 @@ class Connector {
                           const std::string& content = "");
   // Text of the last fault received; never cleared.
   const std::string& ErrorMsg() const { return error_msg_; }
+  // Whether the user already knows how the last call ended without an answer: a message was
+  // shown, or the user cancelled. False after an answer and after an empty answer.
+  bool LastCallToldUser() const { return told_user_; }
 
  private:
   std::string error_msg_;
+  bool told_user_ = false;
 };
 
 }  // namespace norvane

@@ -89,6 +89,8 @@ TEST_P(ReplyRules, AnswerMessagesAndErrorMsg) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), c.answer);
   EXPECT_EQ(ui.messages, c.messages);
   EXPECT_EQ(connector.ErrorMsg(), c.error_msg);
+  // Callers add a message of their own only where the transport has not told the user.
+  EXPECT_EQ(connector.LastCallToldUser(), !c.messages.empty());
 }
 
 const std::string kResponseOpen = "<m:sendRequestResponse xmlns:m=\"urn:xmladmin-request\">";
@@ -237,6 +239,7 @@ TEST_P(UnsendableText, IsRefusedBeforeAnythingIsSent) {
   const UnsendableCase& c = GetParam();
   server.Reply(AnswerReply("ok"));
   EXPECT_EQ(connector.SendRequest(server.url(), c.request, c.content), "");
+  EXPECT_TRUE(connector.LastCallToldUser());
   EXPECT_THAT(server.requests(), IsEmpty());
   EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{c.message, 48}));
 }
@@ -296,6 +299,7 @@ TEST_F(ConnectorTest, ProgressReturningFalseCancelsSilently) {
   ui.on_progress = [](const std::vector<TransferProgress>&) { return false; };
   EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile name=\"cancelled\" />", content), "");
   EXPECT_THAT(ui.messages, IsEmpty());
+  EXPECT_TRUE(connector.LastCallToldUser());  // the user cancelled: nothing more to say
 
   // The next call goes through; the server never saw the cancelled request whole.
   ui.on_progress = nullptr;
