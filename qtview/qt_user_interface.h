@@ -32,8 +32,9 @@ class QtUserInterface : public UserInterface {
   // Style 0: OK; 48: OK with the warning icon; 4: Yes and No. Title "" gives kApplicationName.
   MessageAnswer MessageBox(const std::string& text, int style,
                            const std::string& title = "") override;
-  // nullopt when the user cancels.
-  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) override;
+  // Starts from text; nullopt when the user cancels.
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& text = "") override;
   // (x, y) in the dialog window's coordinates, or at the pointer when no dialog is shown.
   std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override;
   // Busy: the wait pointer over every window of the program, and the window repainted.

@@ -30,7 +30,8 @@ MessageAnswer AnsweringUI::MessageBox(const std::string& text, int style, const 
   return answer;
 }
 
-std::optional<std::string> AnsweringUI::InputBox(const std::string&, const std::string&) {
+std::optional<std::string> AnsweringUI::InputBox(const std::string&, const std::string&,
+                                                 const std::string&) {
   if (inputs.empty()) return std::nullopt;
   auto answer = inputs.front();
   inputs.pop_front();
