@@ -149,7 +149,17 @@ void OpenDialog::Form_Load() {
   UpOneLevelImage.Picture = changes::kUpDisabled;
   UpOneLevelImage.Enabled = false;
   SelectTab(2);
-  RestoreLastConnection();
+  if (UI().DefersStartup()) {
+    restore_pending_ = true;  // its messages wait for the window
+  } else {
+    RestoreLastConnection();
+  }
+}
+
+void OpenDialog::Form_Activate() {
+  if (!restore_pending_ || !loaded_) return;
+  restore_pending_ = false;
+  Handle([&] { RestoreLastConnection(); });
 }
 
 void OpenDialog::RestoreLastConnection() {
@@ -157,7 +167,11 @@ void OpenDialog::RestoreLastConnection() {
           {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck})) {
     return;
   }
-  RedrawTabStrip(RedrawFiles(ImageCombo.SelectedText()));
+  const bool listed = RedrawFiles(ImageCombo.SelectedText());
+  RedrawTabStrip(listed);
+  // The remembered connection did not work: the password is what the user most often has to
+  // give again.
+  if (!listed) ActiveControl = &PasswordText;
 }
 
 void OpenDialog::Form_Unload() {

@@ -108,6 +108,9 @@ class OpenDialog : public ConnectionSource {
   // and tells the view. Later calls do nothing.
   void Unload();
   bool IsLoaded() const { return loaded_; }
+  // The window is up: runs the start-up work the interface deferred (see
+  // UserInterface::DefersStartup); later calls do nothing.
+  void Form_Activate();
   void Cancel_Click();
   // Selects tab index (1 File, 2 Connection) and runs the tab selection handler.
   void SelectTab(int index);
@@ -191,6 +194,7 @@ class OpenDialog : public ConnectionSource {
   void Handle(const std::function<void()>& body);
 
   bool loaded_ = true;
+  bool restore_pending_ = false;
   SharedState* owner_;  // the shared state this dialog registered with
 };
 

@@ -174,6 +174,9 @@ void QtUserInterface::ShowModal(OpenDialog& dialog) {
   OpenDialogView* previous = dialog_view_;
   dialog_view_ = &view;
   view.SetBusy(busy_);
+  // Start-up work that may show a message runs once the window is up, so the message shows
+  // over it.
+  QTimer::singleShot(0, &view, [&dialog] { dialog.Form_Activate(); });
   view.exec();
   dialog_view_ = previous;
 }

@@ -45,6 +45,8 @@ class QtUserInterface : public UserInterface {
   bool OpenWithDesktop(const std::string& path) override;
   // Runs the dialog's window until the model closes it.
   void ShowModal(OpenDialog& dialog) override;
+  // True: the restore of the last connection runs once the window is up.
+  bool DefersStartup() const override { return true; }
   void DialogClosed(OpenDialog& dialog) override;
   // Shows (and keeps) the window of about; sets its Visible.
   void ShowAbout(AboutBox& about) override;

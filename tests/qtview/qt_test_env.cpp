@@ -20,6 +20,7 @@ QApplication& App() {
 
 MessageAnswer AnsweringUI::MessageBox(const std::string& text, int style, const std::string&) {
   boxes.push_back({text, style});
+  if (on_box) on_box();
   if ((style & kYesNo) != kYesNo) return MessageAnswer::Ok;
   if (answers.empty()) {
     ADD_FAILURE() << "unexpected question: " << text;

@@ -253,6 +253,47 @@ TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
   EXPECT_EQ(Shared().CurDocName, "");
 }
 
+TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToThePassword) {
+  AnsweringUI ui;
+  Shared().UI = &ui;
+  tavrel::ScratchServerOptions options;
+  options.demo_content = true;
+  tavrel::ScratchServer server(options);
+  {
+    // A login whose password is not kept: the next restore has to fail.
+    OpenDialog& first = LoadDialog();
+    first.UrlDomainCombo.Text = server.domain();
+    first.UsernameText.Text = server.user();
+    first.PasswordText.Text = server.password();
+    first.LogInButton_Click();
+    ASSERT_TRUE(first.OpenFileFrame.Visible);
+    first.Unload();
+    Shared().Dialog.reset();
+  }
+  ASSERT_TRUE(ui.boxes.empty());
+
+  OpenDialog& dialog = LoadDialog();
+  EXPECT_TRUE(ui.boxes.empty()) << "the restore waits for the window";
+  EXPECT_EQ(dialog.UsernameText.Text, "");
+  bool window_up_at_message = false;
+  QString focus;
+  ui.on_box = [&] {
+    qtview::OpenDialogView* window = ui.DialogView();
+    window_up_at_message = window != nullptr && window->isVisible();
+    if (!window) return;
+    // Once the restore has ended: where the keyboard is, then the close box.
+    QTimer::singleShot(0, window, [&, window] {
+      if (QWidget* f = window->focusWidget()) focus = f->objectName();
+      window->close();
+    });
+  };
+  ui.ShowModal(dialog);
+  EXPECT_EQ(ui.boxes.size(), 1u);  // the server's refusal
+  EXPECT_TRUE(window_up_at_message);
+  EXPECT_EQ(dialog.UsernameText.Text, server.user());  // restored, then refused
+  EXPECT_EQ(focus, "PasswordText");
+}
+
 TEST_F(UserInterfaceTest, AboutBoxShowsTheModelAndOkHidesIt) {
   QtUserInterface ui;
   AboutBox about;
