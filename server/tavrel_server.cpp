@@ -57,6 +57,10 @@ class HttpServer final : public RunningServer {
         users_(options.users_file),
         dispatcher_(store_, users_),
         max_request_bytes_(options.max_request_bytes) {
+    // Uploads cut short by a crash leave their temporaries behind; none is in progress yet.
+    if (const std::size_t stale = store_.RemoveStaleUploads()) {
+      std::cerr << "tavrel-server: removed " << stale << " unfinished upload file(s)" << std::endl;
+    }
     const bool tls = !options.cert_file.empty() || !options.key_file.empty();
     if (tls) {
       if (options.cert_file.empty() || options.key_file.empty()) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -108,8 +109,14 @@ TEST_F(CommandTest, DemoStoreIsServedUntilSigterm) {
   EXPECT_EQ(demo.ReadLine(), "user: demo  password: demo");
   ASSERT_EQ(demo.Wait(), 0);
 
+  // An upload cut short by a crash of an earlier run is cleaned up at start.
+  const fs::path leftover = folder_ / "store" / "Shared" / ".tavrel" / "upload-x1Y2z3";
+  std::ofstream(leftover) << "half";
+  ASSERT_TRUE(fs::exists(leftover));
+
   Command serve({"serve", "--port", "0", "--store", store, "--users", users});
   const std::string line = serve.ReadLine();
+  EXPECT_FALSE(fs::exists(leftover));
   std::smatch match;
   ASSERT_TRUE(
       std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
