@@ -54,7 +54,7 @@ class HttpServer final : public RunningServer {
  public:
   explicit HttpServer(const ServerOptions& options)
       : store_(options.store_root),
-        users_(options.users_file),
+        users_(options.users_file, options.log, options.login_limits),
         dispatcher_(store_, users_),
         max_request_bytes_(options.max_request_bytes) {
     // Uploads cut short by a crash leave their temporaries behind; none is in progress yet.
@@ -144,7 +144,7 @@ class HttpServer final : public RunningServer {
             ServerFault::Code::kClient);
       }
       const SoapCall call(body);
-      Answer answer = dispatcher_.Handle(call.request(), call.content());
+      Answer answer = dispatcher_.Handle(call.request(), call.content(), request.remote_addr);
       response.body =
           answer.document ? BuildDocumentReply(*answer.document) : BuildSoapReply(answer.text);
       response.status = 200;

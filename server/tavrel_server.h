@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "server/server_log.h"
+#include "server/user_store.h"
+
 namespace tavrel {
 
 inline constexpr char kEndpointPath[] = "/servlet/XMLSOAPRouter";
@@ -20,6 +23,9 @@ struct ServerOptions {
   std::filesystem::path key_file;
   // Requests with a larger body are refused with HTTP 413.
   std::size_t max_request_bytes = std::size_t{512} << 20;
+  LoginLimits login_limits;
+  // Failed logins, a broken users file and other news for the operator.
+  LogSink log = StandardErrorLog();
 };
 
 class RunningServer {

@@ -174,6 +174,21 @@ TEST_F(OperationsTest, WrongCredentialsAreRefusedForEveryOperation) {
   EXPECT_FALSE(fs::exists(server_.store() / "New"));
 }
 
+TEST(LoginBackoffTest, RepeatedGuessesAreToldToWait) {
+  ScratchServer server(
+      {.login_limits = {.free_failures = 1, .first_backoff = std::chrono::minutes(10)}});
+  SoapCaller caller(server);
+  auto list_as = [&](const std::string& password) {
+    return caller.Call("getFiles",
+                       {{"dir", "/"}, {"username", server.user()}, {"password", password}});
+  };
+  EXPECT_EQ(list_as("guess 1").fault, "Invalid user name or password");
+  EXPECT_EQ(list_as("guess 2").fault, "Invalid user name or password");
+  const SoapReply waiting = list_as(server.password());
+  EXPECT_EQ(waiting.status, 500);
+  EXPECT_EQ(waiting.fault, "Too many failed logins; try again in 300 s");
+}
+
 TEST_F(OperationsTest, PathsNeverLeaveTheStore) {
   // The users file lies beside the store folder: "../users" would reach it.
   const fs::path users = server_.store().parent_path() / "users";
