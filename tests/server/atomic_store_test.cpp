@@ -47,8 +47,8 @@ TEST(AtomicStoreTest, FailedUploadLeavesTheOldDocument) {
   ASSERT_EQ(caller.SaveFile("/", "memo.rtf", 100, old_text).answer, "OK");
 
   {
-    const FileSizeLimit limit(64 * 1024);
-    const auto reply = caller.SaveFile("/", "memo.rtf", 200, std::string(256 * 1024, 'n'));
+    const FileSizeLimit limit(32 * 1024);
+    const auto reply = caller.SaveFile("/", "memo.rtf", 200, std::string(48 * 1024, 'n'));
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.fault, "Could not store \"memo.rtf\": File too large");
   }
