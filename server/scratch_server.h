@@ -18,6 +18,8 @@ struct ScratchServerOptions {
   std::size_t max_request_bytes = ServerOptions{}.max_request_bytes;
   // Tests log in wrongly on purpose many times from one address: no backoff unless asked for.
   LoginLimits login_limits{.free_failures = 1 << 30};
+  std::chrono::milliseconds header_timeout = ServerOptions{}.header_timeout;
+  std::size_t min_transfer_rate = ServerOptions{}.min_transfer_rate;
 };
 
 // Starts on 127.0.0.1 with port 0 at construction (throws std::runtime_error on failure);

@@ -4,6 +4,10 @@
 #include "server/tavrel_server.h"
 
 // Boost 1.74's Asio uses std::exchange without including <utility> in C++20 mode.
+// clang-format off
+#include <utility>
+// clang-format on
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
