@@ -39,13 +39,18 @@ def request_bytes(body):
     return head.encode() + body
 
 
+_context = None
+
+
 def tls_context(tls):
+    global _context
     if not tls:
         return None
-    context = ssl.create_default_context()
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE  # loopback test server with a throw-away certificate
-    return context
+    if _context is None:  # made once: loading the system's authorities takes a while
+        _context = ssl.create_default_context()
+        _context.check_hostname = False
+        _context.verify_mode = ssl.CERT_NONE  # loopback server with a throw-away certificate
+    return _context
 
 
 async def slow_connection(port, tls, end):
@@ -59,7 +64,11 @@ async def slow_connection(port, tls, end):
                     break
                 writer.write(bytes([byte]))
                 await writer.drain()
-                await asyncio.sleep(4)
+                try:  # the next byte in 4 s, unless the server hangs up first
+                    if not await asyncio.wait_for(reader.read(4096), 4):
+                        break
+                except asyncio.TimeoutError:
+                    pass
             writer.close()
         except (OSError, asyncio.TimeoutError, ssl.SSLError):
             await asyncio.sleep(0.1)

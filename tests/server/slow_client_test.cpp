@@ -28,7 +28,9 @@ TEST(SlowClientTest, ManyStalledConnectionsDoNotKeepOthersWaiting) {
       stalled.push_back(std::make_unique<RawConnection>(server.port()));
       ASSERT_TRUE(stalled.back()->connected());
       // Half a request head over HTTP; over HTTPS not even a handshake.
-      if (!https) ASSERT_TRUE(stalled.back()->Send(kPartialHead));
+      if (!https) {
+        ASSERT_TRUE(stalled.back()->Send(kPartialHead));
+      }
     }
     SoapCaller caller(server);
     caller.client().set_read_timeout(5, 0);
