@@ -3,6 +3,8 @@
 // password comes from $NORVANE_PASSWORD or, with --password-stdin, from standard input, never
 // from the command line. Messages of the library (faults, the connection message) go to
 // standard error through the console user interface, with a progress bar for long transfers.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include "cli/commands.h"
 #include "cli/history_commands.h"
 #include "documents/base64/base64.h"
+#include "platform/terminal_text.h"
 #include "platform/windows1252.h"
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
@@ -113,13 +116,20 @@ void ListFolder(const Session& s, const std::string& dir, DocTypeCode dtype) {
   }
 }
 
-void List(const ConnectionOptions& o, const std::string& dir, int dtype) {
+// Names come from the server: they are escaped as ls escapes names for a terminal, unless raw
+// bytes were asked for and standard output is no terminal.
+void List(const ConnectionOptions& o, const std::string& dir, int dtype, bool raw) {
+  if (raw && ::isatty(STDOUT_FILENO)) {
+    throw CLI::ValidationError("--raw", "standard output is a terminal; names are escaped there");
+  }
   SessionScope s(o);
   ListFolder(*s.session, dir, static_cast<DocTypeCode>(dtype));
   const SharedState& shared = Shared();
   std::string out;
   for (std::size_t i = 0; i < shared.FileNames.size(); ++i) {
-    out += std::to_string(shared.FileTypes[i]) + '\t' + shared.FileNames[i] + '\n';
+    out += std::to_string(shared.FileTypes[i]) + '\t';
+    out += raw ? shared.FileNames[i] : EscapeForTerminal(shared.FileNames[i], TerminalText::kName);
+    out += '\n';
   }
   WriteStandardOutput(out);
 }
@@ -249,13 +259,19 @@ void AddServerCommands(CLI::App& app) {
     auto o = std::make_shared<ConnectionOptions>();
     auto dir = std::make_shared<std::string>("/");
     auto dtype = std::make_shared<int>(0);
+    auto raw = std::make_shared<bool>(false);
     CLI::App* c = app.add_subcommand(
-        "ls", "List a server folder: one line per entry, its type, a TAB and its name");
+        "ls",
+        "List a server folder: one line per entry, its type, a TAB and its name; control and "
+        "bidirectional characters and backslashes in names escaped as ls --escape does");
     c->add_option("DIR", *dir, "server folder (default /)");
     c->add_option("--type", *dtype, "document type sent as dtype; 0 lists every entry")
         ->check(CLI::Range(-32768, 32767));
+    c->add_flag("--raw", *raw,
+                "write names byte for byte, unescaped (refused when standard output is a "
+                "terminal)");
     AddConnectionOptions(c, *o);
-    c->callback([=] { List(*o, *dir, *dtype); });
+    c->callback([=] { List(*o, *dir, *dtype, *raw); });
   }
   {
     auto o = std::make_shared<ConnectionOptions>();
