@@ -39,13 +39,18 @@ std::string Envelope(std::string&& data) {
   return content;
 }
 
-// Appends the texts below node, in document order, to out.
-void AppendTexts(pugi::xml_node node, std::string& out) {
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-      out += child.value();
-    else
-      AppendTexts(child, out);
+// Appends the texts below root, in document order, to out. Walked without recursion: the
+// answer comes from outside and may nest as deep as it likes.
+void AppendTexts(const pugi::xml_node& root, std::string& out) {
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    node = node == root ? pugi::xml_node() : node.next_sibling();
   }
 }
 
@@ -98,7 +103,9 @@ bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std:
         answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8);
     const pugi::xml_node root = doc.document_element();
     if (!parsed || !root) {
-      UI().MessageBox("ERROR: Unable to load the XML document", kOkOnly);
+      // The exchange itself went well, so nobody has told the user yet why Open did nothing.
+      Warn("The server's answer for " + name +
+           " is not a presentation (it is not well-formed XML): nothing was written.");
       return false;
     }
     if (std::string_view(root.name()) != "ppt") {
