@@ -154,8 +154,9 @@ void Remove(const ConnectionOptions& o, const std::string& dir, const std::strin
   }
 }
 
-// The file bytes of a fetched document, as the open routine of its type writes them.
-std::string DecodeDocument(DocTypeCode type, std::string& answer) {
+// Writes the file of a fetched document at path, as the open routine of its type writes it.
+// The file is replaced only once the whole document has decoded.
+void WriteDocument(DocTypeCode type, std::string& answer, const std::filesystem::path& path) {
   if (type == doctype::kSpreadsheet) {
     std::string bytes;
     bytes.reserve(answer.size() + 2);
@@ -163,7 +164,9 @@ std::string DecodeDocument(DocTypeCode type, std::string& answer) {
       std::cerr << "warning: " << lost << " character(s) have no Windows-1252 form; written as ?\n";
     }
     bytes += "\r\n";
-    return bytes;
+    answer = std::string();  // released before writing
+    SaveBinaryFile(path, bytes);
+    return;
   }
   if (type == doctype::kPresentation) {
     // The answer is text already: the envelope's declared encoding does not apply.
@@ -177,13 +180,22 @@ std::string DecodeDocument(DocTypeCode type, std::string& answer) {
       throw CommandFailed("The answer is not a presentation envelope (root " +
                           std::string(root.name()) + ")");
     }
+    // The usual envelope holds one text: it is decoded where the parse left it, straight into
+    // the file.
+    const pugi::xml_node text = root.first_child();
+    if (text && !text.next_sibling() &&
+        (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata)) {
+      SaveBinaryFileFromBase64(path, text.value());
+      return;
+    }
     std::string bytes;
     for (pugi::xml_node c : root.children()) {
       if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
         AppendFromBase64(bytes, c.value());
       }
     }
-    return bytes;
+    SaveBinaryFile(path, bytes);
+    return;
   }
   // Every other type opens as a word-processor document.
   std::string rtf;
@@ -195,7 +207,8 @@ std::string DecodeDocument(DocTypeCode type, std::string& answer) {
     case RtfRendering::kRendered:
       break;
   }
-  return rtf;
+  answer = std::string();
+  SaveBinaryFile(path, rtf);
 }
 
 std::filesystem::path OutputPath(const std::string& name, const std::string& output) {
@@ -220,9 +233,7 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
   if (type == doctype::kPdf) throw CommandFailed(name + " is a PDF document, which is not opened");
   std::string answer = SendGetContent(dir, name, doctype::kContent, s->user, s->password);
   if (answer.empty()) throw CommandFailed("No content of " + name + " from " + s->domain);
-  std::string bytes = DecodeDocument(type, answer);
-  answer = std::string();       // release the answer before writing
-  SaveBinaryFile(path, bytes);  // written beside the file, then renamed over it
+  WriteDocument(type, answer, path);  // written beside the file, then renamed over it
 }
 
 // The text a save routine sends for the file at path.

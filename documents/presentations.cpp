@@ -95,34 +95,30 @@ bool SaveActivePresentation(const std::string& name) {
 // Decodes the envelope into the file at path. False, with the user told why and nothing
 // written, when the answer is not a presentation envelope.
 bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std::string& path) {
-  std::string data;
-  {
-    pugi::xml_document doc;
-    // Parsed in place: the answer's own buffer holds the Base64 text the decoder reads.
-    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
-        answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8);
-    const pugi::xml_node root = doc.document_element();
-    if (!parsed || !root) {
-      // The exchange itself went well, so nobody has told the user yet why Open did nothing.
-      Warn("The server's answer for " + name +
-           " is not a presentation (it is not well-formed XML): nothing was written.");
-      return false;
-    }
-    if (std::string_view(root.name()) != "ppt") {
-      Warn("The server's answer for " + name + " is not a presentation (its root element is " +
-           root.name() + "): nothing was written.");
-      return false;
-    }
-    std::string joined;
-    try {
-      data = FromBase64(TextOf(root, joined));
-    } catch (const Base64Error& e) {
-      ReportFailure("The presentation " + name + " could not be decoded; nothing was written", e);
-      return false;
-    }
+  pugi::xml_document doc;
+  // Parsed in place: the answer's own buffer holds the Base64 text the decoder reads.
+  const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+      answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8);
+  const pugi::xml_node root = doc.document_element();
+  if (!parsed || !root) {
+    // The exchange itself went well, so nobody has told the user yet why Open did nothing.
+    Warn("The server's answer for " + name +
+         " is not a presentation (it is not well-formed XML): nothing was written.");
+    return false;
   }
-  std::string().swap(answer);
-  SaveBinaryFile(path, data);  // beside, then renamed over the old copy
+  if (std::string_view(root.name()) != "ppt") {
+    Warn("The server's answer for " + name + " is not a presentation (its root element is " +
+         root.name() + "): nothing was written.");
+    return false;
+  }
+  std::string joined;
+  try {
+    // Decoded piece by piece into the new file beside the old copy, then renamed over it.
+    SaveBinaryFileFromBase64(path, TextOf(root, joined));
+  } catch (const Base64Error& e) {
+    ReportFailure("The presentation " + name + " could not be decoded; nothing was written", e);
+    return false;
+  }
   return true;
 }
 

@@ -116,6 +116,24 @@ int FileReplacement::Create() {
   }
 }
 
+void FileReplacement::Write(std::string_view bytes) {
+  // Writing out to the disk is started in steps of this size while the caller goes on.
+  constexpr off_t kFlushStep = off_t{8} << 20;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) Fail("Unable to write", target_, errno);  // the destructor removes the file
+    done += static_cast<std::size_t>(put);
+  }
+  written_ += static_cast<off_t>(bytes.size());
+  if (sync_ && written_ - flushing_ >= kFlushStep) {
+    // Advice only: the fsync in Commit is what makes the bytes safe.
+    ::sync_file_range(fd_, flushing_, written_ - flushing_, SYNC_FILE_RANGE_WRITE);
+    flushing_ = written_;
+  }
+}
+
 void FileReplacement::Commit() {
   auto abandon = [&](const char* what, int error) {
     if (fd_ >= 0) ::close(fd_);
@@ -136,14 +154,11 @@ void FileReplacement::Commit() {
 }
 
 void ReplaceFile(const std::string& path, std::string_view data, const ReplaceOptions& options) {
+  constexpr std::size_t kPiece = std::size_t{8} << 20;  // lets writing out start early
   FileReplacement replacement(path, options);
-  const int fd = replacement.Create();
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) Fail("Unable to write", path, errno);  // the replacement removes the new file
-    done += static_cast<std::size_t>(put);
+  replacement.Create();
+  for (std::size_t at = 0; at < data.size(); at += kPiece) {
+    replacement.Write(data.substr(at, kPiece));
   }
   replacement.Commit();
 }
