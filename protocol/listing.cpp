@@ -51,6 +51,11 @@ std::optional<std::int16_t> ParseListingNumber(std::string_view text) {
     if (value > 32768) return std::nullopt;
   }
   if (p == digits) return std::nullopt;
+  // A fraction of zeros writes the same whole number; any other fraction is not whole.
+  if (p != end && *p == '.') {
+    ++p;
+    while (p != end && *p == '0') ++p;
+  }
   while (p != end && blank(*p)) ++p;
   if (p != end) return std::nullopt;
   if (negative) value = -value;

@@ -26,8 +26,10 @@ DocTypeCode GetFileType(const std::string& name);
 // True when an entry is named name (exact match).
 bool IsInFileList(const std::string& name);
 
-// A listing number: optional blanks (space, TAB), an optional sign, decimal digits, optional
-// blanks; nullopt for anything else or a value outside -32768..32767.
+// A listing number: optional blanks (space, TAB), an optional sign, decimal digits, optionally
+// a point and zeros ("100.0" and "100." are 100), optional blanks; nullopt for anything else,
+// so for a fraction that is not zero ("1.5": rounding would make up a type code), an exponent,
+// hexadecimal, or a value outside -32768..32767.
 std::optional<std::int16_t> ParseListingNumber(std::string_view text);
 
 }  // namespace norvane
