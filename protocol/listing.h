@@ -16,7 +16,9 @@ struct ListingError : std::runtime_error {
 };
 
 // Replaces Shared().FileNames/FileTypes/FileAccess from answer (UTF-8, any declared encoding
-// ignored). Ill-formed text: one blank entry. Root not named "files": listing unchanged. No
+// ignored). Ill-formed text: one blank entry; so is text a lenient parser would take but XML
+// does not (an attribute named twice in one element, '<' in an attribute value, an entity XML
+// does not define, a '&' that starts no reference). Root not named "files": listing unchanged. No
 // children: no entries. Throws ListingError for a child that is not an element, a type or
 // access that is not a 16-bit number, or a 32768th entry (at most 32767 are read); the arrays
 // then have one slot per child and hold the entries read so far.

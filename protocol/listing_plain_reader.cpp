@@ -202,6 +202,10 @@ bool PlainReader::Entry(std::size_t index) {
   }
   s.FileTypes.push_back(0);
   s.FileAccess.push_back(0);
+  // The names seen so far: an attribute named twice is not well-formed, which the document
+  // reader reports. An entry with more attributes than this is left to it as well.
+  std::array<std::string_view, 8> seen;
+  std::size_t seen_count = 0;
   for (;;) {
     if (p_ == end_) return false;
     if (*p_ == '/') {
@@ -222,6 +226,11 @@ bool PlainReader::Entry(std::size_t index) {
     if (p_ != end_ && (*p_ == '/' || *p_ == '>')) continue;
     const std::string_view attribute = Name();
     if (attribute.empty() || p_ == end_ || *p_++ != '=') return false;
+    if (seen_count == seen.size()) return false;
+    for (std::size_t k = 0; k < seen_count; ++k) {
+      if (seen[k] == attribute) return false;
+    }
+    seen[seen_count++] = attribute;
     std::string_view value;
     if (!Value(value)) return false;
     if (p_ != end_ && !IsSpace(*p_) && *p_ != '/' && *p_ != '>') return false;
