@@ -2,7 +2,9 @@
 // std::string::resize_and_overwrite: a read of tens of megabytes is not zero-filled first.
 #include "platform/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,10 +50,24 @@ ssize_t ReadInto(int fd, char* data, std::size_t room) {
   return static_cast<ssize_t>(have);
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 // A name beside target that no other writer, in this process or another, picks at the same time.
 std::string NameBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return target + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
+         std::to_string(counter++);
+}
+
+// The process id in "PID-N", or 0 when rest is not of that form.
+pid_t WriterOf(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return 0;
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
 }
 
 }  // namespace
@@ -86,6 +102,24 @@ std::string ReadEntireFile(const std::string& path) {
     if (static_cast<std::size_t>(got) < sizeof tail) break;
   }
   return bytes;
+}
+
+void RemoveStaleReplacements(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryMark);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const pid_t writer = WriterOf(name.substr(prefix.size()));
+    // A process that still runs may be writing it; only one that is gone left it behind.
+    if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 FileReplacement::FileReplacement(std::string target, const ReplaceOptions& options)

@@ -35,6 +35,11 @@ struct ReplaceOptions {
 void ReplaceFile(const std::string& path, std::string_view data,
                  const ReplaceOptions& options = {});
 
+// Removes the new files of replacements of path that were never finished (path + ".tmp-PID-N",
+// left by a process killed while writing) whose process PID no longer runs; a replacement in
+// progress in another process is left alone. Failures are ignored: the files only take room.
+void RemoveStaleReplacements(const std::string& path);
+
 // The same replacement for a writer that fills the new file itself, by name or through Create().
 class FileReplacement {
  public:
