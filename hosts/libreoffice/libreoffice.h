@@ -13,7 +13,8 @@ namespace norvane {
 class OfficeLink;
 
 // The UNO connection string Norvane uses: $NORVANE_OFFICE, else the OfficeConnection setting
-// under Software\Belvano\Norvane, else a pipe named after the user ("pipe,name=norvane-UID").
+// under Software\Belvano\Norvane, else the per-user pipe "pipe,name=norvane" (the one the
+// extension makes the office accept).
 std::string OfficeConnectionString();
 // The soffice program of the installed office; "" when no office is installed.
 std::string OfficeProgram();

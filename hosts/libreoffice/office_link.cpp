@@ -96,7 +96,8 @@ std::string OfficeConnectionString() {
     if (const RegValue* v = key->Find("OfficeConnection"))
       if (const auto* text = std::get_if<std::string>(v); text && !text->empty()) return *text;
   }
-  return "pipe,name=norvane-" + std::to_string(::getuid());
+  // Pipes are per user already: the office creates them under the user's own id.
+  return "pipe,name=norvane";
 }
 
 std::string OfficeProgram() {

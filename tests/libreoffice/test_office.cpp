@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
 
 extern char** environ;
@@ -36,13 +37,15 @@ using lo::ToOUString;
 using lo::ToUtf8;
 using rtl::OUString;
 
-TestOffice::TestOffice() {
+TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare) {
   std::string pattern = fs::temp_directory_path() / "norvane-office-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
   folder_ = pattern;
   connection_ = "pipe,name=norvane-test-" + std::to_string(::getpid());
   const std::string program = OfficeProgram();
   if (program.empty()) throw std::runtime_error("no office installed");
+  const std::string profile = "file://" + (folder_ / "profile").string();
+  if (prepare) prepare(profile);
   std::vector<std::string> args = {program,
                                    "--headless",
                                    "--invisible",
@@ -50,7 +53,7 @@ TestOffice::TestOffice() {
                                    "--norestore",
                                    "--nologo",
                                    "--nolockcheck",
-                                   "-env:UserInstallation=file://" + (folder_ / "profile").string(),
+                                   "-env:UserInstallation=" + profile,
                                    "--accept=" + connection_ + ";urp;StarOffice.ComponentContext"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

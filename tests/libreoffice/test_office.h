@@ -4,6 +4,7 @@
 
 #include <com/sun/star/frame/XModel.hpp>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace norvane::testing {
 class TestOffice {
  public:
   // Starts soffice and waits (bounded) until it accepts; throws std::runtime_error on failure.
-  TestOffice();
+  // prepare runs first, with the profile's file URL (to add extensions to it, say).
+  explicit TestOffice(const std::function<void(const std::string&)>& prepare = {});
   ~TestOffice();
   TestOffice(const TestOffice&) = delete;
   TestOffice& operator=(const TestOffice&) = delete;
@@ -26,7 +28,8 @@ class TestOffice {
   // Closes every document the office holds.
   void CloseAll();
 
-  // A new, never-saved document of the given factory ("swriter", "scalc", "simpress").
+  // A new, never-saved document of the given factory ("swriter", "scalc", "simpress"), made the
+  // desktop's current one.
   css::uno::Reference<css::frame::XModel> NewDocument(const char* factory);
   // The whole text of a Writer document, the string in cell A1 of a Calc document's first
   // sheet, the slide count of an Impress document.
