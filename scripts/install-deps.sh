@@ -9,6 +9,7 @@ packages=(
   dbus-daemon gnome-keyring
   qt6-base-dev qt6-svg-dev
   openssl curl xdg-utils hyperfine python3
+  libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-dev
 )
 missing=()
 for p in "${packages[@]}"; do
