@@ -8,6 +8,7 @@ packages=(
   libssl-dev libsodium-dev libmodpbase64-dev libboost-dev
   qt6-base-dev qt6-svg-dev
   openssl curl xdg-utils hyperfine python3
+  libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-dev
 )
 missing=()
 for p in "${packages[@]}"; do
