@@ -46,9 +46,8 @@ RegValue ParseValue(const std::string& raw) {
   return raw;
 }
 
-// Built-in defaults for a machine without a settings file: every install path is a folder in
-// the user's own data folder.
-std::optional<SettingsKey> DefaultKey(const std::string& keyPath) {
+// The built-in install folder of a key: a folder in the user's own data folder.
+std::optional<std::string> DefaultInstallPath(const std::string& keyPath) {
   static const std::map<std::string, std::string> kInstallPaths = {
       {"software\\belvano\\norvane", ""},
       {"software\\belvano\\norvane\\quenta", "/quenta"},
@@ -57,8 +56,16 @@ std::optional<SettingsKey> DefaultKey(const std::string& keyPath) {
   };
   const auto it = kInstallPaths.find(Lower(keyPath));
   if (it == kInstallPaths.end()) return std::nullopt;
+  return UserDataFolder() + it->second;
+}
+
+// Built-in defaults for a machine without a settings file: every install path is a folder in
+// the user's own data folder.
+std::optional<SettingsKey> DefaultKey(const std::string& keyPath) {
+  const std::optional<std::string> folder = DefaultInstallPath(keyPath);
+  if (!folder) return std::nullopt;
   SettingsKey key;
-  key.Set("InstallPath", UserDataFolder() + it->second);
+  key.Set("InstallPath", *folder);
   return key;
 }
 
@@ -90,6 +97,19 @@ std::string UserDataFolder() {
     home = pw->pw_dir;
   }
   return home + "/.local/share/norvane";
+}
+
+InstallFolder InstallPathOf(const std::string& keyPath) {
+  const std::optional<SettingsKey> key = OpenSettingsKey(keyPath);
+  if (key) {
+    if (const RegValue* value = key->Find("InstallPath")) {
+      if (const auto* text = std::get_if<std::string>(value); text && !text->empty()) {
+        return {*text, false};
+      }
+    }
+  }
+  const std::optional<std::string> folder = DefaultInstallPath(keyPath);
+  return folder ? InstallFolder{*folder, true} : InstallFolder{};
 }
 
 std::optional<SettingsKey> OpenSettingsKey(const std::string& keyPath) {

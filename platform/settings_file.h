@@ -34,4 +34,14 @@ std::optional<SettingsKey> OpenSettingsKey(const std::string& keyPath);
 // The per-user data folder: $XDG_DATA_HOME/norvane, else ~/.local/share/norvane.
 std::string UserDataFolder();
 
+// An install folder and where it came from.
+struct InstallFolder {
+  std::string path;
+  bool defaulted = false;  // the settings file in force gives none: this is the built-in one
+};
+// The value "InstallPath" of keyPath. Where a settings file is in force but has no such value,
+// or an empty or unreadable one, the built-in per-user folder of that key (defaulted set), so
+// that nothing lands in folders under "/"; "" for a key without a built-in folder.
+InstallFolder InstallPathOf(const std::string& keyPath);
+
 }  // namespace norvane

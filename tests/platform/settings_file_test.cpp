@@ -68,5 +68,31 @@ TEST_F(SettingsFileTest, WithoutAFileTheInstallPathsLieInTheUsersDataFolder) {
   EXPECT_FALSE(OpenSettingsKey("Software\\Belvano\\Norvane\\Unknown"));
 }
 
+// A settings file without the install folders must not send the history and work folders to
+// "/history" and "/work": the built-in folders stand in, marked as such.
+TEST_F(SettingsFileTest, MissingInstallPathFallsBackToTheBuiltInFolder) {
+  ::setenv("XDG_DATA_HOME", "/home/someone/.data", 1);
+  Write(
+      "[Software\\Belvano\\Norvane]\nCAFile=/etc/ca.pem\n"
+      "[Software\\Belvano\\Norvane\\Quenta]\nInstallPath=\n"
+      "[Software\\Belvano\\Norvane\\Ledra]\nInstallPath=dword:00000001\n"
+      "[Software\\Belvano\\Norvane\\Vistan]\nInstallPath=/opt/vistan\n");
+  const InstallFolder main = InstallPathOf("Software\\Belvano\\Norvane");
+  EXPECT_EQ(main.path, "/home/someone/.data/norvane");
+  EXPECT_TRUE(main.defaulted);
+  EXPECT_EQ(InstallPathOf("Software\\Belvano\\Norvane\\Quenta").path,
+            "/home/someone/.data/norvane/quenta");
+  EXPECT_TRUE(InstallPathOf("Software\\Belvano\\Norvane\\Ledra").defaulted);
+  const InstallFolder vistan = InstallPathOf("Software\\Belvano\\Norvane\\Vistan");
+  EXPECT_EQ(vistan.path, "/opt/vistan");
+  EXPECT_FALSE(vistan.defaulted);
+
+  // Without any settings file the built-in folders are simply the folders, not a fallback.
+  ::setenv("NORVANE_SETTINGS", (dir_ / "absent.ini").c_str(), 1);
+  if (!SettingsFilePath().empty()) GTEST_SKIP() << "a machine-wide settings file is installed";
+  EXPECT_FALSE(InstallPathOf("Software\\Belvano\\Norvane").defaulted);
+  EXPECT_EQ(InstallPathOf("Software\\Belvano\\Norvane").path, "/home/someone/.data/norvane");
+}
+
 }  // namespace
 }  // namespace norvane
