@@ -7,6 +7,7 @@
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
 #include "support/history.h"
+#include "support/history_storage.h"
 
 namespace norvane {
 namespace {
@@ -23,9 +24,11 @@ void Place(Control& c, int left, int top, int width, int height) {
 
 // InstallPath of an add-in's key + "/work/"; made owner-only when nobody installed it.
 std::string WorkFolder(const std::string& key) {
-  const std::string folder = GetRegString(key, "InstallPath") + "/work/";
-  if (SettingsFilePath().empty())
+  const ConnectionUtils::HistoryFolder install = ConnectionUtils::InstallFolder(key);
+  const std::string folder = install.path + "/work/";
+  if (install.created_here) {
     ConnectionUtils::CreatePrivateFolder(folder.substr(0, folder.size() - 1));
+  }
   return folder;
 }
 
@@ -245,7 +248,7 @@ bool OpenDialog::SetMouseCursor(int Status) {
 }
 
 void OpenDialog::Help() {
-  UI().OpenWithDesktop(GetRegString("Software\\Belvano\\Norvane", "InstallPath") +
+  UI().OpenWithDesktop(ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane").path +
                        "/docs/running.html");
 }
 

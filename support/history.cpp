@@ -13,6 +13,7 @@
 #include "platform/whole_file.h"
 #include "platform/windows1252.h"
 #include "support/encryption.h"
+#include "support/history_storage.h"
 
 namespace norvane::ConnectionUtils {
 namespace {
@@ -62,7 +63,7 @@ std::string At(const std::vector<std::string>& list, int i) {
 }  // namespace
 
 std::string HistoryFilePath() {
-  return GetRegString(kNorvaneKey, "InstallPath") + "/history/history." + GetLoginUserName();
+  return InstallFolder(kNorvaneKey).path + "/history/history." + GetLoginUserName();
 }
 
 std::string HistoryHeader() {
@@ -109,10 +110,9 @@ bool CreatePrivateFolder(const std::string& folder) {
 }
 
 bool LoadHistory(const HistoryPage& page) {
-  const std::string path = HistoryFilePath();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::optional<std::string> bytes_read = ReadHistoryFile(HistoryFilePath());
+  if (!bytes_read) return false;
+  const std::string& bytes = *bytes_read;
   // The trailing CR LF is deciphered with the rest and becomes the last, unread line.
   const std::string plain = Encryption().DecryptText(bytes, Utf8ToWin1252(HistoryKey()));
   const std::vector<std::string> lines = SplitAll(plain, kCrLf);
@@ -139,6 +139,8 @@ bool LoadHistory(const HistoryPage& page) {
   s.HistDomains.resize(i);
   s.HistUsers.resize(i);
   s.HistPasswords.resize(i);
+  // Saved passwords live in the keyring where there is one; the file then holds them empty.
+  PasswordsFromKeyring(s.HistDomains, s.HistUsers, s.HistPasswords);
 
   FillDomainList(page.UrlDomainCombo);
   page.UrlDomainCombo.Text = s.HistDomains[0];
@@ -153,25 +155,22 @@ void SaveHistory() {
   const SharedState& s = Shared();
   if (s.HistDomains.empty()) return;
   const std::string path = HistoryFilePath();
-  // With the built-in per-user defaults nobody installed the folder: make it, owner-only.
-  if (SettingsFilePath().empty()) CreatePrivateFolder(Parent(path));
-  try {
-    // Owner-only, and replaced whole: the history is the old file or the new one, never torn.
-    ReplaceFile(path,
-                EncodeHistoryFile(HistoryHeader(), HistoryKey(), s.HistDomains, s.HistUsers,
-                                  s.HistPasswords),
-                {.mode = S_IRUSR | S_IWUSR, .sync = true});
-  } catch (const FileError&) {
-    // The history only saves typing: a failed save keeps the old file and the session goes on.
-  }
+  // With the built-in per-user folders nobody installed the folder: make it, owner-only.
+  if (InstallFolder(kNorvaneKey).created_here) CreatePrivateFolder(Parent(path));
+  // The history only saves typing: a failed save keeps the old file and the session goes on.
+  WriteHistoryFile(
+      path, EncodeHistoryFile(HistoryHeader(), HistoryKey(), s.HistDomains, s.HistUsers,
+                              PasswordsForFile(s.HistDomains, s.HistUsers, s.HistPasswords)));
 }
 
 void UpdateHistory(const HistoryPage& page) {
   const std::string domain = page.UrlDomainCombo.Text;
   const std::string user = page.UsernameText.Text;
-  const std::string password = page.SavePwdCheck.Value == 1 ? page.PasswordText.Text : "";
-  // An entry the file cannot hold is left out of the history altogether.
-  if (!IsStorable(domain, user, password)) return;
+  // An entry whose domain or user name the file cannot hold is left out of the history; a
+  // password neither the file nor the keyring can keep is recorded empty, and the user told.
+  if (!IsStorable(domain, user, "")) return;
+  const std::string password =
+      KeepablePassword(domain, user, page.SavePwdCheck.Value == 1 ? page.PasswordText.Text : "");
   SharedState& s = Shared();
   if (s.HistDomains.empty()) {
     s.HistDomains = {domain};

@@ -61,7 +61,7 @@ TEST_F(DialogModelTest, StartUpWithoutHistoryShowsTheConnectionPage) {
   EXPECT_EQ(d.ConnectionFrame.BackColor, (Rgb{255, 255, 192}));
   EXPECT_EQ(d.WORDWORKDIR, (install / "quenta").string() + "/work/");
   EXPECT_EQ(d.XLWORKDIR, (install / "ledra").string() + "/work/");
-  EXPECT_EQ(d.PPTWORKDIR, "/work/");  // the key is missing
+  EXPECT_EQ(d.PPTWORKDIR, (install / "vistan").string() + "/work/");
   EXPECT_EQ(Shared().Connection, &d);
   EXPECT_TRUE(ui.pointer.empty());  // nothing was listed
   EXPECT_TRUE(ui.messages.empty());

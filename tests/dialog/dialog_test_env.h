@@ -14,6 +14,7 @@
 #include "automation/shared_state.h"
 #include "scripted_ui.h"
 #include "support/history.h"
+#include "support/history_storage.h"
 
 namespace norvane::testing {
 
@@ -38,12 +39,15 @@ class DialogTest : public ::testing::Test {
     settings = root / "settings.ini";
     WriteSettings("");
     ::setenv("NORVANE_SETTINGS", settings.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);  // built-in folders stay in here
+    ConnectionUtils::ForgetToldTrouble();
     ResetShared();
     Shared().UI = &ui;
   }
   void TearDown() override {
     ResetShared();
     ::unsetenv("NORVANE_SETTINGS");
+    ::unsetenv("XDG_DATA_HOME");
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
@@ -55,8 +59,8 @@ class DialogTest : public ::testing::Test {
         << extraNorvaneLines
         << "[Software\\Belvano\\Norvane\\Quenta]\nInstallPath=" << (install / "quenta").string()
         << "\n[Software\\Belvano\\Norvane\\Ledra]\nInstallPath=" << (install / "ledra").string()
+        << "\n[Software\\Belvano\\Norvane\\Vistan]\nInstallPath=" << (install / "vistan").string()
         << "\n";
-    // No Vistan key: its work folder becomes "/work/".
   }
 
   std::filesystem::path HistoryPath() const { return ConnectionUtils::HistoryFilePath(); }

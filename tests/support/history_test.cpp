@@ -83,13 +83,18 @@ TEST_F(HistoryTest, EntriesTheFileCannotHoldAreLeftOut) {
   EXPECT_TRUE(IsStorable("a", "b", "c d"));
   for (const Entry& e : std::vector<Entry>{{"a\tb", "u", ""},
                                            {"a", "u\r\n", ""},
-                                           {"a", "u", "p\n"},
-                                           {"a", "u", "p\rq"},
                                            {"a", "\xE4\xB8\xAD", ""}}) {  // not in Windows-1252
     EXPECT_FALSE(IsStorable(e.domain, e.user, e.password)) << e;
     SetHistory({});
     Login(e.domain, e.user, e.password, true);
     EXPECT_TRUE(History().empty()) << e;
+  }
+  // A password the file cannot hold is recorded empty (history_trouble_test.cpp).
+  for (const std::string password : {"p\n", "p\rq"}) {
+    EXPECT_FALSE(IsStorable("a", "u", password));
+    SetHistory({});
+    Login("a", "u", password, true);
+    EXPECT_EQ(History(), (std::vector<Entry>{{"a", "u", ""}}));
   }
   const std::string bytes = EncodeHistoryFile("h", "k", {"good", "bad"}, {"u", "u"}, {"p", "x\ty"});
   EXPECT_EQ(Encryption().DecryptText(bytes.substr(0, bytes.size() - 2), "k"),
@@ -178,7 +183,7 @@ TEST_F(HistoryTest, SaveWithoutEntriesKeepsTheOldFile) {
   EXPECT_EQ(ReadHistoryBytes(), "old");
 }
 
-TEST_F(HistoryTest, SaveFailsSilentlyWhenTheInstalledFolderIsMissing) {
+TEST_F(HistoryTest, SaveDoesNotMakeTheInstalledFolder) {
   std::filesystem::remove_all(install / "history");
   SetHistory({{"alpha.example", "ann", ""}});
   SaveHistory();  // a settings file is in force: the installation owns the folder

@@ -67,7 +67,9 @@ inline void Stop(pid_t& pid) {
   pid = -1;
 }
 
-class KeyringSessionTest : public ::testing::Test {
+// Base is the fixture it extends (its SetUp runs first).
+template <class Base = ::testing::Test>
+class KeyringSessionTest : public Base {
  protected:
   static void SetUpTestSuite() {
     dbus_ = Program("dbus-daemon");
@@ -124,6 +126,7 @@ class KeyringSessionTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    Base::SetUp();
     if (dbus_.empty() || keyring_.empty()) {
       GTEST_SKIP() << "no desktop keyring on this machine (dbus-daemon and "
                       "gnome-keyring-daemon are needed; scripts/install-deps.sh installs them)";
@@ -134,6 +137,7 @@ class KeyringSessionTest : public ::testing::Test {
   void TearDown() override {
     StopKeyring();
     keyring::ForgetAbsence();
+    Base::TearDown();
   }
 
   // Starts the keyring daemon, with the login keyring unlocked by a typed password or locked;

@@ -14,7 +14,7 @@ namespace norvane::keyring {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using KeyringTest = testing::KeyringSessionTest;
+using KeyringTest = testing::KeyringSessionTest<>;
 
 TEST_F(KeyringTest, KeepsOnePasswordPerDomainAndUser) {
   StartKeyring(true);

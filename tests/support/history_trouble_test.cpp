@@ -1,0 +1,186 @@
+// The history never holds up a login or the dialog: a missing install folder setting, a folder
+// or an unreadable file where the history should be, a writer killed half-way, a password the
+// file cannot hold; and saved passwords kept in the desktop keyring where there is one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "automation/shared_state.h"
+#include "automation/utilities.h"
+#include "dialog/dialog_test_env.h"
+#include "keyring_session.h"
+#include "support/encryption.h"
+#include "support/history.h"
+#include "support/history_storage.h"
+#include "support/keyring.h"
+
+namespace norvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ConnectionUtils;
+
+class HistoryTroubleTest : public DialogTest {
+ protected:
+  HistoryPage Page() { return {combo, connection, user, password, savePwd}; }
+  void SetHistory(const std::vector<Entry>& entries) {
+    SharedState& s = Shared();
+    s.HistDomains.clear();
+    s.HistUsers.clear();
+    s.HistPasswords.clear();
+    for (const Entry& e : entries) {
+      s.HistDomains.push_back(e.domain);
+      s.HistUsers.push_back(e.user);
+      s.HistPasswords.push_back(e.password);
+    }
+  }
+  void Login(const std::string& domain, const std::string& name, const std::string& pw) {
+    combo.Text = domain;
+    user.Text = name;
+    password.Text = pw;
+    savePwd.Value = 1;
+    UpdateHistory(Page());
+  }
+  std::vector<Entry> Entries() const {
+    std::vector<Entry> out;
+    const SharedState& s = Shared();
+    for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
+      out.push_back({s.HistDomains[i], s.HistUsers[i], s.HistPasswords[i]});
+    }
+    return out;
+  }
+  // The file's plain text.
+  std::string PlainHistory() const {
+    const std::string bytes = ReadHistoryBytes();
+    return bytes.size() < 2
+               ? ""
+               : Encryption().DecryptText(bytes.substr(0, bytes.size() - 2), "Lantern42");
+  }
+
+  ComboBox combo;
+  TextBox connection, user, password;
+  CheckBox savePwd;
+};
+
+TEST_F(HistoryTroubleTest, MissingInstallPathFallsBackToTheUsersFolderWithOneWarning) {
+  std::ofstream(settings) << "[Software\\Belvano\\Norvane]\nCAFile=/etc/ssl/ca.pem\n";
+  const fs::path folder = root / "data" / "norvane" / "history";
+  EXPECT_EQ(HistoryFilePath(), (folder / ("history." + GetLoginUserName())).string());
+  SetHistory({{"alpha.example", "ann", ""}});
+  SaveHistory();
+  EXPECT_TRUE(fs::exists(folder / ("history." + GetLoginUserName())));
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists("/history/history." + GetLoginUserName()));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "The settings file " + settings.string() +
+                                     " gives no InstallPath under Software\\Belvano\\Norvane: "
+                                     "Norvane uses " +
+                                     (root / "data" / "norvane").string() + " instead.");
+  EXPECT_EQ(ui.messages[0].style, kExclamation);
+}
+
+TEST_F(HistoryTroubleTest, AFolderAtTheHistoryPathIsToldOnceAndStopsNothing) {
+  fs::create_directories(HistoryPath());
+  EXPECT_FALSE(LoadHistory(Page()));
+  Login("alpha.example", "ann", "pw");
+  SaveHistory();
+  EXPECT_FALSE(LoadHistory(Page()));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text.rfind("The connection history could not be read (", 0), 0u)
+      << ui.messages[0].text;
+  EXPECT_NE(ui.messages[0].text.find("Is a directory"), std::string::npos);
+  EXPECT_EQ(Entries(), (std::vector<Entry>{{"alpha.example", "ann", "pw"}}));
+}
+
+TEST_F(HistoryTroubleTest, AFailedWriteIsToldOnce) {
+  fs::remove_all(install / "history");  // the installation's folder is gone
+  SetHistory({{"alpha.example", "ann", ""}});
+  SaveHistory();
+  SaveHistory();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text.rfind("The connection history could not be written (", 0), 0u)
+      << ui.messages[0].text;
+}
+
+TEST_F(HistoryTroubleTest, WritingRemovesWhatAKilledWriterLeftBehind) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path left = HistoryPath().string() + ".tmp-" + std::to_string(gone) + "-0";
+  std::ofstream(left) << "half a history";
+  SetHistory({{"alpha.example", "ann", ""}});
+  SaveHistory();
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(HistoryPath()));
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// A password outside Windows-1252 (or with a line break) cannot go into the file: the entry is
+// still updated and moved to the top, with an empty password, and the user hears why.
+TEST_F(HistoryTroubleTest, APasswordTheFileCannotHoldIsDroppedNotTheLogin) {
+  SetHistory({{"beta.example", "bob", ""}, {"alpha.example", "ann", "old"}});
+  Login("alpha.example", "ann", "p\xE2\x86\x92ss");
+  EXPECT_EQ(Entries(),
+            (std::vector<Entry>{{"alpha.example", "ann", ""}, {"beta.example", "bob", ""}}));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "The password holds a character the connection history cannot hold (a TAB, a line "
+            "break or one outside Windows-1252): it was not saved.");
+  Login("gamma.example", "cy", "line\nbreak");
+  EXPECT_EQ(Entries().front(), (Entry{"gamma.example", "cy", ""}));
+  SaveHistory();
+  EXPECT_EQ(PlainHistory(), HistoryHeader() +
+                                "\r\ngamma.example\tcy\t\r\nalpha.example\tann\t\r\nbeta.example\t"
+                                "bob\t\r\n");
+}
+
+// With a desktop keyring, saved passwords leave the file: it keeps its format with the password
+// field empty, and the entry still shows a saved password, read back from the keyring.
+using HistoryKeyringTest = KeyringSessionTest<HistoryTroubleTest>;
+
+TEST_F(HistoryKeyringTest, SavedPasswordsLiveInTheKeyringAndTheFileHoldsThemEmpty) {
+  StartKeyring(true);
+  WriteHistory({{"alpha.example", "ann", "from the file"}, {"beta.example", "bob", ""}});
+  ASSERT_TRUE(LoadHistory(Page()));
+  Login("gamma.example", "cy", "p\xE2\x86\x92ss\tword");  // kept by the keyring alone
+  SaveHistory();
+  EXPECT_EQ(PlainHistory(), HistoryHeader() +
+                                "\r\ngamma.example\tcy\t\r\nalpha.example\tann\t\r\nbeta.example\t"
+                                "bob\t\r\n");
+  EXPECT_EQ(keyring::Find("alpha.example", "ann").password, "from the file");
+
+  SetHistory({});
+  ASSERT_TRUE(LoadHistory(Page()));
+  EXPECT_EQ(Entries(), (std::vector<Entry>{{"gamma.example", "cy", "p\xE2\x86\x92ss\tword"},
+                                           {"alpha.example", "ann", "from the file"},
+                                           {"beta.example", "bob", ""}}));
+  EXPECT_EQ(savePwd.Value, 1);
+  EXPECT_EQ(password.Text, "p\xE2\x86\x92ss\tword");
+
+  // Logging in without "save password" forgets it in the keyring too.
+  savePwd.Value = 0;
+  combo.Text = "alpha.example";
+  user.Text = "ann";
+  UpdateHistory(Page());
+  SaveHistory();
+  EXPECT_EQ(keyring::Find("alpha.example", "ann").password, std::nullopt);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(HistoryKeyringTest, WithoutAKeyringPasswordsStayInTheFile) {
+  // The session has a bus but nobody keeps secrets on it.
+  SetHistory({{"alpha.example", "ann", "pw"}});
+  SaveHistory();
+  EXPECT_EQ(PlainHistory(), HistoryHeader() + "\r\nalpha.example\tann\tpw\r\n");
+  SetHistory({});
+  ASSERT_TRUE(LoadHistory(Page()));
+  EXPECT_EQ(Entries(), (std::vector<Entry>{{"alpha.example", "ann", "pw"}}));
+}
+
+}  // namespace
+}  // namespace norvane::testing
