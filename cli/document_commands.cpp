@@ -23,7 +23,9 @@
 #include "automation/tavrel.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
+#include "documents/session.h"
 #include "hosts/memory_office.h"
 #include "hosts/memory_presentation.h"
 #include "hosts/memory_spreadsheet.h"
@@ -75,7 +77,7 @@ std::vector<Step> ReadAnswers(const std::string& path) {
 }
 
 // The console, with the dialog's user played by the answers file.
-class AnsweringConsole : public ConsoleUI {
+class AnsweringConsole : public ConsoleUI, public DialogUI {
  public:
   explicit AnsweringConsole(std::vector<Step> steps) {
     for (Step& s : steps) {
@@ -99,6 +101,8 @@ class AnsweringConsole : public ConsoleUI {
     return a;
   }
 
+  void DialogClosed(OpenDialog&) override {}
+  void ShowAbout(AboutBox&) override {}
   void ShowModal(OpenDialog& d) override {
     while (!steps_.empty() && d.IsLoaded()) {
       const Step step = steps_.front();
@@ -164,9 +168,8 @@ void AddShared(CLI::App* command, DocumentOptions& o) {
 void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   MemoryOffice office;
   office.SetLog(&std::cout);
-  SharedState& s = Shared();
-  if (ui) s.UI = ui;
-  s.Hosts = office.Factories();
+  if (ui) SetUserInterface(ui);
+  Session().Office.Hosts = office.Factories();
 
   Tavrel tavrel;
   tavrel.DocType = static_cast<DocTypeCode>(o.type);

@@ -1,10 +1,10 @@
 // The File page's list: listing a folder, the folder chain, the view modes, the resting images.
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "protocol/request_builders.h"
+#include "protocol/transport.h"
 
 namespace norvane {
 namespace {
@@ -27,31 +27,20 @@ int IconOf(DocTypeCode type) {
   }
 }
 
-// Shows the busy pointer until the end of the scope, failures included.
-class BusyPointer {
- public:
-  explicit BusyPointer(OpenDialog& d) : d_(d) { d_.SetMouseCursor(1); }
-  ~BusyPointer() { d_.SetMouseCursor(0); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-
- private:
-  OpenDialog& d_;
-};
-
 }  // namespace
 
 bool OpenDialog::RedrawFiles(const std::string& dir) {
-  BusyPointer busy(*this);
-  const std::string answer = SendGetFiles(dir, UsernameText.Text, PasswordText.Text);
+  BusyPointer busy;
+  const DocTypeCode shown = Session().CurDocType;
+  const std::string answer = SendGetFiles(dir, UsernameText.Text, PasswordText.Text, shown);
   ListView.Items.clear();
   ListView.SelectedIndex = -1;
   FilenameText.Text = "";
-  const SharedState& s = Shared();
+  const Listing& s = Transport().LastListing;
   if (s.FileNames.empty() || answer.empty()) return false;
   for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
     const DocTypeCode type = s.FileTypes[i];
-    if (type == doctype::kFolder || s.CurDocType == 0 || type == s.CurDocType) {
+    if (type == doctype::kFolder || shown == doctype::kNone || type == shown) {
       ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type)});
     }
   }
@@ -81,7 +70,7 @@ void OpenDialog::NormalizeImages() {
     UpOneLevelImage.Picture = changes::kUp;
     UpOneLevelImage.Enabled = true;
   }
-  const bool listingHeld = !Shared().FileNames.empty();
+  const bool listingHeld = !Transport().LastListing.FileNames.empty();
   DeleteImage.Picture = listingHeld ? changes::kDelete : changes::kDeleteDisabled;
   DeleteImage.Enabled = listingHeld;
   if (ImageCombo.HasSelection()) {
@@ -120,7 +109,8 @@ void OpenDialog::ImageCombo_Click() {
       ImageCombo.Items.resize(k);
       RedrawFiles(ImageCombo.SelectedText());
     }
-    if (Shared().FileNames.size() >= 2 && !ListView.Items.empty()) ListView.SelectedIndex = 0;
+    if (Transport().LastListing.FileNames.size() >= 2 && !ListView.Items.empty())
+      ListView.SelectedIndex = 0;
   });
 }
 
@@ -145,10 +135,10 @@ void OpenDialog::menuReport_Click() {
   Handle([&] { SetViewMode(menuReport, 3); });
 }
 
-void OpenDialog::PropsImage_MouseDown(int Button, int, int, int) {
+void OpenDialog::PropsImage_MouseDown(const MouseEvent& e) {
   Handle([&] {
     PropsImage.Picture = 3;
-    if (Button != 1) return;
+    if (e.Button != 1) return;
     menuPopup.Visible = true;
     const std::vector<MenuItem> items = {{menuIcons.Caption, menuIcons.Checked},
                                          {menuSmallIcons.Caption, menuSmallIcons.Checked},
@@ -177,7 +167,7 @@ void OpenDialog::PropsImage_MouseDown(int Button, int, int, int) {
   });
 }
 
-void OpenDialog::PropsImage_MouseMove(int, int, int, int) {
+void OpenDialog::PropsImage_MouseMove(const MouseEvent&) {
   Handle([&] {
     NormalizeImages();
     PropsImage.Picture = 2;

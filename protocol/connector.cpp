@@ -3,11 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "automation/shared_state.h"
 #include "platform/user_interface.h"
 #include "protocol/http_post.h"
 #include "protocol/soap_envelope.h"
-#include "protocol/xml_text.h"
+#include "protocol/xml_escaping.h"
 
 namespace norvane {
 

@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 
-#include "automation/about_box.h"
+#include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
 #include "platform/desktop_open.h"
 #include "qtview/about_view.h"

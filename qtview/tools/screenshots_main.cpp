@@ -10,9 +10,10 @@
 #include <iostream>
 #include <string>
 
-#include "automation/about_box.h"
 #include "automation/shared_state.h"
+#include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
+#include "documents/session.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/picture_book.h"
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromLatin1(norvane::qtview::kApplicationName));
   QApplication::setStyle(QStringLiteral("Fusion"));
   norvane::qtview::QtUserInterface ui;
-  norvane::Shared().UI = &ui;
-  norvane::Shared().CurDocType = 0;  // every document type
+  norvane::SetUserInterface(&ui);
+  norvane::Session().CurDocType = norvane::doctype::kNone;  // every document type
   const QString out_dir = QString::fromStdString(out);
   QDir().mkpath(out_dir);
 
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
   ok = SavePictureSheet(dialog, out_dir) && ok;
 
   dialog.Unload();
-  norvane::Shared().Dialog.reset();
-  norvane::Shared().UI = nullptr;
+  norvane::Dialogs().Dialog.reset();
+  norvane::SetUserInterface(nullptr);
   return ok ? 0 : 1;
 }

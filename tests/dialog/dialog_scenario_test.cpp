@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "dialog/open_dialog.h"
 #include "dialog_test_env.h"
 #include "server/document_store.h"
@@ -67,10 +66,10 @@ class DialogScenarioTest : public DialogTest {
     }
     ADD_FAILURE() << name << " is not listed";
   }
-  static void Click(OpenDialog& d, void (OpenDialog::*down)(int, int, int, int),
-                    void (OpenDialog::*up)(int, int, int, int)) {
-    (d.*down)(1, 0, 10, 10);
-    (d.*up)(1, 0, 10, 10);
+  static void Click(OpenDialog& d, void (OpenDialog::*down)(const MouseEvent&),
+                    void (OpenDialog::*up)(const MouseEvent&)) {
+    (d.*down)({1, 0, 10, 10});
+    (d.*up)({1, 0, 10, 10});
   }
   std::string Plain(const std::string& fileBytes) const {
     EXPECT_GE(fileBytes.size(), 2u);
@@ -157,11 +156,11 @@ TEST_F(DialogScenarioTest, FailedLoginsKeepTheConnectionPageAndTheHistory) {
     EXPECT_TRUE(d.ConnectionFrame.Visible);
     EXPECT_FALSE(d.TabStrip.Enabled);
     EXPECT_EQ(d.ConnectionText.Text, server->domain());
-    EXPECT_TRUE(Shared().HistDomains.empty());
+    EXPECT_TRUE(Dialogs().History.HistDomains.empty());
     EXPECT_EQ(ui.messages.size(), c.messages);
     d.Unload();
     EXPECT_FALSE(std::filesystem::exists(HistoryPath()));
-    Shared().Dialog.reset();
+    Dialogs().Dialog.reset();
   }
 }
 
@@ -169,16 +168,16 @@ TEST_F(DialogScenarioTest, TheListShowsFoldersAndTheCallersDocumentType) {
   store->CreateFolder("/", "docs");
   store->Store("/", "a.doc", 100, "x");
   store->Store("/", "b.xml", 200, "x");
-  Shared().CurDocType = 200;
+  Session().CurDocType = 200;
   OpenDialog& d = LogIn();
   EXPECT_EQ(Names(d), (std::vector<std::string>{"docs", "b.xml"}));
   EXPECT_EQ(Icons(d), (std::vector<int>{2, 5}));
 
   // Everything filtered out still counts as a login, with Delete disabled.
-  Shared().CurDocType = 300;
-  d.ReloadImage_MouseDown(1, 0, 0, 0);
+  Session().CurDocType = 300;
+  d.ReloadImage_MouseDown({1, 0, 0, 0});
   store->Delete("/", "docs");
-  d.ReloadImage_MouseUp(1, 0, 0, 0);
+  d.ReloadImage_MouseUp({1, 0, 0, 0});
   EXPECT_TRUE(d.ListView.Items.empty());
   EXPECT_EQ(d.DeleteImage.Picture, 12);
   EXPECT_FALSE(d.DeleteImage.Enabled);
@@ -264,7 +263,7 @@ TEST_F(DialogScenarioTest, AFailedDeleteKeepsTheListAndThePressedPicture) {
   EXPECT_EQ(Names(d), std::vector<std::string>{"full"});
   EXPECT_EQ(d.DeleteImage.Picture, 11);
   EXPECT_EQ(d.PressedButton, 0);
-  d.DeleteImage_MouseMove(0, 0, 30, 30);
+  d.DeleteImage_MouseMove({0, 0, 30, 30});
   EXPECT_EQ(d.DeleteImage.Picture, 9);
 }
 
@@ -289,16 +288,19 @@ TEST_F(DialogScenarioTest, SaveOverAListedDocumentAsksAndDispatchesInItsFolder) 
   store->Store("/docs", "plan.doc", 100, "x");
   OpenDialog& d = LogIn();
   std::vector<std::string> calls;
-  d.Routines.SaveWordFile = [&] { calls.push_back("SaveWordFile"); };
+  d.Routines.SaveWordFile = [&](const ExchangeContext&) {
+    calls.push_back("SaveWordFile");
+    return false;
+  };
   d.OpenButton.Caption = "Save";
   DoubleClick(d, "docs");
   ui.answers = {MessageAnswer::Yes};
   DoubleClick(d, "plan.doc");
   EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Overwrite plan.doc on Tavrel server?", 4, ""}}));
   EXPECT_EQ(calls, std::vector<std::string>{"SaveWordFile"});
-  EXPECT_EQ(Shared().CurDocName, "plan.doc");
-  EXPECT_EQ(Shared().CurServerDir, "/docs");
-  EXPECT_EQ(Shared().CurFileType, "100");
+  EXPECT_EQ(Session().CurDocName, "plan.doc");
+  EXPECT_EQ(Session().CurServerDir, "/docs");
+  EXPECT_EQ(Session().CurFileType, "100");
 }
 
 TEST_F(DialogScenarioTest, LoggingInAgainToTheSecondOfThreeEntriesMovesItToTheTop) {

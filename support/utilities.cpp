@@ -1,4 +1,4 @@
-#include "automation/utilities.h"
+#include "support/utilities.h"
 
 #include <optional>
 
