@@ -29,13 +29,6 @@ Pictures PicturesOf(int button) {
   }
 }
 
-// Busy pointer around one server request.
-template <typename Send>
-std::string Busy(Send send) {
-  BusyPointer busy;
-  return send();
-}
-
 }  // namespace
 
 ImageControl& OpenDialog::ImageOf(int button) {
@@ -134,8 +127,11 @@ bool OpenDialog::DeleteAction() {
   }
   const std::string dir = ImageCombo.SelectedText();
   const DocTypeCode type = GetFileType(Transport().LastListing, name);
-  const std::string answer =
-      Busy([&] { return SendDelete(dir, name, type, UsernameText.Text, PasswordText.Text); });
+  std::string answer;
+  {
+    BusyPointer busy;  // around the request only: the listing shows its own
+    answer = SendDelete(dir, name, type, UsernameText.Text, PasswordText.Text);
+  }
   if (answer.empty()) return false;
   RedrawFiles(ImageCombo.SelectedText());
   return true;
@@ -151,9 +147,11 @@ bool OpenDialog::CreateFolderAction() {
   }
   if (name.empty()) return true;
   const std::string dir = ImageCombo.SelectedText();
-  const std::string answer = Busy([&] {
-    return SendCreateFolder(dir, name, doctype::kFolder, UsernameText.Text, PasswordText.Text);
-  });
+  std::string answer;
+  {
+    BusyPointer busy;  // around the request only: the listing shows its own
+    answer = SendCreateFolder(dir, name, doctype::kFolder, UsernameText.Text, PasswordText.Text);
+  }
   if (answer.empty()) return false;
   RedrawFiles(ImageCombo.SelectedText());
   return true;
