@@ -11,6 +11,7 @@
 //
 // Blank lines and lines starting with "#" are skipped. Messages go to standard error.
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,10 @@
 #include "hosts/memory_spreadsheet.h"
 #include "platform/console_ui.h"
 #include "transform/file_io.h"
+#ifdef NORVANE_WITH_LIBREOFFICE
+#include "documents/host_interfaces.h"
+#include "hosts/libreoffice/libreoffice.h"
+#endif
 #ifdef NORVANE_WITH_QT
 #include "qtview/qt_session.h"
 #endif
@@ -135,9 +140,18 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
   std::deque<MessageAnswer> answers_;
 };
 
+// The office programs open and save use unless --host says otherwise: the installed office,
+// else the in-memory programs.
+std::string DefaultHost() {
+#ifdef NORVANE_WITH_LIBREOFFICE
+  if (!OfficeProgram().empty()) return "libreoffice";
+#endif
+  return "memory";
+}
+
 struct DocumentOptions {
   int type = doctype::kWord;
-  std::string host = "memory";
+  std::string host = DefaultHost();
   std::string answers;
   std::string document;  // save: the file the office program holds as its active document
 };
@@ -157,18 +171,70 @@ void AddShared(CLI::App* command, DocumentOptions& o) {
       ->add_option("--type", o.type,
                    "document type: 100 word, 200 workbook, 300 presentation, 400 PDF")
       ->check(CLI::IsMember({100, 200, 300, 400}));
-  command->add_option("--host", o.host, "office program: memory (prints what it is asked to do)")
-      ->check(CLI::IsMember({"memory"}));
+  command
+      ->add_option("--host", o.host,
+                   "office programs: libreoffice (Writer, Calc, Impress of the office at "
+                   "$NORVANE_OFFICE, started when none answers) or memory (prints what it is "
+                   "asked to do)")
+      ->check(CLI::IsMember({"memory", "libreoffice"}))
+      ->capture_default_str();
   command->add_option("--answers", o.answers,
-                      "file of answers that plays the dialog's user; without it the dialog "
-                      "is shown on the display");
+                      "file of answers that plays the dialog's user ($NORVANE_ANSWERS when not "
+                      "given); without either the dialog is shown on the display");
 }
+
+#ifdef NORVANE_WITH_LIBREOFFICE
+// open and save with Writer, Calc or Impress; save --document first opens the file there and
+// brings it to the front, so that it is the document saved.
+void RunInOffice(const DocumentOptions& o, bool save) {
+  std::shared_ptr<OfficeLink> link;
+  try {
+    link = ReachOffice(OfficeConnectionString());
+  } catch (const HostError& e) {
+    throw CommandFailed(e.what());
+  }
+  HostFactories& hosts = Session().Office.Hosts;
+  hosts = OfficeFactories(link);
+  Tavrel tavrel;
+  tavrel.DocType = static_cast<DocTypeCode>(o.type);
+  if (!save) {
+    tavrel.XMLOpen();
+    return;
+  }
+  try {
+    if (!o.document.empty() && o.type == doctype::kWord)
+      hosts.word()->OpenDocument(o.document, false)->Activate();
+    if (!o.document.empty() && o.type == doctype::kSpreadsheet)
+      hosts.spreadsheet()->OpenWorkbook(o.document, false)->Activate();
+    if (!o.document.empty() && o.type == doctype::kPresentation)
+      hosts.presentation()->OpenPresentation(o.document, false, false, true);
+  } catch (const HostError& e) {
+    throw CommandFailed("LibreOffice could not open " + o.document + ": " + e.what());
+  }
+  tavrel.XMLSaveAs(o.type == doctype::kSpreadsheet ? hosts.spreadsheet() : nullptr,
+                   o.type == doctype::kPresentation ? hosts.presentation() : nullptr);
+}
+#endif
 
 // ui nullptr: the interface already in place (the Qt windows).
 void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
+  if (ui) SetUserInterface(ui);
+#ifdef NORVANE_WITH_LIBREOFFICE
+  if (o.host == "libreoffice") {
+    try {
+      RunInOffice(o, save);
+    } catch (...) {
+      ResetShared();
+      throw;
+    }
+    ResetShared();
+    return;
+  }
+#else
+  if (o.host == "libreoffice") throw CommandFailed("This norvane was built without LibreOffice");
+#endif
   MemoryOffice office;
   office.SetLog(&std::cout);
-  if (ui) SetUserInterface(ui);
   Session().Office.Hosts = office.Factories();
 
   Tavrel tavrel;
@@ -194,7 +260,9 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   ResetShared();
 }
 
-void Run(const DocumentOptions& o, bool save) {
+void Run(DocumentOptions o, bool save) {
+  if (const char* env = std::getenv("NORVANE_ANSWERS"); o.answers.empty() && env && *env)
+    o.answers = env;
   if (o.answers.empty()) {
 #ifdef NORVANE_WITH_QT
     if (qtview::RunWithQtIfDisplay([&] { RunTavrel(o, save, nullptr); })) return;
@@ -219,7 +287,9 @@ void AddDocumentCommands(CLI::App& app) {
       "save", "Save the office program's active document on the Tavrel server, as XMLSaveAs does");
   AddShared(save_cmd, *save);
   save_cmd->add_option("--document", save->document,
-                       "file the office program holds as its active document");
+                       "file to save: with --host libreoffice it is opened in the office "
+                       "first; with memory the in-memory program holds it as its active "
+                       "document");
   save_cmd->callback([save] { Run(*save, true); });
 }
 

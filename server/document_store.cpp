@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTypesFolder = "types";
+constexpr char kTypesFolder[] = "types";
+constexpr std::string_view kUploadPrefix = "upload-";
+constexpr std::string_view kTypePrefix = "type-";
 
 // Held exclusively while entries and their type records change together, shared while they are
 // read together; the slow parts (writing uploads, reading documents) run outside it. One for
@@ -34,11 +36,9 @@ std::shared_mutex& CommitMutex() {
   return mutex;
 }
 
-fs::path MetadataFolder(const fs::path& folder) {
-  return folder / kMetadataFolder;
-}
-fs::path TypeRecordPath(const fs::path& folder, const std::string& name) {
-  return MetadataFolder(folder) / kTypesFolder / name;
+const std::string& MetadataName() {
+  static const std::string name(kMetadataFolder);
+  return name;
 }
 
 std::string Quoted(std::string_view text) {
@@ -56,6 +56,32 @@ int TypeFromExtension(const std::string& name) {
   return 100;
 }
 
+// The types folder of a store folder, empty when there is none (or it is not a real folder).
+Fd OpenTypesFolder(int folder) {
+  const Fd metadata = OpenFolderAt(folder, MetadataName());
+  return metadata ? OpenFolderAt(metadata.get(), kTypesFolder) : Fd();
+}
+
+int RecordedType(int types_folder, const std::string& name) {
+  if (types_folder >= 0) {
+    if (const Fd record = OpenRegularFileAt(types_folder, name)) {
+      char text[32];
+      const ssize_t got = ::read(record.get(), text, sizeof text);
+      if (got > 0) {
+        std::string_view digits(text, static_cast<std::size_t>(got));
+        while (!digits.empty() && std::isspace(static_cast<unsigned char>(digits.back()))) {
+          digits.remove_suffix(1);
+        }
+        int type = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), type);
+        if (error == std::errc() && end == digits.data() + digits.size()) return type;
+      }
+    }
+  }
+  return TypeFromExtension(name);
+}
+
 void WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const std::size_t chunk = std::min<std::size_t>(data.size(), std::size_t{1} << 30);
@@ -68,45 +94,75 @@ void WriteAll(int fd, std::string_view data) {
   }
 }
 
-// A file created beside its final place and removed again unless committed by a rename.
+// The folder name inside parent, created when missing; throws std::system_error when it cannot
+// be made or is anything but a real folder (a symbolic link included).
+Fd MakeFolderAt(int parent, const std::string& name) {
+  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+    throw std::system_error(errno, std::generic_category(), "mkdir");
+  }
+  Fd folder = OpenFolderAt(parent, name);
+  if (!folder) throw std::system_error(errno, std::generic_category(), "open folder");
+  return folder;
+}
+
+// A file created in a folder beside its final place and removed again unless committed by a
+// rename.
 class PendingFile {
  public:
-  PendingFile(const fs::path& folder, std::string_view prefix, std::string_view data) {
-    std::string pattern = (folder / (std::string(prefix) + "XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "mkstemp");
-    path_ = pattern;
+  PendingFile(int folder, std::string_view prefix, std::string_view data) : folder_(folder) {
+    auto [file, name] = CreateTemporaryAt(folder, prefix);
+    name_ = std::move(name);
     try {
-      if (::fchmod(fd, 0644) != 0) throw std::system_error(errno, std::generic_category());
-      WriteAll(fd, data);
-      if (::fsync(fd) != 0) throw std::system_error(errno, std::generic_category(), "fsync");
+      WriteAll(file.get(), data);
+      if (::fsync(file.get()) != 0)
+        throw std::system_error(errno, std::generic_category(), "fsync");
+      if (::close(file.release()) != 0) {
+        throw std::system_error(errno, std::generic_category(), "close");
+      }
     } catch (...) {
-      ::close(fd);
-      ::unlink(path_.c_str());
+      ::unlinkat(folder_, name_.c_str(), 0);
       throw;
-    }
-    if (::close(fd) != 0) {
-      const int error = errno;
-      ::unlink(path_.c_str());
-      throw std::system_error(error, std::generic_category(), "close");
     }
   }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
   }
-  // Renames it over target (atomically replacing any file there).
-  void CommitAs(const fs::path& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) {
+  // Renames it over target inside target_folder (atomically replacing any file there).
+  void CommitAs(int target_folder, const std::string& target) {
+    if (::renameat(folder_, name_.c_str(), target_folder, target.c_str()) != 0) {
       throw std::system_error(errno, std::generic_category(), "rename");
     }
-    path_.clear();
+    name_.clear();
   }
 
  private:
-  fs::path path_;
+  int folder_;
+  std::string name_;
 };
+
+// Removes stale upload temporaries below folder; returns how many.
+std::size_t RemoveStaleUploadsBelow(int folder) {
+  std::size_t removed = 0;
+  for (const std::string& name : FolderNames(folder)) {
+    const Fd child = OpenFolderAt(folder, name);
+    if (!child) continue;
+    if (name != kMetadataFolder) {
+      removed += RemoveStaleUploadsBelow(child.get());
+      continue;
+    }
+    for (const std::string& item : FolderNames(child.get())) {
+      if (!IsTemporaryName(item, kUploadPrefix) && !IsTemporaryName(item, kTypePrefix)) continue;
+      struct stat info {};
+      if (::fstatat(child.get(), item.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(info.st_mode) && ::unlinkat(child.get(), item.c_str(), 0) == 0) {
+        ++removed;
+      }
+    }
+  }
+  return removed;
+}
 
 }  // namespace
 
@@ -128,48 +184,40 @@ std::size_t StoredDocument::ReadAt(std::uint64_t offset, char* buffer, std::size
 DocumentStore::DocumentStore(const fs::path& root) {
   std::error_code error;
   root_ = fs::canonical(root, error);
-  if (error || !fs::is_directory(root_)) {
+  if (!error) root_fd_ = Fd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (error || !root_fd_) {
     throw std::runtime_error("store folder " + root.string() + " is not an existing folder");
   }
 }
 
-fs::path DocumentStore::ResolveFolder(std::string_view dir) const {
-  fs::path folder = root_;
+Fd DocumentStore::OpenFolder(std::string_view dir) const {
+  Fd folder(::openat(root_fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) throw ServerFault("Folder not found: " + Quoted(dir));
   for (const std::string& name : SplitFolderPath(dir)) {
-    folder /= name;
-    std::error_code error;
-    // symlink_status: a link is never followed, so nothing outside the root is reached.
-    if (!fs::is_directory(fs::symlink_status(folder, error))) {
-      throw ServerFault("Folder not found: " + Quoted(dir));
-    }
+    folder = OpenFolderAt(folder.get(), name);
+    if (!folder) throw ServerFault("Folder not found: " + Quoted(dir));
   }
   return folder;
 }
 
-int DocumentStore::RecordedType(const fs::path& folder, const std::string& name) const {
-  std::ifstream record(TypeRecordPath(folder, name));
-  std::string text;
-  if (record >> text) {
-    int type = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), type);
-    if (error == std::errc() && end == text.data() + text.size()) return type;
-  }
-  return TypeFromExtension(name);
-}
-
 std::vector<StoreEntry> DocumentStore::List(std::string_view dir) const {
-  const fs::path folder = ResolveFolder(dir);
+  const Fd folder = OpenFolder(dir);
   std::vector<StoreEntry> entries;
   std::shared_lock lock(CommitMutex());
-  for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
-    std::string name = item.path().filename().string();
-    // Names that are not UTF-8 (files put in by hand) cannot travel in the listing.
-    if (name == kMetadataFolder || !IsValidUtf8(name)) continue;
-    const fs::file_status status = item.symlink_status();
-    if (fs::is_directory(status)) {
+  const Fd types = OpenTypesFolder(folder.get());
+  for (std::string& name : FolderNames(folder.get())) {
+    // Names that are not UTF-8 or hold control characters (files put in by hand) cannot
+    // travel in the listing or be asked for again.
+    if (name == kMetadataFolder || !IsValidUtf8(name) || FirstControlCharacter(name) != 0 ||
+        name.find('\0') != std::string::npos) {
+      continue;
+    }
+    struct stat info {};
+    if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
       entries.push_back({std::move(name), kFolderType});
-    } else if (fs::is_regular_file(status)) {
-      const int type = RecordedType(folder, name);
+    } else if (S_ISREG(info.st_mode)) {
+      const int type = RecordedType(types.get(), name);
       entries.push_back({std::move(name), type});
     }
   }
@@ -183,34 +231,43 @@ std::vector<StoreEntry> DocumentStore::List(std::string_view dir) const {
 
 void DocumentStore::Delete(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
-  const fs::path folder = ResolveFolder(dir);
+  const Fd folder = OpenFolder(dir);
   const std::string entry_name(name);
-  const fs::path entry = folder / entry_name;
   std::unique_lock lock(CommitMutex());
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(entry, error);
-  if (fs::is_directory(status)) {
-    for (const fs::directory_entry& item : fs::directory_iterator(entry)) {
-      if (item.path().filename() != kMetadataFolder) {
-        throw ServerFault("Folder is not empty: " + Quoted(name));
+  struct stat info {};
+  const bool exists = ::fstatat(folder.get(), entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  try {
+    if (exists && S_ISDIR(info.st_mode)) {
+      const Fd entry = OpenFolderAt(folder.get(), entry_name);
+      if (!entry) throw ServerFault("Not found: " + Quoted(name));
+      for (const std::string& item : FolderNames(entry.get())) {
+        if (item != kMetadataFolder) throw ServerFault("Folder is not empty: " + Quoted(name));
       }
+      RemoveTreeAt(entry.get(), MetadataName());
+      if (::unlinkat(folder.get(), entry_name.c_str(), AT_REMOVEDIR) != 0) {
+        throw std::system_error(errno, std::generic_category(), "remove");
+      }
+    } else if (exists && S_ISREG(info.st_mode)) {
+      if (::unlinkat(folder.get(), entry_name.c_str(), 0) != 0) {
+        throw std::system_error(errno, std::generic_category(), "remove");
+      }
+      // Absent for files put in by hand.
+      if (const Fd types = OpenTypesFolder(folder.get())) {
+        ::unlinkat(types.get(), entry_name.c_str(), 0);
+      }
+    } else {
+      throw ServerFault("Not found: " + Quoted(name));
     }
-    fs::remove_all(MetadataFolder(entry));
-    fs::remove(entry);
-  } else if (fs::is_regular_file(status)) {
-    fs::remove(entry);
-    fs::remove(TypeRecordPath(folder, entry_name), error);  // absent for files put by hand
-  } else {
-    throw ServerFault("Not found: " + Quoted(name));
+  } catch (const std::system_error& failure) {
+    throw ServerFault("Could not delete " + Quoted(name) + ": " + failure.code().message());
   }
 }
 
 void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
-  const fs::path folder = ResolveFolder(dir);
-  const fs::path entry = folder / std::string(name);
+  const Fd folder = OpenFolder(dir);
   std::unique_lock lock(CommitMutex());
-  if (::mkdir(entry.c_str(), 0755) != 0) {
+  if (::mkdirat(folder.get(), std::string(name).c_str(), 0755) != 0) {
     if (errno == EEXIST) throw ServerFault("An entry of that name already exists: " + Quoted(name));
     throw ServerFault("Could not create the folder " + Quoted(name) + ": " + std::strerror(errno));
   }
@@ -218,46 +275,49 @@ void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
 
 StoredDocument DocumentStore::Fetch(std::string_view dir, std::string_view name) const {
   CheckEntryName(name);
-  const fs::path folder = ResolveFolder(dir);
+  const Fd folder = OpenFolder(dir);
   const std::string entry_name(name);
   std::shared_lock lock(CommitMutex());
-  const int fd = ::open((folder / entry_name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw ServerFault("Document not found: " + Quoted(name));
+  Fd file(
+      ::openat(folder.get(), entry_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) throw ServerFault("Document not found: " + Quoted(name));
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw ServerFault("Not a document: " + Quoted(name));
   }
-  return StoredDocument(fd, static_cast<std::uint64_t>(info.st_size),
-                        RecordedType(folder, entry_name));
+  const int type = RecordedType(OpenTypesFolder(folder.get()).get(), entry_name);
+  return StoredDocument(file.release(), static_cast<std::uint64_t>(info.st_size), type);
 }
 
 void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
                           std::string_view text) {
   CheckEntryName(name);
-  const fs::path folder = ResolveFolder(dir);
+  const Fd folder = OpenFolder(dir);
   const std::string entry_name(name);
-  const fs::path entry = folder / entry_name;
-  const fs::path types_folder = MetadataFolder(folder) / kTypesFolder;
   try {
-    fs::create_directories(types_folder);
+    const Fd metadata = MakeFolderAt(folder.get(), MetadataName());
+    const Fd types = MakeFolderAt(metadata.get(), kTypesFolder);
     // The slow writes happen before taking the lock; only the two renames are under it.
-    PendingFile document(MetadataFolder(folder), "upload-", text);
-    PendingFile type_record(MetadataFolder(folder), "type-", std::to_string(type) + "\n");
+    PendingFile document(metadata.get(), kUploadPrefix, text);
+    PendingFile type_record(metadata.get(), kTypePrefix, std::to_string(type) + "\n");
     std::unique_lock lock(CommitMutex());
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(entry, error);
-    if (fs::is_directory(status)) {
-      throw ServerFault("A folder of that name already exists: " + Quoted(name));
+    struct stat info {};
+    if (::fstatat(folder.get(), entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(info.st_mode)) {
+        throw ServerFault("A folder of that name already exists: " + Quoted(name));
+      }
+      if (!S_ISREG(info.st_mode)) throw ServerFault("Not a document: " + Quoted(name));
     }
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-      throw ServerFault("Not a document: " + Quoted(name));
-    }
-    type_record.CommitAs(types_folder / entry_name);
-    document.CommitAs(entry);
+    type_record.CommitAs(types.get(), entry_name);
+    document.CommitAs(folder.get(), entry_name);
   } catch (const std::system_error& failure) {  // file system errors included
     throw ServerFault("Could not store " + Quoted(name) + ": " + failure.code().message());
   }
+}
+
+std::size_t DocumentStore::RemoveStaleUploads() {
+  std::unique_lock lock(CommitMutex());
+  return RemoveStaleUploadsBelow(root_fd_.get());
 }
 
 }  // namespace tavrel

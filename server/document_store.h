@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/folder_fd.h"
+
 namespace tavrel {
 
 inline constexpr int kFolderType = 1;
@@ -39,7 +41,8 @@ class StoredDocument {
 
 // All operations take server folder paths ("/" or "/a/b") and plain entry names, and throw
 // ServerFault (with a text fit for the client) for bad paths, missing or clashing entries and
-// failed writes. Safe to use from several threads at once.
+// failed writes. Every path is walked one name at a time from the root without following a
+// symbolic link, the hidden metadata included. Safe to use from several threads at once.
 class DocumentStore {
  public:
   // Throws std::runtime_error unless root is an existing folder.
@@ -58,14 +61,17 @@ class DocumentStore {
   // Creates or replaces a document atomically: readers see the old or the new text and type,
   // never a mixture; a failed store leaves the old document untouched.
   void Store(std::string_view dir, std::string_view name, int type, std::string_view text);
+  // Removes the upload temporaries an interrupted store left in the metadata folders of the
+  // whole tree; only for start-up, when no store is in progress. Returns how many went.
+  std::size_t RemoveStaleUploads();
 
   const std::filesystem::path& root() const { return root_; }
 
  private:
-  std::filesystem::path ResolveFolder(std::string_view dir) const;
-  int RecordedType(const std::filesystem::path& folder, const std::string& name) const;
+  Fd OpenFolder(std::string_view dir) const;
 
   std::filesystem::path root_;
+  Fd root_fd_;
 };
 
 }  // namespace tavrel

@@ -1,4 +1,5 @@
 // tavrel-server: serve a document store, add users, or create a demo store.
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +45,12 @@ int Serve(const tavrel::ServerOptions& options) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   // A client that goes away mid-reply must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // Every connection takes a descriptor: allow as many as the hard limit does.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   const auto server = tavrel::StartServer(options);
   std::cout << "listening on " << server->base_url() << std::endl;

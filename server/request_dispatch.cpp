@@ -47,7 +47,13 @@ std::string BuildListing(const std::vector<StoreEntry>& entries) {
   return listing;
 }
 
-Answer RequestDispatcher::Handle(std::string_view request, std::string_view content) {
+Answer RequestDispatcher::Handle(std::string_view request, std::string_view content,
+                                 std::string_view client_address) {
+  if (request.size() > kMaxRequestBytes) {
+    throw ServerFault(
+        "Malformed request: longer than " + std::to_string(kMaxRequestBytes >> 10) + " KiB",
+        ServerFault::Code::kClient);
+  }
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(
       request.data(), request.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -61,9 +67,18 @@ Answer RequestDispatcher::Handle(std::string_view request, std::string_view cont
                           (parsed ? "expected exactly one element" : parsed.description()),
                       ServerFault::Code::kClient);
   }
-  if (!users_.Verify(element.attribute("username").value(),
-                     element.attribute("password").value())) {
-    throw ServerFault("Invalid user name or password");
+  const LoginResult login = users_.Check(element.attribute("username").value(),
+                                         element.attribute("password").value(), client_address);
+  switch (login.outcome) {
+    case LoginOutcome::kAccepted:
+      break;
+    case LoginOutcome::kRefused:
+      throw ServerFault("Invalid user name or password");
+    case LoginOutcome::kBackingOff:
+      throw ServerFault("Too many failed logins; try again in " +
+                        std::to_string(login.retry_after.count()) + " s");
+    case LoginOutcome::kBusy:
+      throw ServerFault("The server is busy checking passwords; try again later");
   }
 
   const std::string_view operation = element.name();

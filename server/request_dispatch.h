@@ -14,6 +14,9 @@ namespace tavrel {
 // log in may do everything, so all entries carry full access.
 inline constexpr int kFullAccess = 7;
 
+// A request element is a handful of attributes; anything longer is not one.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 20;
+
 // The answer text of a request, or the opened document that is the answer of getContent.
 struct Answer {
   std::string text;
@@ -24,11 +27,13 @@ class RequestDispatcher {
  public:
   RequestDispatcher(DocumentStore& store, UserStore& users) : store_(store), users_(users) {}
 
-  // Parses request (one XML element), checks its credentials and carries it out; content is
-  // the document of a saveFile. Every success has a non-empty answer ("OK" for delete,
-  // createFolder and saveFile). Throws ServerFault for ill-formed requests, wrong credentials,
-  // unknown operations and refused operations.
-  Answer Handle(std::string_view request, std::string_view content);
+  // Parses request (one XML element of at most kMaxRequestBytes), checks its credentials as
+  // coming from client_address and carries it out; content is the document of a saveFile.
+  // Every success has a non-empty answer ("OK" for delete, createFolder and saveFile). Throws
+  // ServerFault for ill-formed requests, wrong credentials, logins backing off, unknown
+  // operations and refused operations.
+  Answer Handle(std::string_view request, std::string_view content,
+                std::string_view client_address = "");
 
  private:
   DocumentStore& store_;

@@ -28,6 +28,9 @@ ScratchServer::ScratchServer(ScratchServerOptions options) : options_(std::move(
     users_ = folder_ / "users";
     server.users_file = users_;
     server.max_request_bytes = options_.max_request_bytes;
+    server.login_limits = options_.login_limits;
+    server.header_timeout = options_.header_timeout;
+    server.min_transfer_rate = options_.min_transfer_rate;
     AddUser(server.users_file, options_.user, options_.password, HashStrength::kMinimal);
     if (options_.https) {
       cert_ = folder_ / "cert.pem";

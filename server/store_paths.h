@@ -13,12 +13,18 @@ inline constexpr std::string_view kMetadataFolder = ".tavrel";
 // True when text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
-// Throws ServerFault unless name is one plain entry name: UTF-8, not empty, not "." or "..",
-// not the metadata folder, no "/", "\" or NUL, at most 255 bytes.
+// The first control character of UTF-8 text (C0, DEL, C1, or a bidirectional formatting mark
+// such as U+202E), or 0 when there is none. Such characters in a name would let it forge lines
+// or reorder text on the terminals and screens of other users.
+char32_t FirstControlCharacter(std::string_view utf8);
+
+// Throws ServerFault unless name is one plain entry name: UTF-8, no control character, not
+// empty, not "." or "..", not the metadata folder, no "/" or "\", at most 255 bytes.
 void CheckEntryName(std::string_view name);
 
 // Splits "/" (no components) or "/a/b" into its names; throws ServerFault for anything else
-// (relative, trailing or doubled "/", "." or "..", backslash, NUL, the metadata folder).
+// (relative, trailing or doubled "/", "." or "..", backslash, control characters, the metadata
+// folder).
 std::vector<std::string> SplitFolderPath(std::string_view dir);
 
 }  // namespace tavrel

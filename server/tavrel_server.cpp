@@ -1,175 +1,507 @@
+// The network side: one event loop thread serves every connection (so slow or idle clients
+// cost a socket and a few kilobytes, not a thread), and a pool of worker threads carries out
+// the calls, which may block on the disk or on a password check.
 #include "server/tavrel_server.h"
 
-#include <httplib.h>
+// Boost 1.74's Asio uses std::exchange without including <utility> in C++20 mode.
+// clang-format off
+#include <utility>
+// clang-format on
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <iostream>
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <condition_variable>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "server/document_store.h"
-#include "server/request_dispatch.h"
+#include "server/envelope_scan.h"
+#include "server/request_body.h"
 #include "server/server_fault.h"
-#include "server/soap_envelope.h"
+#include "server/soap_service.h"
 #include "server/user_store.h"
-#include "server/xml_text.h"
 
 namespace tavrel {
 
 namespace {
 
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
 constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
+constexpr char kTextContentType[] = "text/plain; charset=utf-8";
+constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kHeaderLimit = 16 * 1024;
+// After refusing a request whose body is still arriving, this much more is read (and
+// dropped) before closing, so the client can take the reply in before the connection resets.
+constexpr std::size_t kMaxDrainBytes = std::size_t{1} << 20;
+constexpr auto kCloseTimeout = std::chrono::seconds(2);
+// How long Stop waits for replies still being sent.
+constexpr auto kStopTimeout = std::chrono::seconds(5);
 
-// SOAP 1.1 lets the SOAPAction header be quoted.
-bool IsOurSoapAction(std::string action) {
-  if (action.size() >= 2 && action.front() == '"' && action.back() == '"') {
-    action = action.substr(1, action.size() - 2);
-  }
-  return action == kSoapAction;
-}
-
-// The reply for getContent, escaped straight from the file into one reply buffer of the exact
-// size (measured in a first pass), so a large document is held in memory only once.
-std::string BuildDocumentReply(StoredDocument& document) {
-  std::string chunk(std::size_t{1} << 16, '\0');
-  auto for_each_chunk = [&](auto&& use) {
-    std::uint64_t offset = 0;
-    while (const std::size_t got = document.ReadAt(offset, chunk.data(), chunk.size())) {
-      use(std::string_view(chunk.data(), got));
-      offset += got;
-    }
-  };
-  std::size_t size = SoapReplyHead().size() + SoapReplyTail().size();
-  for_each_chunk([&](std::string_view piece) { size += EscapedTextSize(piece); });
-  std::string reply;
-  reply.reserve(size);
-  reply += SoapReplyHead();
-  for_each_chunk([&](std::string_view piece) { AppendEscapedText(reply, piece); });
-  reply += SoapReplyTail();
-  return reply;
-}
-
-class HttpServer final : public RunningServer {
+class SessionBase {
  public:
-  explicit HttpServer(const ServerOptions& options)
-      : store_(options.store_root),
-        users_(options.users_file),
-        dispatcher_(store_, users_),
-        max_request_bytes_(options.max_request_bytes) {
+  virtual ~SessionBase() = default;
+  // Called on the event loop when the server stops.
+  virtual void Abandon() = 0;
+};
+
+// What every connection shares.
+struct Shared {
+  explicit Shared(const ServerOptions& server_options)
+      : options(server_options),
+        store(options.store_root),
+        users(options.users_file, options.log, options.login_limits),
+        // Twice the largest body: one large call parses while a second one waits.
+        soap(store, users, 2 * options.max_request_bytes, options.log),
+        // Workers block on the disk and on password checks; enough of them that requests with
+        // remembered credentials find one while every password check slot has a queue.
+        workers(static_cast<std::size_t>(options.login_limits.concurrent_checks +
+                                         options.login_limits.waiting_checks + 16)) {}
+
+  ServerOptions options;
+  DocumentStore store;
+  UserStore users;
+  SoapService soap;
+  std::optional<ssl::context> tls;
+  std::atomic<bool> stopping{false};
+
+  std::mutex sessions_mutex;
+  std::condition_variable sessions_changed;
+  std::map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
+
+  net::thread_pool workers;
+  // Declared last: destroyed first, with any handler still queued in it.
+  net::io_context loop{1};
+};
+
+template <class Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+ public:
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+  Session(Shared& shared, tcp::socket socket, std::string client) requires(!kTls)
+      : shared_(shared), stream_(std::move(socket)), client_(std::move(client)) {}
+  Session(Shared& shared, tcp::socket socket, std::string client) requires(kTls)
+      : shared_(shared), stream_(std::move(socket), *shared.tls), client_(std::move(client)) {}
+
+  ~Session() override {
+    {
+      const std::lock_guard lock(shared_.sessions_mutex);
+      shared_.sessions.erase(this);
+    }
+    shared_.sessions_changed.notify_all();
+  }
+
+  void Start() {
+    {
+      const std::lock_guard lock(shared_.sessions_mutex);
+      shared_.sessions.emplace(this, this->weak_from_this());
+    }
+    if constexpr (kTls) {
+      phase_ = Phase::kReading;
+      Lowest().expires_after(shared_.options.header_timeout);
+      stream_.async_handshake(ssl::stream_base::server,
+                              [self = this->shared_from_this()](beast::error_code error) {
+                                if (error) return self->Drop();
+                                self->ReadHeader();
+                              });
+    } else {
+      ReadHeader();
+    }
+  }
+
+  void Abandon() override {
+    if (phase_ == Phase::kReading || phase_ == Phase::kClosing) Drop();
+  }
+
+ private:
+  enum class Phase { kReading, kHandling, kWriting, kClosing };
+
+  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+
+  // Transfers must keep up with the minimum rate once the grace time is over.
+  Clock::time_point Deadline(Clock::time_point start, std::uint64_t bytes) const {
+    const std::uint64_t rate = std::max<std::size_t>(shared_.options.min_transfer_rate, 1);
+    return start + shared_.options.header_timeout +
+           std::chrono::microseconds(bytes / rate * 1000000 + bytes % rate * 1000000 / rate);
+  }
+
+  void ReadHeader() {
+    if (shared_.stopping) return Close();
+    phase_ = Phase::kReading;
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    Lowest().expires_after(shared_.options.header_timeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = this->shared_from_this()](
+                                beast::error_code error, std::size_t) { self->OnHeader(error); });
+  }
+
+  void OnHeader(beast::error_code error) {
+    // A timeout, a reset or a request line that is not HTTP: nobody to answer.
+    if (error) return Drop();
+    const auto& request = parser_->get();
+    version_ = request.version();
+    keep_alive_ = request.keep_alive();
+    if (request.target() != kEndpointPath) {
+      return SendText(http::status::not_found, "Not Found\n");
+    }
+    if (request.method() != http::verb::post) {
+      return SendText(http::status::method_not_allowed,
+                      "Tavrel document server: POST a SOAP sendRequest call here.\n");
+    }
+    const auto declared = parser_->content_length();
+    if (declared && *declared > shared_.options.max_request_bytes) {
+      return SendText(http::status::payload_too_large, "Request too large\n");
+    }
+    soap_action_ = std::string(request["SOAPAction"]);
+    body_ = RequestBody();
+    scanner_ = EnvelopeScanner();
+    received_ = 0;
+    if (beast::iequals(request[http::field::expect], "100-continue")) {
+      auto go_on =
+          std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+      Lowest().expires_after(shared_.options.header_timeout);
+      http::async_write(
+          stream_, *go_on,
+          [self = this->shared_from_this(), go_on](beast::error_code error, std::size_t) {
+            if (error) return self->Drop();
+            self->body_start_ = Clock::now();
+            self->ReadBody();
+          });
+      return;
+    }
+    body_start_ = Clock::now();
+    ReadBody();
+  }
+
+  void ReadBody() {
+    if (parser_->is_done()) return Dispatch();
+    if (!chunk_) chunk_ = std::make_unique<char[]>(kChunkBytes);
+    auto& body = parser_->get().body();
+    body.data = chunk_.get();
+    body.size = kChunkBytes;
+    Lowest().expires_at(Deadline(body_start_, received_));
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                            self->OnBodyPart(error);
+                          });
+  }
+
+  void OnBodyPart(beast::error_code error) {
+    if (error == http::error::need_buffer) error = {};
+    if (error) return Drop();  // cut off, too slow, or a broken chunked encoding
+    const std::size_t got = kChunkBytes - parser_->get().body().size;
+    received_ += got;
+    if (received_ > shared_.options.max_request_bytes) {
+      return SendText(http::status::payload_too_large, "Request too large\n");
+    }
+    try {
+      const std::string_view bytes(chunk_.get(), got);
+      scanner_.Feed(bytes);
+      body_.Append(bytes);
+    } catch (const ServerFault& fault) {
+      return SendSoap(FaultReply(fault.faultcode(), fault.what()), true);
+    } catch (const std::exception& failure) {
+      shared_.options.log(std::string("request failed: ") + failure.what());
+      return SendSoap(FaultReply("Server", "The server could not carry out the request"), true);
+    }
+    ReadBody();
+  }
+
+  void Dispatch() {
+    phase_ = Phase::kHandling;
+    Lowest().expires_never();
+    chunk_.reset();
+    net::post(shared_.workers, [self = this->shared_from_this()] {
+      auto reply = std::make_shared<SoapReplyMessage>(
+          self->shared_.soap.Handle(self->soap_action_, std::move(self->body_), self->client_));
+      net::post(self->shared_.loop, [self, reply] { self->SendSoap(std::move(*reply), false); });
+    });
+  }
+
+  bool CloseAfterReply(bool close) const {
+    // A body not read to its end leaves the connection out of step.
+    return close || !keep_alive_ || shared_.stopping || !parser_ || !parser_->is_done();
+  }
+
+  void SendText(http::status status, std::string text) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, version_);
+    response->set(http::field::content_type, kTextContentType);
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, "POST");
+    response->body() = std::move(text);
+    Send(std::move(response), false);
+  }
+
+  void SendSoap(SoapReplyMessage reply, bool close) {
+    if (reply.document) return SendDocument(std::move(*reply.document), close);
+    auto response = std::make_shared<http::response<http::string_body>>(
+        http::int_to_status(reply.status), version_);
+    response->set(http::field::content_type, kXmlContentType);
+    response->body() = std::move(reply.body);
+    Send(std::move(response), close);
+  }
+
+  void Send(std::shared_ptr<http::response<http::string_body>> response, bool close) {
+    phase_ = Phase::kWriting;
+    close_after_ = CloseAfterReply(close);
+    response->keep_alive(!close_after_);
+    response->prepare_payload();
+    Lowest().expires_at(Deadline(Clock::now(), response->body().size()));
+    http::async_write(stream_, *response,
+                      [self = this->shared_from_this(), response](
+                          beast::error_code error, std::size_t) { self->AfterReply(error); });
+  }
+
+  // getContent: the header, then the document escaped piece by piece as the client takes it.
+  void SendDocument(DocumentReply document, bool close) {
+    phase_ = Phase::kWriting;
+    close_after_ = CloseAfterReply(close);
+    document_.emplace(std::move(document));
+    document_response_.emplace(http::status::ok, version_);
+    document_response_->set(http::field::content_type, kXmlContentType);
+    document_response_->keep_alive(!close_after_);
+    document_response_->content_length(document_->size());
+    document_response_->body().data = nullptr;
+    document_response_->body().more = true;
+    document_serializer_.emplace(*document_response_);
+    write_start_ = Clock::now();
+    sent_ = 0;
+    Lowest().expires_at(Deadline(write_start_, 0));
+    http::async_write_header(
+        stream_, *document_serializer_,
+        [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+          if (error) return self->Drop();
+          self->WriteDocumentPiece();
+        });
+  }
+
+  void WriteDocumentPiece() {
+    std::string_view piece;
+    try {
+      piece = document_->Next();
+    } catch (const std::exception& failure) {
+      // The status line is out already: all that is left is to cut the reply short.
+      shared_.options.log(std::string("reading a document failed: ") + failure.what());
+      return Drop();
+    }
+    auto& body = document_response_->body();
+    body.data = piece.empty() ? nullptr : const_cast<char*>(piece.data());
+    body.size = piece.size();
+    body.more = !piece.empty();
+    Lowest().expires_at(Deadline(write_start_, sent_));
+    http::async_write(stream_, *document_serializer_,
+                      [self = this->shared_from_this(), last = piece.empty()](
+                          beast::error_code error, std::size_t written) {
+                        if (error == http::error::need_buffer) error = {};
+                        if (error) return self->Drop();
+                        self->sent_ += written;
+                        if (last) return self->AfterReply({});
+                        self->WriteDocumentPiece();
+                      });
+  }
+
+  void AfterReply(beast::error_code error) {
+    document_serializer_.reset();
+    document_response_.reset();
+    document_.reset();
+    if (error) return Drop();
+    if (close_after_) return Close();
+    ReadHeader();
+  }
+
+  // Ends the connection politely: TLS close_notify, or a half close and a short drain.
+  void Close() {
+    phase_ = Phase::kClosing;
+    Lowest().expires_after(kCloseTimeout);
+    if constexpr (kTls) {
+      stream_.async_shutdown(
+          [self = this->shared_from_this()](beast::error_code) { self->Drop(); });
+    } else {
+      beast::error_code ignored;
+      Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+      Drain();
+    }
+  }
+
+  void Drain() {
+    if (!chunk_) chunk_ = std::make_unique<char[]>(kChunkBytes);
+    Lowest().async_read_some(
+        net::buffer(chunk_.get(), kChunkBytes),
+        [self = this->shared_from_this()](beast::error_code error, std::size_t got) {
+          self->drained_ += got;
+          if (error || self->drained_ > kMaxDrainBytes) return self->Drop();
+          self->Drain();
+        });
+  }
+
+  void Drop() {
+    phase_ = Phase::kClosing;
+    beast::error_code ignored;
+    Lowest().socket().close(ignored);
+  }
+
+  Shared& shared_;
+  Stream stream_;
+  std::string client_;
+  Phase phase_ = Phase::kReading;
+  beast::flat_buffer buffer_{kHeaderLimit + kChunkBytes};
+  std::optional<http::request_parser<http::buffer_body>> parser_;
+  unsigned version_ = 11;
+  bool keep_alive_ = false;
+  bool close_after_ = false;
+  std::string soap_action_;
+  std::unique_ptr<char[]> chunk_;
+  RequestBody body_;
+  EnvelopeScanner scanner_;
+  std::uint64_t received_ = 0;
+  Clock::time_point body_start_;
+  std::optional<DocumentReply> document_;
+  std::optional<http::response<http::buffer_body>> document_response_;
+  std::optional<http::response_serializer<http::buffer_body>> document_serializer_;
+  Clock::time_point write_start_;
+  std::uint64_t sent_ = 0;
+  std::size_t drained_ = 0;
+};
+
+class BeastServer final : public RunningServer {
+ public:
+  explicit BeastServer(const ServerOptions& options)
+      : shared_(options), acceptor_(shared_.loop), retry_(shared_.loop) {
+    // Uploads cut short by a crash leave their temporaries behind; none is in progress yet.
+    if (const std::size_t stale = shared_.store.RemoveStaleUploads()) {
+      shared_.options.log("removed " + std::to_string(stale) + " unfinished upload file(s)");
+    }
     const bool tls = !options.cert_file.empty() || !options.key_file.empty();
     if (tls) {
       if (options.cert_file.empty() || options.key_file.empty()) {
         throw std::runtime_error("HTTPS needs both a certificate and a key");
       }
-      http_ =
-          std::make_unique<httplib::SSLServer>(options.cert_file.c_str(), options.key_file.c_str());
-      if (!http_->is_valid()) {
+      auto& context = shared_.tls.emplace(ssl::context::tls_server);
+      context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                          ssl::context::no_tlsv1_1);
+      beast::error_code error;
+      context.use_certificate_chain_file(options.cert_file.string(), error);
+      if (!error) context.use_private_key_file(options.key_file.string(), ssl::context::pem, error);
+      if (error) {
         throw std::runtime_error("cannot load the certificate " + options.cert_file.string() +
                                  " or the key " + options.key_file.string());
       }
-    } else {
-      http_ = std::make_unique<httplib::Server>();
     }
-    http_->set_payload_max_length(options.max_request_bytes);
-    http_->set_tcp_nodelay(true);
-    http_->Post(kEndpointPath,
-                [this](const httplib::Request& request, httplib::Response& response,
-                       const httplib::ContentReader& reader) { Serve(request, response, reader); });
-    http_->Get(kEndpointPath, [](const httplib::Request&, httplib::Response& response) {
-      response.status = 405;
-      response.set_header("Allow", "POST");
-      response.set_content("Tavrel document server: POST a SOAP sendRequest call here.\n",
-                           "text/plain; charset=utf-8");
-    });
-
     const std::string& address = options.bind_address;
-    port_ = options.port == 0 ? http_->bind_to_any_port(address)
-                              : (http_->bind_to_port(address, options.port) ? options.port : -1);
-    if (port_ <= 0) {
+    beast::error_code error;
+    const tcp::endpoint endpoint(net::ip::make_address(address, error),
+                                 static_cast<unsigned short>(options.port));
+    if (!error) acceptor_.open(endpoint.protocol(), error);
+    if (!error) acceptor_.set_option(net::socket_base::reuse_address(true), error);
+    if (!error) acceptor_.bind(endpoint, error);
+    if (!error) acceptor_.listen(net::socket_base::max_listen_connections, error);
+    if (error) {
       throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(options.port));
     }
+    port_ = acceptor_.local_endpoint().port();
     base_url_ = std::string(tls ? "https" : "http") + "://" +
                 (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" +
                 std::to_string(port_);
-    thread_ = std::thread([this] {
-      http_->listen_after_bind();
-      listen_returned_ = true;
-    });
-    // stop() only takes effect once the loop runs, so wait for it here.
-    while (!http_->is_running() && !listen_returned_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    Accept();
+    thread_ = std::thread([this] { shared_.loop.run(); });
   }
 
-  ~HttpServer() override { Stop(); }
+  ~BeastServer() override { Stop(); }
 
   int port() const override { return port_; }
   std::string base_url() const override { return base_url_; }
 
   void Stop() override {
     if (!thread_.joinable()) return;
-    http_->stop();
+    net::post(shared_.loop, [this] {
+      shared_.stopping = true;
+      beast::error_code ignored;
+      acceptor_.close(ignored);
+      retry_.cancel();
+      std::vector<std::shared_ptr<SessionBase>> open;
+      {
+        const std::lock_guard lock(shared_.sessions_mutex);
+        for (const auto& [raw, session] : shared_.sessions) {
+          if (auto alive = session.lock()) open.push_back(std::move(alive));
+        }
+      }
+      for (const auto& session : open) session->Abandon();
+    });
+    {
+      std::unique_lock lock(shared_.sessions_mutex);
+      shared_.sessions_changed.wait_for(lock, kStopTimeout,
+                                        [&] { return shared_.sessions.empty(); });
+    }
+    shared_.workers.join();
+    work_.reset();
+    shared_.loop.stop();
     thread_.join();
   }
 
  private:
-  void Serve(const httplib::Request& request, httplib::Response& response,
-             const httplib::ContentReader& reader) {
-    // The body is read into a buffer owned here, so the envelope can be parsed in place.
-    const std::uint64_t declared = request.get_header_value<std::uint64_t>("Content-Length");
-    bool too_large = declared > max_request_bytes_;
-    std::string body;
-    if (!too_large) body.reserve(static_cast<std::size_t>(declared));
-    const bool complete = !too_large && reader([&](const char* data, std::size_t length) {
-      too_large = length > max_request_bytes_ - body.size();
-      if (!too_large) body.append(data, length);
-      return !too_large;
-    });
-    if (!complete) {
-      // Refused as a plain HTTP error: the call was never read, so there is nothing to answer.
-      response.status = too_large ? 413 : 400;
-      response.set_content(too_large ? "Request too large\n" : "Incomplete request\n",
-                           "text/plain; charset=utf-8");
-      return;
-    }
-    try {
-      if (!IsOurSoapAction(request.get_header_value("SOAPAction"))) {
-        throw ServerFault(
-            "Missing or unknown SOAPAction header; expected " + std::string(kSoapAction),
-            ServerFault::Code::kClient);
+  void Accept() {
+    acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
+      if (!acceptor_.is_open()) return;
+      if (error) {
+        // Out of descriptors, most likely: try again shortly instead of spinning.
+        retry_.expires_after(std::chrono::milliseconds(50));
+        retry_.async_wait([this](beast::error_code waited) {
+          if (!waited) Accept();
+        });
+        return;
       }
-      const SoapCall call(body);
-      Answer answer = dispatcher_.Handle(call.request(), call.content());
-      response.body =
-          answer.document ? BuildDocumentReply(*answer.document) : BuildSoapReply(answer.text);
-      response.status = 200;
-    } catch (const ServerFault& fault) {
-      response.body = BuildSoapFault(fault.faultcode(), fault.what());
-      response.status = 500;
-    } catch (const std::exception& failure) {
-      std::cerr << "tavrel-server: request failed: " << failure.what() << std::endl;
-      response.body = BuildSoapFault("Server", "The server could not carry out the request");
-      response.status = 500;
-    }
-    response.set_header("Content-Type", kXmlContentType);
+      std::size_t open = 0;
+      {
+        const std::lock_guard lock(shared_.sessions_mutex);
+        open = shared_.sessions.size();
+      }
+      if (open < shared_.options.max_connections) {
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::string client = socket.remote_endpoint(ignored).address().to_string();
+        if (shared_.tls) {
+          std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+              shared_, std::move(socket), std::move(client))
+              ->Start();
+        } else {
+          std::make_shared<Session<beast::tcp_stream>>(shared_, std::move(socket),
+                                                       std::move(client))
+              ->Start();
+        }
+      }
+      Accept();
+    });
   }
 
-  DocumentStore store_;
-  UserStore users_;
-  RequestDispatcher dispatcher_;
-  std::unique_ptr<httplib::Server> http_;
-  std::size_t max_request_bytes_;
+  Shared shared_;
+  tcp::acceptor acceptor_;
+  net::steady_timer retry_;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> work_{
+      shared_.loop.get_executor()};
   int port_ = -1;
   std::string base_url_;
-  std::atomic<bool> listen_returned_{false};
   std::thread thread_;
 };
 
 }  // namespace
 
 std::unique_ptr<RunningServer> StartServer(const ServerOptions& options) {
-  return std::make_unique<HttpServer>(options);
+  return std::make_unique<BeastServer>(options);
 }
 
 }  // namespace tavrel

@@ -1,10 +1,14 @@
 // The document server: answers sendRequest over HTTP(S) on its own threads.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "server/server_log.h"
+#include "server/user_store.h"
 
 namespace tavrel {
 
@@ -20,6 +24,17 @@ struct ServerOptions {
   std::filesystem::path key_file;
   // Requests with a larger body are refused with HTTP 413.
   std::size_t max_request_bytes = std::size_t{512} << 20;
+  // A request head (and the TLS handshake) must arrive within this time of the connection
+  // opening or the previous reply; a connection that idles longer is closed.
+  std::chrono::milliseconds header_timeout{std::chrono::seconds(10)};
+  // After a grace of header_timeout, request bodies and replies must move at least this many
+  // bytes per second on average, else the connection is dropped.
+  std::size_t min_transfer_rate = 2048;
+  // Connections beyond this are closed as they arrive.
+  std::size_t max_connections = 10000;
+  LoginLimits login_limits;
+  // Failed logins, a broken users file and other news for the operator.
+  LogSink log = StandardErrorLog();
 };
 
 class RunningServer {
@@ -29,7 +44,9 @@ class RunningServer {
   virtual int port() const = 0;
   // "http://ADDRESS:PORT" or "https://ADDRESS:PORT".
   virtual std::string base_url() const = 0;
-  // Stops accepting, finishes the requests in progress and joins the threads; idempotent.
+  // Stops accepting and drops requests still arriving; requests already being carried out are
+  // finished and answered (each reply bounded by the transfer deadlines), then the threads are
+  // joined; idempotent.
   virtual void Stop() = 0;
 };
 

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -89,6 +92,30 @@ void WriteFileAtomically(const fs::path& target, const std::string& text) {
   }
 }
 
+// A hash of a random password with the same cost as like (an Argon2 string); checking an unknown
+// name against it takes as long as checking a known one.
+std::string DummyHashLike(const std::string& like) {
+  unsigned long long opslimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+  std::size_t memlimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+  unsigned long long memory_kib = 0, passes = 0;
+  const std::size_t m = like.find("$m="), t = like.find(",t=");
+  if (m != std::string::npos && t != std::string::npos &&
+      std::sscanf(like.c_str() + m, "$m=%llu,t=%llu", &memory_kib, &passes) == 2 &&
+      passes >= crypto_pwhash_OPSLIMIT_MIN && passes <= crypto_pwhash_OPSLIMIT_MAX &&
+      memory_kib * 1024 >= crypto_pwhash_MEMLIMIT_MIN && memory_kib <= (1ULL << 32)) {
+    opslimit = passes;
+    memlimit = static_cast<std::size_t>(memory_kib * 1024);
+  }
+  unsigned char secret[16];
+  randombytes_buf(secret, sizeof secret);
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(hash, reinterpret_cast<const char*>(secret), sizeof secret, opslimit,
+                        memlimit) != 0) {
+    throw std::runtime_error("out of memory while hashing the password");
+  }
+  return hash;
+}
+
 }  // namespace
 
 void AddUser(const fs::path& users_file, std::string_view name, std::string_view password,
@@ -123,28 +150,61 @@ void AddUser(const fs::path& users_file, std::string_view name, std::string_view
   WriteFileAtomically(users_file, text);
 }
 
-UserStore::UserStore(fs::path users_file) : users_file_(std::move(users_file)) {
+UserStore::UserStore(fs::path users_file, LogSink log, LoginLimits limits)
+    : users_file_(std::move(users_file)),
+      log_(std::move(log)),
+      limits_(limits),
+      check_slots_(std::clamp(limits.concurrent_checks, 1, 1024)) {
   InitSodium();
   randombytes_buf(digest_key_.data(), digest_key_.size());
-  loaded_text_ = ReadUsersText(users_file_);
-  for (UserLine& user : ParseUsers(loaded_text_, users_file_)) {
-    hashes_[std::move(user.name)] = std::move(user.hash);
+  std::string text = ReadUsersText(users_file_);
+  ParseUsers(text, users_file_);  // throws for a malformed file: the server does not start
+  Load(std::move(text));
+}
+
+void UserStore::Load(std::string text) {
+  std::map<std::string, std::string, std::less<>> fresh;
+  for (UserLine& user : ParseUsers(text, users_file_)) {
+    fresh[std::move(user.name)] = std::move(user.hash);
+  }
+  hashes_ = std::move(fresh);
+  loaded_text_ = std::move(text);
+  confirmed_.clear();
+  dummy_hash_ = DummyHashLike(hashes_.empty() ? std::string() : hashes_.begin()->second);
+  struct stat info {};
+  if (::stat(users_file_.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    log_("warning: the users file " + users_file_.string() + " has mode " + mode +
+         ": other users of this machine can read the password hashes; make it 0600");
   }
 }
 
 void UserStore::ReloadIfChanged() {
   // The file is small, so it is simply read again: any edit counts, however quick.
+  std::string text;
   try {
-    std::string text = ReadUsersText(users_file_);
-    if (text == loaded_text_) return;
-    std::map<std::string, std::string, std::less<>> fresh;
-    for (UserLine& user : ParseUsers(text, users_file_)) {
-      fresh[std::move(user.name)] = std::move(user.hash);
+    text = ReadUsersText(users_file_);
+  } catch (const std::runtime_error& failure) {
+    if (readable_ || !hashes_.empty()) {
+      log_(std::string(failure.what()) + ": nobody can log in until it is readable again");
     }
-    hashes_ = std::move(fresh);
+    readable_ = false;
+    hashes_.clear();
+    confirmed_.clear();
+    loaded_text_.clear();
+    return;
+  }
+  if (readable_ && text == loaded_text_) return;
+  readable_ = true;
+  try {
+    Load(text);
+  } catch (const std::runtime_error& failure) {
+    // Fail closed: a half-edited file must not keep a removed user able to log in.
+    hashes_.clear();
+    confirmed_.clear();
     loaded_text_ = std::move(text);
-  } catch (const std::runtime_error&) {
-    // Missing for a moment or half-edited by hand: keep serving with the last good list.
+    log_(std::string(failure.what()) + "; nobody can log in until it is fixed");
   }
 }
 
@@ -156,26 +216,105 @@ UserStore::Digest UserStore::PasswordDigest(std::string_view password) const {
   return digest;
 }
 
-bool UserStore::Verify(std::string_view name, std::string_view password) {
+void UserStore::CountFailure(std::map<std::string, Failures, std::less<>>& table,
+                             std::string_view key, Clock::time_point now) {
+  constexpr std::size_t kMaxRemembered = 10000;
+  constexpr auto kForgetAfter = std::chrono::minutes(15);
+  if (table.size() >= kMaxRemembered) {
+    std::erase_if(table, [&](const auto& item) {
+      return now - item.second.last > kForgetAfter && now >= item.second.blocked_until;
+    });
+    if (table.size() >= kMaxRemembered) {
+      std::erase_if(table, [&](const auto& item) { return now >= item.second.blocked_until; });
+    }
+  }
+  auto found = table.find(key);
+  if (found == table.end()) found = table.emplace(std::string(key), Failures{}).first;
+  Failures& failures = found->second;
+  if (now - failures.last > kForgetAfter) failures.count = 0;
+  failures.last = now;
+  if (++failures.count > limits_.free_failures) {
+    const int doublings = std::min(failures.count - limits_.free_failures - 1, 20);
+    const auto wait = std::min<std::chrono::milliseconds>(
+        limits_.first_backoff * (1LL << doublings), limits_.max_backoff);
+    failures.blocked_until = now + wait;
+  }
+}
+
+bool UserStore::SlowVerify(const std::string& hash, std::string_view password) {
+  // The check slots bound the memory and cores that guessing can take; beyond the waiting
+  // room the check is refused rather than queued without end.
+  struct InFlight {
+    std::atomic<int>& count;
+    ~InFlight() { --count; }
+  };
+  if (++checks_in_flight_ > limits_.concurrent_checks + limits_.waiting_checks) {
+    --checks_in_flight_;
+    throw std::overflow_error("busy");
+  }
+  const InFlight in_flight{checks_in_flight_};
+  check_slots_.acquire();
+  const bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  check_slots_.release();
+  ++slow_checks_;
+  return match;
+}
+
+LoginResult UserStore::Check(std::string_view name, std::string_view password,
+                             std::string_view client_address) {
   const Digest digest = PasswordDigest(password);
   std::string hash;
+  bool known = false;
   {
     std::lock_guard lock(mutex_);
     ReloadIfChanged();
+    if (hashes_.empty()) return {};
     const auto user = hashes_.find(name);
-    if (user == hashes_.end()) return false;
-    hash = user->second;
-    const auto known = confirmed_.find(name);
-    if (known != confirmed_.end() && known->second.hash == hash &&
-        sodium_memcmp(known->second.digest.data(), digest.data(), digest.size()) == 0) {
-      return true;
+    known = user != hashes_.end();
+    hash = known ? user->second : dummy_hash_;
+    const auto confirmed = known ? confirmed_.find(name) : confirmed_.end();
+    if (confirmed != confirmed_.end() && confirmed->second.hash == hash &&
+        sodium_memcmp(confirmed->second.digest.data(), digest.data(), digest.size()) == 0) {
+      return {LoginOutcome::kAccepted};
+    }
+    const Clock::time_point now = Clock::now();
+    Clock::time_point blocked_until = now;
+    for (const auto* table : {&user_failures_, &address_failures_}) {
+      const auto found = table->find(table == &user_failures_ ? name : client_address);
+      if (found != table->end())
+        blocked_until = std::max(blocked_until, found->second.blocked_until);
+    }
+    if (blocked_until > now) {
+      const auto wait = std::chrono::ceil<std::chrono::seconds>(blocked_until - now);
+      return {LoginOutcome::kBackingOff, wait};
     }
   }
   // The slow check runs unlocked so that other requests go on meanwhile.
-  if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0) return false;
+  bool match = false;
+  try {
+    match = SlowVerify(hash, password) && known;
+  } catch (const std::overflow_error&) {
+    return {LoginOutcome::kBusy};
+  }
   std::lock_guard lock(mutex_);
-  confirmed_[std::string(name)] = Confirmed{hash, digest};
-  return true;
+  const auto still = hashes_.find(name);
+  if (match && still != hashes_.end() && still->second == hash) {
+    confirmed_[std::string(name)] = Confirmed{hash, digest};
+    if (const auto failures = user_failures_.find(name); failures != user_failures_.end()) {
+      user_failures_.erase(failures);
+    }
+    return {LoginOutcome::kAccepted};
+  }
+  const Clock::time_point now = Clock::now();
+  CountFailure(user_failures_, name, now);
+  CountFailure(address_failures_, client_address, now);
+  log_("failed login for user \"" + Printable(name) + "\"" +
+       (client_address.empty() ? std::string() : " from " + std::string(client_address)));
+  return {};
+}
+
+bool UserStore::Verify(std::string_view name, std::string_view password) {
+  return Check(name, password, "").outcome == LoginOutcome::kAccepted;
 }
 
 }  // namespace tavrel

@@ -4,11 +4,17 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <string_view>
+
+#include "server/server_log.h"
 
 namespace tavrel {
 
@@ -23,33 +29,89 @@ enum class HashStrength {
 void AddUser(const std::filesystem::path& users_file, std::string_view name,
              std::string_view password, HashStrength strength = HashStrength::kInteractive);
 
+// How hard password guessing is made.
+struct LoginLimits {
+  // Failed logins of one user name, or from one client address, before they must wait.
+  int free_failures = 5;
+  // The first wait; it doubles with every further failure up to max_backoff.
+  std::chrono::milliseconds first_backoff{1000};
+  std::chrono::milliseconds max_backoff{std::chrono::minutes(5)};
+  // Slow password hashes computed at once (each takes 64 MiB and ~100 ms of a core), and how
+  // many more may wait for their turn before further checks are refused as busy.
+  int concurrent_checks = 2;
+  int waiting_checks = 64;
+};
+
+enum class LoginOutcome {
+  kAccepted,
+  kRefused,     // unknown user, wrong password, or no usable users file
+  kBackingOff,  // too many recent failures for this user name or client address
+  kBusy,        // too many password checks waiting
+};
+
+struct LoginResult {
+  LoginOutcome outcome = LoginOutcome::kRefused;
+  std::chrono::seconds retry_after{0};  // kBackingOff: how long until the next attempt counts
+};
+
 // Checks credentials against the users file; safe to use from several threads at once.
 class UserStore {
  public:
   // Loads the file; throws std::runtime_error when it is missing, unreadable or malformed.
-  explicit UserStore(std::filesystem::path users_file);
+  explicit UserStore(std::filesystem::path users_file, LogSink log = StandardErrorLog(),
+                     LoginLimits limits = {});
 
-  // True when the user exists and the password matches. Picks up a changed file first (a
-  // broken new version keeps the old list in force).
+  // Accepts credentials that match the users file as it is now: a changed file is read again
+  // first, and a file that is missing, unreadable or malformed lets nobody in (and says so in
+  // the log once) until it is fixed. Unknown names cost one slow hash like known ones. Credentials
+  // that once matched are remembered (as a keyed digest) and pass without the slow hash, even
+  // while their name is backing off; failures are logged without the password.
+  LoginResult Check(std::string_view name, std::string_view password,
+                    std::string_view client_address);
+  // Check from no particular address; true when accepted.
   bool Verify(std::string_view name, std::string_view password);
+
+  // How many slow password hashes were computed so far.
+  std::uint64_t slow_checks() const { return slow_checks_; }
 
  private:
   using Digest = std::array<unsigned char, 32>;
+  using Clock = std::chrono::steady_clock;
   struct Confirmed {
     std::string hash;  // the hash the password was checked against
     Digest digest;     // keyed digest of that password
   };
+  struct Failures {
+    int count = 0;
+    Clock::time_point last{};
+    Clock::time_point blocked_until{};
+  };
   void ReloadIfChanged();
+  void Load(std::string text);
   Digest PasswordDigest(std::string_view password) const;
+  // Counts one failure for key; returns nothing.
+  void CountFailure(std::map<std::string, Failures, std::less<>>& table, std::string_view key,
+                    Clock::time_point now);
+  bool SlowVerify(const std::string& hash, std::string_view password);
 
   std::filesystem::path users_file_;
+  LogSink log_;
+  LoginLimits limits_;
   std::mutex mutex_;
   std::map<std::string, std::string, std::less<>> hashes_;
   std::string loaded_text_;  // the file as last read, to notice any change
+  bool readable_ = true;     // false while the file cannot be read
+  // Checked for names that do not exist, with the cost of the users' own hashes.
+  std::string dummy_hash_;
   // Every request carries the password, and a slow hash per request would make the server
   // crawl: passwords once verified are remembered as digests under a per-process random key.
   std::map<std::string, Confirmed, std::less<>> confirmed_;
   std::array<unsigned char, 32> digest_key_{};
+  std::map<std::string, Failures, std::less<>> user_failures_;
+  std::map<std::string, Failures, std::less<>> address_failures_;
+  std::counting_semaphore<1024> check_slots_;
+  std::atomic<int> checks_in_flight_{0};
+  std::atomic<std::uint64_t> slow_checks_{0};
 };
 
 }  // namespace tavrel

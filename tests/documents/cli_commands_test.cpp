@@ -81,7 +81,8 @@ TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
   EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>\xC3\xA9\xC3\xBF</Workbook>");
 
   fs::remove(book_work / "budget.xml");
-  const Result opened = Norvane({"open", "--answers", Answers("open budget.xml\n")});
+  const Result opened =
+      Norvane({"open", "--host", "memory", "--answers", Answers("open budget.xml\n")});
   EXPECT_EQ(opened.status, 0) << opened.out;
   EXPECT_NE(opened.out.find("spreadsheet: open " + (book_work / "budget.xml").string() +
                             " read-write\nspreadsheet: show\n"),
@@ -91,8 +92,8 @@ TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
 }
 
 TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
-  const Result r =
-      Norvane({"open", "--answers", Answers("cd archive\nopen missing.rtf\ncancel\n")});
+  const Result r = Norvane(
+      {"open", "--host", "memory", "--answers", Answers("cd archive\nopen missing.rtf\ncancel\n")});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("File missing.rtf does not exist in the current FOLDER."), std::string::npos)
       << r.out;
@@ -100,7 +101,7 @@ TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
 }
 
 TEST_F(DocumentCommands, RefusesAnUnknownStepWithItsLine) {
-  const Result r = Norvane({"open", "--answers", Answers("jump /\n")});
+  const Result r = Norvane({"open", "--host", "memory", "--answers", Answers("jump /\n")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(":6: unknown step \"jump\""), std::string::npos) << r.out;
 }

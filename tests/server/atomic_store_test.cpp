@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "server/document_store.h"
 #include "server/scratch_server.h"
 #include "soap_test_client.h"
 
@@ -44,8 +47,8 @@ TEST(AtomicStoreTest, FailedUploadLeavesTheOldDocument) {
   ASSERT_EQ(caller.SaveFile("/", "memo.rtf", 100, old_text).answer, "OK");
 
   {
-    const FileSizeLimit limit(64 * 1024);
-    const auto reply = caller.SaveFile("/", "memo.rtf", 200, std::string(256 * 1024, 'n'));
+    const FileSizeLimit limit(32 * 1024);
+    const auto reply = caller.SaveFile("/", "memo.rtf", 200, std::string(48 * 1024, 'n'));
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.fault, "Could not store \"memo.rtf\": File too large");
   }
@@ -106,6 +109,30 @@ TEST(AtomicStoreTest, ConcurrentUploadsOfOneNameLeaveOneWholeDocument) {
   EXPECT_EQ(caller.GetFiles("/").answer, "<files><file name=\"shared.doc\" type=\"" +
                                              std::to_string(type_of_writer(writer)) +
                                              "\" access=\"7\"/></files>");
+}
+
+TEST(AtomicStoreTest, StaleUploadTemporariesAreRemovedOnRequest) {
+  ScratchServer server;
+  SoapCaller caller(server);
+  ASSERT_EQ(caller.CreateFolder("/", "sub").answer, "OK");
+  ASSERT_EQ(caller.SaveFile("/sub", "upload-keep12", 100, "a document").answer, "OK");
+  const fs::path top = server.store() / ".tavrel", sub = server.store() / "sub" / ".tavrel";
+  fs::create_directories(top);
+  for (const fs::path& leftover :
+       {top / "upload-Ab3dE9", sub / "upload-zzzzzz", sub / "type-Q1w2E3"}) {
+    std::ofstream(leftover) << "half an upload";
+  }
+  std::ofstream(sub / "upload-notmine") << "not one of ours";
+
+  EXPECT_EQ(DocumentStore(server.store()).RemoveStaleUploads(), 3u);
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(server.store())) {
+    if (entry.is_regular_file()) left.push_back(fs::relative(entry.path(), server.store()));
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"sub/.tavrel/types/upload-keep12",
+                                            "sub/.tavrel/upload-notmine", "sub/upload-keep12"}));
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "raw_connection.h"
 #include "server/user_store.h"
 #include "soap_test_client.h"
 
@@ -67,6 +72,18 @@ class Command {
     return line;
   }
   void Signal(int signal) { kill(pid_, signal); }
+  // The exit status, or -1 when it did not exit normally, or -2 when it still runs after limit
+  // (then it is killed).
+  int WaitFor(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) return -2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // The exit status, or -1 when it did not exit normally.
   int Wait() {
     int status = 0;
@@ -108,8 +125,14 @@ TEST_F(CommandTest, DemoStoreIsServedUntilSigterm) {
   EXPECT_EQ(demo.ReadLine(), "user: demo  password: demo");
   ASSERT_EQ(demo.Wait(), 0);
 
+  // An upload cut short by a crash of an earlier run is cleaned up at start.
+  const fs::path leftover = folder_ / "store" / "Shared" / ".tavrel" / "upload-x1Y2z3";
+  std::ofstream(leftover) << "half";
+  ASSERT_TRUE(fs::exists(leftover));
+
   Command serve({"serve", "--port", "0", "--store", store, "--users", users});
   const std::string line = serve.ReadLine();
+  EXPECT_FALSE(fs::exists(leftover));
   std::smatch match;
   ASSERT_TRUE(
       std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
@@ -138,8 +161,14 @@ TEST_F(CommandTest, DemoStoreIsServedUntilSigterm) {
   EXPECT_EQ(slides.rfind("<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAECAwQF", 0), 0u);
   EXPECT_EQ(slides.substr(slides.size() - 14), "/P3+/w==</ppt>");
 
+  // Stalled clients do not hold up the stop.
+  std::vector<std::unique_ptr<testing::RawConnection>> stalled;
+  for (int i = 0; i < 20; ++i) {
+    stalled.push_back(std::make_unique<testing::RawConnection>(std::stoi(match[1].str())));
+    stalled.back()->Send("POST /servlet/XMLSOAPRouter HTTP/1.1\r\nHost: x\r\n");
+  }
   serve.Signal(SIGTERM);
-  EXPECT_EQ(serve.Wait(), 0);
+  EXPECT_EQ(serve.WaitFor(std::chrono::seconds(5)), 0);
 }
 
 TEST_F(CommandTest, ServeRefusesAMissingStore) {

@@ -174,6 +174,21 @@ TEST_F(OperationsTest, WrongCredentialsAreRefusedForEveryOperation) {
   EXPECT_FALSE(fs::exists(server_.store() / "New"));
 }
 
+TEST(LoginBackoffTest, RepeatedGuessesAreToldToWait) {
+  ScratchServer server(
+      {.login_limits = {.free_failures = 1, .first_backoff = std::chrono::minutes(10)}});
+  SoapCaller caller(server);
+  auto list_as = [&](const std::string& password) {
+    return caller.Call("getFiles",
+                       {{"dir", "/"}, {"username", server.user()}, {"password", password}});
+  };
+  EXPECT_EQ(list_as("guess 1").fault, "Invalid user name or password");
+  EXPECT_EQ(list_as("guess 2").fault, "Invalid user name or password");
+  const SoapReply waiting = list_as(server.password());
+  EXPECT_EQ(waiting.status, 500);
+  EXPECT_EQ(waiting.fault, "Too many failed logins; try again in 300 s");
+}
+
 TEST_F(OperationsTest, PathsNeverLeaveTheStore) {
   // The users file lies beside the store folder: "../users" would reach it.
   const fs::path users = server_.store().parent_path() / "users";
@@ -242,6 +257,70 @@ TEST_F(OperationsTest, SymbolicLinksAreNeitherListedNorFollowed) {
   EXPECT_EQ(caller_.Delete("/", "users-link", 100).fault, "Not found: \"users-link\"");
   EXPECT_EQ(ReadFile(outside / "users"), users_before);
   EXPECT_FALSE(fs::exists(outside / "x"));
+}
+
+TEST_F(OperationsTest, LinksInTheMetadataFolderAreNotFollowed) {
+  const fs::path outside = server_.store().parent_path() / "outside";
+  fs::create_directory(outside);
+  std::ofstream(outside / "victim.rtf") << "keep me";
+
+  // The whole metadata folder a link: uploads must not land outside.
+  fs::create_directory_symlink(outside, server_.store() / ".tavrel");
+  EXPECT_NE(caller_.SaveFile("/", "new.rtf", 100, "x").fault.find("Could not store \"new.rtf\""),
+            std::string::npos);
+  EXPECT_EQ(caller_.SaveFile("/", "victim.rtf", 100, "owned").status, 500);
+
+  // Only its types folder a link: type records must neither overwrite nor delete outside.
+  ASSERT_EQ(caller_.CreateFolder("/", "a").answer, "OK");
+  fs::create_directory(server_.store() / "a" / ".tavrel");
+  fs::create_directory_symlink(outside, server_.store() / "a" / ".tavrel" / "types");
+  EXPECT_EQ(caller_.SaveFile("/a", "victim.rtf", 100, "owned").status, 500);
+  std::ofstream(server_.store() / "a" / "victim.rtf") << "by hand";
+  EXPECT_EQ(caller_.GetFiles("/a").answer,
+            "<files><file name=\"victim.rtf\" type=\"100\" access=\"7\"/></files>");
+  EXPECT_EQ(caller_.Delete("/a", "victim.rtf", 100).answer, "OK");
+  // Deleting the folder removes the link itself, not what it points to.
+  EXPECT_EQ(caller_.Delete("/", "a", 1).answer, "OK");
+
+  EXPECT_EQ(ReadFile(outside / "victim.rtf"), "keep me");
+  std::vector<std::string> outside_names;
+  for (const auto& entry : fs::directory_iterator(outside)) {
+    outside_names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(outside_names, std::vector<std::string>{"victim.rtf"});
+}
+
+TEST_F(OperationsTest, NamesWithControlCharactersAreRefusedAndNotListed) {
+  ASSERT_EQ(caller_.CreateFolder("/", "a").answer, "OK");
+  const std::pair<std::string, const char*> cases[] = {
+      {"\x1b[31mred", "U+001B"},
+      {"two\rlines", "U+000D"},
+      {"two\nlines", "U+000A"},
+      {"tab\there", "U+0009"},
+      {"bell\x07", "U+0007"},
+      {"del\x7f", "U+007F"},
+      {"c1 \xC2\x9B", "U+009B"},
+      {"next\xC2\x85", "U+0085"},
+      {"cod.\xE2\x80\xAE"
+       "fdp",
+       "U+202E"},
+      {"\xE2\x81\xA6isolate", "U+2066"},
+      {"mark\xE2\x80\x8F", "U+200F"},
+      {"arabic\xD8\x9C", "U+061C"},
+  };
+  for (const auto& [name, code] : cases) {
+    SCOPED_TRACE(code);
+    const std::string why = std::string("control character ") + code + " is not allowed";
+    EXPECT_EQ(caller_.SaveFile("/", name, 100, "x").fault, "Invalid name: " + why);
+    EXPECT_EQ(caller_.CreateFolder("/", name).fault, "Invalid name: " + why);
+    EXPECT_EQ(caller_.GetContent("/", name).fault, "Invalid name: " + why);
+    EXPECT_EQ(caller_.GetFiles("/a/" + name).fault, "Invalid folder path: " + why);
+  }
+  // Put in by hand, such names are not listed.
+  std::ofstream(server_.store() / "a" / "\x1b]0;title\x07.rtf") << "x";
+  std::ofstream(server_.store() / "a" / "plain \xC3\xA9.rtf") << "x";
+  EXPECT_EQ(caller_.GetFiles("/a").answer,
+            "<files><file name=\"plain \xC3\xA9.rtf\" type=\"100\" access=\"7\"/></files>");
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "server/scratch_server.h"
 #include "soap_test_client.h"
@@ -82,11 +84,108 @@ TEST_F(UserStoreTest, ChangedFileIsPickedUpAndOldPasswordsStopWorking) {
   EXPECT_FALSE(store.Verify("anna", "first"));
   EXPECT_TRUE(store.Verify("anna", "second"));
   EXPECT_TRUE(store.Verify("ben", "third"));
+}
 
-  // A broken edit keeps the last good list in force.
-  std::ofstream(users_, std::ios::app) << "garbage line\n";
-  EXPECT_TRUE(store.Verify("ben", "third"));
-  EXPECT_FALSE(store.Verify("ben", "wrong"));
+// Collects the log lines of a store.
+struct LogLines {
+  std::vector<std::string> lines;
+  LogSink sink() {
+    return [this](std::string_view line) { lines.emplace_back(line); };
+  }
+  bool Has(std::string_view part) const {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(part) != std::string::npos;
+    });
+  }
+};
+
+TEST_F(UserStoreTest, BrokenOrMissingFileLetsNobodyIn) {
+  AddUser(users_, "anna", "first", HashStrength::kMinimal);
+  AddUser(users_, "ben", "second", HashStrength::kMinimal);
+  LogLines log;
+  UserStore store(users_, log.sink());
+  ASSERT_TRUE(store.Verify("anna", "first"));
+  ASSERT_TRUE(store.Verify("ben", "second"));
+
+  // One edit removes ben and adds a malformed line: nobody gets in, not even from memory.
+  const std::string good = UsersText();
+  std::ofstream(users_) << good.substr(0, good.find('\n') + 1) << "garbage line\n";
+  EXPECT_FALSE(store.Verify("ben", "second"));
+  EXPECT_FALSE(store.Verify("anna", "first"));
+  EXPECT_TRUE(log.Has("line 2: expected name:argon2-hash; nobody can log in until it is fixed"));
+
+  std::ofstream(users_) << good;
+  EXPECT_TRUE(store.Verify("anna", "first"));
+
+  fs::remove(users_);
+  EXPECT_FALSE(store.Verify("anna", "first"));
+  EXPECT_TRUE(log.Has("nobody can log in until it is readable again"));
+  std::ofstream(users_) << good;
+  EXPECT_TRUE(store.Verify("ben", "second"));
+}
+
+TEST_F(UserStoreTest, FileOthersCanReadIsWarnedAbout) {
+  AddUser(users_, "anna", "first", HashStrength::kMinimal);
+  LogLines quiet;
+  UserStore{users_, quiet.sink()};
+  EXPECT_EQ(quiet.lines, std::vector<std::string>{});
+
+  fs::permissions(users_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  LogLines log;
+  UserStore{users_, log.sink()};
+  EXPECT_TRUE(log.Has("has mode 0644"));
+}
+
+TEST_F(UserStoreTest, UnknownNamesCostASlowHashLikeKnownOnes) {
+  AddUser(users_, "anna", "first", HashStrength::kMinimal);
+  LogLines log;
+  UserStore store(users_, log.sink());
+  for (const char* name : {"anna", "nobody", ""}) {
+    SCOPED_TRACE(name);
+    const std::uint64_t before = store.slow_checks();
+    EXPECT_FALSE(store.Verify(name, "guess"));
+    EXPECT_EQ(store.slow_checks(), before + 1);
+  }
+}
+
+TEST_F(UserStoreTest, RepeatedFailuresBackOffPerUserAndPerAddress) {
+  for (const char* name : {"anna", "ben", "carl"}) {
+    AddUser(users_, name, std::string(name) + "-pw", HashStrength::kMinimal);
+  }
+  LogLines log;
+  UserStore store(users_, log.sink(), {.free_failures = 2, .first_backoff = std::chrono::hours(1)});
+  ASSERT_EQ(store.Check("anna", "anna-pw", "10.0.0.1").outcome, LoginOutcome::kAccepted);
+
+  // Three wrong passwords for anna and ben, each from addresses of its own.
+  for (int i = 0; i < 3; ++i) {
+    for (const char* name : {"anna", "ben"}) {
+      const std::string address = std::string(name) + "-host-" + std::to_string(i);
+      EXPECT_EQ(store.Check(name, "wrong\x1b[2J", address).outcome, LoginOutcome::kRefused);
+    }
+  }
+  const LoginResult ben = store.Check("ben", "ben-pw", "10.0.0.2");
+  EXPECT_EQ(ben.outcome, LoginOutcome::kBackingOff);
+  EXPECT_GT(ben.retry_after.count(), 60);  // capped at max_backoff
+  // anna's password was verified before the guessing: she keeps working.
+  EXPECT_EQ(store.Check("anna", "anna-pw", "10.0.0.2").outcome, LoginOutcome::kAccepted);
+
+  // Three wrong guesses from one address, each for another name, stop that address.
+  for (const char* name : {"x", "y", "z"}) {
+    EXPECT_EQ(store.Check(name, "pw", "10.6.6.6").outcome, LoginOutcome::kRefused);
+  }
+  EXPECT_EQ(store.Check("carl", "carl-pw", "10.6.6.6").outcome, LoginOutcome::kBackingOff);
+  EXPECT_EQ(store.Check("carl", "carl-pw", "10.0.0.3").outcome, LoginOutcome::kAccepted);
+
+  // Failures are logged with user and address, control characters escaped, never the password.
+  EXPECT_TRUE(log.Has("failed login for user \"ben\" from ben-host-2"));
+  EXPECT_FALSE(log.Has("wrong"));
+  EXPECT_TRUE(store
+                  .Check("b\x1b"
+                         "en",
+                         "x", "h")
+                  .outcome == LoginOutcome::kRefused);
+  EXPECT_TRUE(log.Has("failed login for user \"b\\x1Ben\" from h"));
 }
 
 TEST(UserStoreServerTest, UserAddedWhileServingCanLogIn) {

@@ -1,0 +1,207 @@
+// Open and save of a 10 MB document of each type through LibreOffice, against a Tavrel server
+// on 127.0.0.1. For each exchange: the routine's whole time, the office's own load or store of
+// the same file in the same format (timed directly over UNO), and the rest, which holds
+// Norvane's conversions and file work plus the network and the server. Medians of 3 runs.
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "automation/shared_state.h"
+#include "documents/session.h"
+#include "bench/documents/exchange_cases.h"
+#include "hosts/libreoffice/libreoffice.h"
+#include "hosts/libreoffice/office_document.h"
+#include "hosts/libreoffice/uno_strings.h"
+#include "server/scratch_server.h"
+#include "tests/libreoffice/test_office.h"
+
+namespace norvane::bench {
+namespace {
+namespace fs = std::filesystem;
+using namespace css;
+using Clock = std::chrono::steady_clock;
+using lo::ToOUString;
+
+constexpr std::size_t kSize = std::size_t{10} << 20;
+
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+beans::PropertyValue Prop(const char* name, const uno::Any& value) {
+  beans::PropertyValue p;
+  p.Name = rtl::OUString::createFromAscii(name);
+  p.Value = value;
+  return p;
+}
+
+uno::Reference<frame::XModel> Load(testing::TestOffice& office, const fs::path& file) {
+  const uno::Reference<frame::XComponentLoader> loader(office.link()->Desktop(),
+                                                       uno::UNO_QUERY_THROW);
+  return uno::Reference<frame::XModel>(
+      loader->loadComponentFromURL(lo::UrlFromPath(file.string()), "_default", 0, {}),
+      uno::UNO_QUERY_THROW);
+}
+
+// A spreadsheet of size bytes in XML Spreadsheet 2003, accents and the euro sign included.
+std::string BigWorkbook(std::size_t size) {
+  std::string book =
+      "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n<Workbook "
+      "xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+      "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"S\">"
+      "<Table>\n";
+  for (unsigned row = 0; book.size() < size; ++row) {
+    book += "<Row>";
+    for (int cell = 0; cell < 6; ++cell)
+      book += "<Cell><Data ss:Type=\"String\">Caf\xC3\xA9 " + std::to_string(row * 6 + cell) +
+              " \xE2\x82\xAC</Data></Cell>";
+    book += "</Row>\n";
+  }
+  return book + "</Table></Worksheet></Workbook>\n";
+}
+
+// An uncompressed BMP of random pixels, about size bytes.
+void WriteNoiseBmp(const fs::path& file, std::size_t size) {
+  const int side = static_cast<int>(std::sqrt(size / 3.0)) & ~3;
+  const std::uint32_t pixels = static_cast<std::uint32_t>(side) * side * 3;
+  std::string bmp(54 + pixels, '\0');
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(side));
+  put32(22, static_cast<std::uint32_t>(side));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, pixels);
+  std::mt19937 gen(5);
+  for (std::size_t i = 54; i < bmp.size(); ++i) bmp[i] = static_cast<char>(gen());
+  std::ofstream(file, std::ios::binary) << bmp;
+}
+
+// A one-slide presentation holding the noise picture, stored as PowerPoint 97.
+void WritePresentation(testing::TestOffice& office, const fs::path& picture, const fs::path& file) {
+  const auto doc = office.NewDocument("simpress");
+  const uno::Reference<lang::XMultiServiceFactory> factory(doc, uno::UNO_QUERY_THROW);
+  const uno::Reference<drawing::XShape> shape(
+      factory->createInstance("com.sun.star.drawing.GraphicObjectShape"), uno::UNO_QUERY_THROW);
+  const beans::PropertyValue where = Prop("URL", uno::Any(lo::UrlFromPath(picture.string())));
+  const uno::Reference<graphic::XGraphic> graphic =
+      graphic::GraphicProvider::create(office.link()->Context())
+          ->queryGraphic(uno::Sequence<beans::PropertyValue>(&where, 1));
+  uno::Reference<beans::XPropertySet>(shape, uno::UNO_QUERY_THROW)
+      ->setPropertyValue("Graphic", uno::Any(graphic));
+  const uno::Reference<drawing::XDrawPagesSupplier> pages(doc, uno::UNO_QUERY_THROW);
+  uno::Reference<drawing::XDrawPage>(pages->getDrawPages()->getByIndex(0), uno::UNO_QUERY_THROW)
+      ->add(shape);
+  shape->setSize(awt::Size(20000, 15000));
+  lo::OfficeDocument(office.link(), doc, lo::Kind::kPresentation).SaveAs(file.string(), 1);
+  uno::Reference<util::XCloseable>(doc, uno::UNO_QUERY_THROW)->close(true);
+}
+
+struct Row {
+  const char* name;
+  double total, office;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+}  // namespace norvane::bench
+
+int main() {
+  using namespace norvane;
+  using namespace norvane::bench;
+  ::setenv("no_proxy", "*", 1);
+  std::string pattern = fs::temp_directory_path() / "norvane-office-bench-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return 1;
+  const fs::path root = pattern;
+  testing::TestOffice office;
+  tavrel::ScratchServer server;
+  fs::create_directories(server.store() / "archive");
+  ExchangeBench bench(root, server.domain(), server.user(), server.password());
+  Session().Office.Hosts = OfficeFactories(office.link());
+
+  // The source documents, made once.
+  const fs::path sources = root / "sources";
+  fs::create_directories(sources);
+  std::ofstream(sources / "big.rtf", std::ios::binary) << bench::WordDocument(kSize);
+  std::ofstream(sources / "big.xml", std::ios::binary) << BigWorkbook(kSize);
+  WriteNoiseBmp(sources / "noise.bmp", kSize);
+  WritePresentation(office, sources / "noise.bmp", sources / "big.ppt");
+
+  std::vector<Row> rows;
+  for (const Case& c : Cases()) {
+    const lo::Kind kind = c.type == doctype::kSpreadsheet    ? lo::Kind::kSpreadsheet
+                          : c.type == doctype::kPresentation ? lo::Kind::kPresentation
+                                                             : lo::Kind::kText;
+    const fs::path local = bench.WorkFolder(c.type) / c.doc_name;
+    std::vector<double> totals, own;
+    for (int run = 0; run < 3; ++run) {
+      office.CloseAll();
+      if (c.save) {
+        const auto doc = Load(office, sources / c.doc_name);
+        lo::OfficeDocument(office.link(), doc, kind).Activate();
+        Session().Office.CallerXLApp = Session().Office.Hosts.spreadsheet();
+        Session().Office.CallerPPTApp = Session().Office.Hosts.presentation();
+        SetUserInterface(&bench.ui);
+        auto start = Clock::now();
+        RunRoutine(bench, c);
+        totals.push_back(Seconds(start));
+        // The office's own store of the same document in the same format.
+        start = Clock::now();
+        lo::OfficeDocument(office.link(), doc, kind).SaveAs((root / c.doc_name).string(),
+                                                             c.type == doctype::kWord ? 6
+                                                             : c.type == doctype::kSpreadsheet
+                                                                 ? 46
+                                                                 : 1);
+        own.push_back(Seconds(start));
+      } else {
+        fs::remove(local);
+        auto start = Clock::now();
+        RunRoutine(bench, c);
+        totals.push_back(Seconds(start));
+        office.CloseAll();
+        start = Clock::now();
+        Load(office, local);
+        own.push_back(Seconds(start));
+      }
+    }
+    rows.push_back({c.name, Median(totals), Median(own)});
+  }
+  std::printf("%-18s %10s %10s %10s %8s\n", "exchange (10 MB)", "whole s", "office s", "rest s",
+              "rest %");
+  for (const Row& r : rows)
+    std::printf("%-18s %10.3f %10.3f %10.3f %7.1f%%\n", r.name, r.total, r.office,
+                r.total - r.office, 100.0 * (r.total - r.office) / r.total);
+  std::printf("rest = Norvane's conversions and file work + the network and the server on "
+              "127.0.0.1\n");
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return 0;
+}

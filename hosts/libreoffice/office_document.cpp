@@ -1,0 +1,191 @@
+// Documents are the desktop's components: their kind is the document service they support,
+// their name and folder come from the file URL they were loaded from or stored to.
+#include "hosts/libreoffice/office_document.h"
+
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XFramesSupplier.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+
+#include "hosts/libreoffice/uno_strings.h"
+
+namespace norvane::lo {
+namespace {
+using namespace css;
+
+struct KindInfo {
+  const char* service;
+  const char* program;
+  int format;  // the one file format the routines save in
+  const char* filter;
+  const char* extension;
+  bool export_only;  // the filter writes the format but cannot be the document's own
+};
+
+const KindInfo& Info(Kind kind) {
+  static const KindInfo kinds[] = {
+      {"com.sun.star.text.TextDocument", "Writer", 6, "Rich Text Format", ".rtf", false},
+      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", 46, "MS Excel 2003 XML", ".xml", true},
+      {"com.sun.star.presentation.PresentationDocument", "Impress", 1, "MS PowerPoint 97", ".ppt",
+       false},
+  };
+  return kinds[static_cast<int>(kind)];
+}
+
+bool IsKind(const uno::Reference<uno::XInterface>& component, Kind kind) {
+  const uno::Reference<lang::XServiceInfo> info(component, uno::UNO_QUERY);
+  return info.is() && info->supportsService(OUString::createFromAscii(Info(kind).service));
+}
+
+beans::PropertyValue Property(const char* name, const uno::Any& value) {
+  beans::PropertyValue p;
+  p.Name = OUString::createFromAscii(name);
+  p.Value = value;
+  return p;
+}
+
+uno::Reference<frame::XFrame> FrameOf(const uno::Reference<frame::XModel>& model) {
+  const uno::Reference<frame::XController> controller = model->getCurrentController();
+  return controller.is() ? controller->getFrame() : nullptr;
+}
+
+}  // namespace
+
+const char* ProgramName(Kind kind) {
+  return Info(kind).program;
+}
+
+std::string OfficeDocument::Name() {
+  return Guard([&] {
+    const std::string path = PathFromUrl(model_->getURL());
+    if (path.empty()) {
+      const uno::Reference<frame::XTitle> title(model_, uno::UNO_QUERY);
+      return title.is() ? ToUtf8(title->getTitle()) : std::string();
+    }
+    return path.substr(path.rfind('/') + 1);
+  });
+}
+
+std::string OfficeDocument::Path() {
+  return Guard([&] {
+    const std::string path = PathFromUrl(model_->getURL());
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  });
+}
+
+std::string OfficeDocument::FullName() {
+  const std::string folder = Path();
+  return folder.empty() ? Name() : folder + "/" + Name();
+}
+
+void OfficeDocument::SaveAs(const std::string& file, int format) {
+  const KindInfo& info = Info(kind_);
+  if (format != info.format)
+    throw HostError(std::string(info.program) + " does not save in file format " +
+                    std::to_string(format));
+  std::string target = file;
+  const auto slash = target.rfind('/');
+  if (target.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+    target += info.extension;
+  const OUString url = UrlFromPath(target);
+  Guard([&] {
+    const uno::Reference<frame::XStorable> storable(model_, uno::UNO_QUERY_THROW);
+    const beans::PropertyValue args[] = {
+        Property("FilterName", uno::Any(OUString::createFromAscii(info.filter))),
+        Property("Overwrite", uno::Any(true))};
+    const uno::Sequence<beans::PropertyValue> store_args(args, 2);
+    if (!info.export_only) {
+      storable->storeAsURL(url, store_args);
+      return;
+    }
+    // Exported, the document is then attached to the file it was written to and counts as
+    // saved, as after a save-as; the office asks for a format at the next plain save.
+    storable->storeToURL(url, store_args);
+    model_->attachResource(url, uno::Sequence<beans::PropertyValue>(args, 1));
+    const uno::Reference<util::XModifiable> modifiable(model_, uno::UNO_QUERY);
+    if (modifiable.is()) modifiable->setModified(false);
+  });
+}
+
+void OfficeDocument::Activate() {
+  Guard([&] {
+    const uno::Reference<frame::XFrame> frame = FrameOf(model_);
+    if (!frame.is()) throw HostError("the document has no window");
+    const uno::Reference<awt::XWindow> window = frame->getContainerWindow();
+    if (window.is()) window->setVisible(true);
+    if (const uno::Reference<awt::XTopWindow> top(window, uno::UNO_QUERY); top.is()) top->toFront();
+    frame->activate();
+    const uno::Reference<frame::XFramesSupplier> desktop(link_->Desktop(), uno::UNO_QUERY_THROW);
+    desktop->setActiveFrame(frame);
+  });
+}
+
+void OfficeDocument::Close() {
+  Guard([&] {
+    const uno::Reference<util::XCloseable> closeable(model_, uno::UNO_QUERY_THROW);
+    closeable->close(true);
+  });
+}
+
+std::vector<uno::Reference<frame::XModel>> DocumentsOf(OfficeLink& link, Kind kind) {
+  return Guard([&] {
+    std::vector<uno::Reference<frame::XModel>> documents;
+    const uno::Reference<container::XEnumeration> all =
+        link.Desktop()->getComponents()->createEnumeration();
+    while (all->hasMoreElements()) {
+      const uno::Reference<frame::XModel> model(all->nextElement(), uno::UNO_QUERY);
+      if (model.is() && IsKind(model, kind)) documents.push_back(model);
+    }
+    return documents;
+  });
+}
+
+uno::Reference<frame::XModel> ActiveOf(OfficeLink& link, Kind kind) {
+  return Guard([&]() -> uno::Reference<frame::XModel> {
+    const uno::Reference<frame::XModel> current(link.Desktop()->getCurrentComponent(),
+                                                uno::UNO_QUERY);
+    return current.is() && IsKind(current, kind) ? current : nullptr;
+  });
+}
+
+uno::Reference<frame::XModel> Load(OfficeLink& link, Kind kind, const std::string& path,
+                                   bool read_only, bool as_template, bool hidden) {
+  const OUString url = UrlFromPath(path);
+  return Guard([&] {
+    const beans::PropertyValue args[] = {Property("ReadOnly", uno::Any(read_only)),
+                                         Property("AsTemplate", uno::Any(as_template)),
+                                         Property("Hidden", uno::Any(hidden))};
+    const uno::Reference<uno::XInterface> loaded = link.Desktop()->loadComponentFromURL(
+        url, "_default", 0, uno::Sequence<beans::PropertyValue>(args, 3));
+    const uno::Reference<frame::XModel> model(loaded, uno::UNO_QUERY);
+    if (!model.is()) throw HostError("the office could not load " + path);
+    if (!IsKind(model, kind)) {
+      if (const uno::Reference<util::XCloseable> c(model, uno::UNO_QUERY); c.is()) c->close(true);
+      throw HostError(path + " is not a " + Info(kind).program + " document");
+    }
+    return model;
+  });
+}
+
+void SetVisible(OfficeLink& link, Kind kind, bool visible) {
+  for (const uno::Reference<frame::XModel>& model : DocumentsOf(link, kind)) {
+    Guard([&] {
+      const uno::Reference<frame::XFrame> frame = FrameOf(model);
+      if (frame.is() && frame->getContainerWindow().is())
+        frame->getContainerWindow()->setVisible(visible);
+    });
+  }
+}
+
+}  // namespace norvane::lo

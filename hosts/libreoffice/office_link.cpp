@@ -1,0 +1,160 @@
+// Reaching the office: a local UNO runtime, the URP bridge to the office's acceptor, and soffice
+// started with that acceptor when nothing answers.
+#include "hosts/libreoffice/office_link.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <rtl/bootstrap.hxx>
+#include <thread>
+#include <vector>
+
+#include "hosts/libreoffice/uno_strings.h"
+#include "platform/settings_file.h"
+
+extern char** environ;
+
+namespace norvane {
+using ::rtl::OUString;
+namespace {
+using namespace css;
+using lo::ToOUString;
+
+constexpr const char* kProgramDir = NORVANE_LO_PROGRAM_DIR;
+
+// The UNO runtime of this process, made once from the installed office's own bootstrap file.
+uno::Reference<uno::XComponentContext> LocalContext() {
+  static std::once_flag once;
+  static uno::Reference<uno::XComponentContext> context;
+  std::call_once(once, [] {
+    // The office's own bootstrap adds its API types (offapi) to the runtime's types; without
+    // them the bridge cannot describe the office's interfaces.
+    rtl::Bootstrap::set("URE_MORE_TYPES",
+                        ToOUString(std::string("<file://") + kProgramDir + "/types>*"));
+    rtl::Bootstrap::set("URE_MORE_SERVICES", "");
+    context = lo::Guard([] {
+      return cppu::defaultBootstrap_InitialComponentContext(
+          ToOUString(std::string("file://") + kProgramDir + "/unorc"));
+    });
+  });
+  return context;
+}
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+[[noreturn]] void NotStarted(const std::string& reason) {
+  throw HostError("LibreOffice could not be started: " + reason);
+}
+
+// Starts soffice detached in its own session, its output discarded; returns its process id.
+pid_t StartOffice(const std::string& program, const std::string& connection) {
+  std::vector<std::string> args = {program,
+                                   "--accept=" + connection + ";urp;StarOffice.ComponentContext",
+                                   "--norestore", "--nologo"};
+  if (!HasDisplay()) {
+    args.push_back("--headless");
+    args.push_back("--nodefault");
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&files);
+  if (error != 0) NotStarted(program + ": " + std::strerror(error));
+  return pid;
+}
+
+}  // namespace
+
+std::string OfficeConnectionString() {
+  if (const char* env = std::getenv("NORVANE_OFFICE"); env && *env) return env;
+  if (auto key = OpenSettingsKey("Software\\Belvano\\Norvane")) {
+    if (const RegValue* v = key->Find("OfficeConnection"))
+      if (const auto* text = std::get_if<std::string>(v); text && !text->empty()) return *text;
+  }
+  // Pipes are per user already: the office creates them under the user's own id.
+  return "pipe,name=norvane";
+}
+
+std::string OfficeProgram() {
+  const std::string program = std::string(kProgramDir) + "/soffice";
+  return ::access(program.c_str(), X_OK) == 0 ? program : "";
+}
+
+std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection) {
+  return lo::Guard([&]() -> std::shared_ptr<OfficeLink> {
+    const uno::Reference<uno::XComponentContext> local = LocalContext();
+    const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+    uno::Reference<uno::XComponentContext> remote;
+    try {
+      remote.set(
+          resolver->resolve(ToOUString("uno:" + connection + ";urp;StarOffice.ComponentContext")),
+          uno::UNO_QUERY_THROW);
+    } catch (const connection::NoConnectException&) {
+      return nullptr;
+    }
+    return std::make_shared<OfficeLink>(remote, frame::Desktop::create(remote));
+  });
+}
+
+std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
+                                        std::chrono::milliseconds wait) {
+  std::shared_ptr<OfficeLink> link;
+  try {
+    link = ConnectOffice(connection);
+  } catch (const HostError& e) {
+    NotStarted(e.what());
+  }
+  if (link) return link;
+  const std::string program = OfficeProgram();
+  if (program.empty()) NotStarted(std::string("no soffice program in ") + kProgramDir);
+  const pid_t pid = StartOffice(program, connection);
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  bool running = true;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    int status = 0;
+    // soffice hands over to an office already running and leaves with 0; anything else is fatal.
+    if (running && ::waitpid(pid, &status, WNOHANG) == pid) {
+      running = false;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        NotStarted("soffice ended with " + (WIFEXITED(status)
+                                                ? "status " + std::to_string(WEXITSTATUS(status))
+                                                : "signal " + std::to_string(WTERMSIG(status))));
+    }
+    try {
+      if ((link = ConnectOffice(connection))) return link;
+    } catch (const HostError& e) {
+      NotStarted(e.what());
+    }
+  }
+  NotStarted("it did not accept connections at \"" + connection + "\" within " +
+             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
+             " seconds");
+}
+
+}  // namespace norvane

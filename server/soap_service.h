@@ -1,0 +1,44 @@
+// One SOAP call from a received body to its reply, apart from any connection: the part of the
+// server that runs on worker threads.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/document_reply.h"
+#include "server/document_store.h"
+#include "server/request_body.h"
+#include "server/request_dispatch.h"
+#include "server/server_log.h"
+#include "server/user_store.h"
+
+namespace tavrel {
+
+struct SoapReplyMessage {
+  unsigned status = 200;
+  std::string body;                       // the whole reply, unless document is set
+  std::optional<DocumentReply> document;  // getContent: the reply made while it is sent
+};
+
+class SoapService {
+ public:
+  // memory_budget: bytes that the bodies being parsed may take together.
+  SoapService(DocumentStore& store, UserStore& users, std::size_t memory_budget, LogSink log);
+
+  // Answers one call: soap_action is the SOAPAction header, client_address the peer. Every
+  // failure becomes a SOAP fault (status 500); never throws.
+  SoapReplyMessage Handle(std::string_view soap_action, RequestBody body,
+                          std::string_view client_address);
+
+ private:
+  RequestDispatcher dispatcher_;
+  MemoryBudget budget_;
+  LogSink log_;
+};
+
+// The fault reply (status 500) for a ServerFault thrown while the body was still arriving.
+SoapReplyMessage FaultReply(const std::string& faultcode, const std::string& faultstring);
+
+}  // namespace tavrel

@@ -1,0 +1,105 @@
+// norvane open and save with the office as host: the tool reaches the test office through
+// NORVANE_OFFICE and is played by NORVANE_ANSWERS, as the extension runs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "hosts/libreoffice/uno_strings.h"
+#include "server/scratch_server.h"
+#include "tests/common/command_runner.h"
+#include "tests/libreoffice/test_office.h"
+
+namespace norvane::testing {
+namespace {
+namespace fs = std::filesystem;
+using test_support::CommandOutcome;
+
+class OfficeCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { office_ = new TestOffice(); }
+  static void TearDownTestSuite() {
+    delete office_;
+    office_ = nullptr;
+  }
+  void SetUp() override {
+    ::setenv("no_proxy", "*", 1);
+    std::string pattern = fs::temp_directory_path() / "norvane-office-commands-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    std::ofstream settings(root / "settings.ini");
+    settings << "[Software\\Belvano\\Norvane]\nInstallPath=" << root.string() << "\n";
+    for (const char* addin : {"Quenta", "Ledra", "Vistan"}) {
+      fs::create_directories(root / addin / "work");
+      settings << "[Software\\Belvano\\Norvane\\" << addin
+               << "]\nInstallPath=" << (root / addin).string() << "\n";
+    }
+    settings.close();
+    server = std::make_unique<tavrel::ScratchServer>();
+    fs::create_directories(server->store() / "archive");  // login needs a listed entry
+    office_->CloseAll();
+  }
+  void TearDown() override {
+    server.reset();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // Runs norvane with the settings, the test office and the answers (steps after the login).
+  CommandOutcome Norvane(const std::vector<std::string>& args, const std::string& steps,
+                         const std::string& office = "") {
+    std::ofstream(root / "answers.txt")
+        << "domain " << server->domain() << "\nuser " << server->user() << "\npassword "
+        << server->password() << "\nlogin\n"
+        << steps;
+    const std::string prefix =
+        "NORVANE_SETTINGS=" + test_support::ShellQuoted((root / "settings.ini").string()) +
+        " NORVANE_OFFICE=" +
+        test_support::ShellQuoted(office.empty() ? office_->connection() : office) +
+        " NORVANE_ANSWERS=" + test_support::ShellQuoted((root / "answers.txt").string());
+    return test_support::RunCommand({.program = test_support::BuiltNorvane(),
+                                     .args = args,
+                                     .prefix = prefix,
+                                     .merge_stderr = true},
+                                    root);
+  }
+
+  static TestOffice* office_;
+  fs::path root;
+  std::unique_ptr<tavrel::ScratchServer> server;
+};
+TestOffice* OfficeCommands::office_ = nullptr;
+
+TEST_F(OfficeCommands, SaveADocumentFileThroughWriterThenOpenItThere) {
+  // A plain RTF file with a byte above 127 (0xE9, e acute).
+  const fs::path file = root / "draft.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi Salut \xE9t\xE9 Norvane\\par}";
+
+  const CommandOutcome saved =
+      Norvane({"save", "--host", "libreoffice", "--type", "100", "--document", file.string()},
+              "save draft.rtf\n");
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  const std::string stored = test_support::ReadStreamFile(server->store() / "draft.rtf");
+  EXPECT_NE(stored.find("Salut"), std::string::npos) << stored;
+  // Writer holds the work-folder copy it saved, and the file given stays as it was.
+  ASSERT_TRUE(office_->Find(root / "Quenta" / "work" / "draft.rtf").is());
+
+  office_->CloseAll();
+  fs::remove(root / "Quenta" / "work" / "draft.rtf");
+  // open's default host is the installed office.
+  const CommandOutcome opened = Norvane({"open", "--type", "100"}, "open draft.rtf\n");
+  ASSERT_EQ(opened.status, 0) << opened.out;
+  const auto doc = office_->Find(root / "Quenta" / "work" / "draft.rtf");
+  ASSERT_TRUE(doc.is()) << opened.out;
+  EXPECT_EQ(TestOffice::WriterText(doc), "Salut \xC3\xA9t\xC3\xA9 Norvane");
+}
+
+TEST_F(OfficeCommands, AnOfficeThatCannotBeReachedIsTold) {
+  const CommandOutcome r = Norvane({"open", "--host", "libreoffice"}, "", "nonsense,name=x");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("LibreOffice could not be started: "), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace norvane::testing
