@@ -10,8 +10,11 @@
 
 namespace norvane {
 
-// Message box styles, as the system's callers pass them.
-enum MessageStyle : int { kOkOnly = 0, kYesNo = 4, kExclamation = 48 };
+// Message box styles, as the system's callers pass them; kDefaultButton2 makes the second
+// button (No) the one Enter presses.
+enum MessageStyle : int { kOkOnly = 0, kYesNo = 4, kExclamation = 48, kDefaultButton2 = 256 };
+// A question whose Yes destroys something: the warning icon, and No unless the user moves.
+inline constexpr int kDestructiveQuestion = kYesNo | kExclamation | kDefaultButton2;
 // Message box answers.
 enum class MessageAnswer { Ok, Yes, No };
 
@@ -34,9 +37,9 @@ class UserInterface {
   // Shows text (UTF-8) with a style; title "" means the box has no title of its own.
   virtual MessageAnswer MessageBox(const std::string& text, int style,
                                    const std::string& title = "") = 0;
-  // Asks for a line of text; nullopt when the user cancels.
-  virtual std::optional<std::string> InputBox(const std::string& prompt,
-                                              const std::string& title) = 0;
+  // Asks for a line of text, starting from text; nullopt when the user cancels.
+  virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                              const std::string& text = "") = 0;
   // Pops up a menu at (x, y) in the owner's coordinates; the chosen index, or nullopt.
   virtual std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) = 0;
   // Application-wide pointer: busy (hourglass) or default.
