@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "automation/shared_state.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
 #include "platform/whole_file.h"

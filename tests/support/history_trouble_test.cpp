@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
+#include "dialog/connection_page.h"
 #include "dialog/dialog_test_env.h"
 #include "keyring_session.h"
 #include "support/encryption.h"
 #include "support/history.h"
 #include "support/history_storage.h"
 #include "support/keyring.h"
+#include "support/utilities.h"
 
 namespace norvane::testing {
 namespace {
@@ -27,9 +27,9 @@ using namespace ConnectionUtils;
 
 class HistoryTroubleTest : public DialogTest {
  protected:
-  HistoryPage Page() { return {combo, connection, user, password, savePwd}; }
+  ConnectionPage Page() { return {combo, connection, user, password, savePwd}; }
   void SetHistory(const std::vector<Entry>& entries) {
-    SharedState& s = Shared();
+    ConnectionUtils::History& s = Dialogs().History;
     s.HistDomains.clear();
     s.HistUsers.clear();
     s.HistPasswords.clear();
@@ -44,11 +44,11 @@ class HistoryTroubleTest : public DialogTest {
     user.Text = name;
     password.Text = pw;
     savePwd.Value = 1;
-    UpdateHistory(Page());
+    RecordConnection(Dialogs().History, Page());
   }
   std::vector<Entry> Entries() const {
     std::vector<Entry> out;
-    const SharedState& s = Shared();
+    const ConnectionUtils::History& s = Dialogs().History;
     for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
       out.push_back({s.HistDomains[i], s.HistUsers[i], s.HistPasswords[i]});
     }
@@ -72,7 +72,7 @@ TEST_F(HistoryTroubleTest, MissingInstallPathFallsBackToTheUsersFolderWithOneWar
   const fs::path folder = root / "data" / "norvane" / "history";
   EXPECT_EQ(HistoryFilePath(), (folder / ("history." + GetLoginUserName())).string());
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   EXPECT_TRUE(fs::exists(folder / ("history." + GetLoginUserName())));
   EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
   EXPECT_FALSE(fs::exists("/history/history." + GetLoginUserName()));
@@ -86,10 +86,10 @@ TEST_F(HistoryTroubleTest, MissingInstallPathFallsBackToTheUsersFolderWithOneWar
 
 TEST_F(HistoryTroubleTest, AFolderAtTheHistoryPathIsToldOnceAndStopsNothing) {
   fs::create_directories(HistoryPath());
-  EXPECT_FALSE(LoadHistory(Page()));
+  EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));
   Login("alpha.example", "ann", "pw");
-  SaveHistory();
-  EXPECT_FALSE(LoadHistory(Page()));
+  SaveHistory(Dialogs().History);
+  EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.rfind("The connection history could not be read (", 0), 0u)
       << ui.messages[0].text;
@@ -100,8 +100,8 @@ TEST_F(HistoryTroubleTest, AFolderAtTheHistoryPathIsToldOnceAndStopsNothing) {
 TEST_F(HistoryTroubleTest, AFailedWriteIsToldOnce) {
   fs::remove_all(install / "history");  // the installation's folder is gone
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory();
-  SaveHistory();
+  SaveHistory(Dialogs().History);
+  SaveHistory(Dialogs().History);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text.rfind("The connection history could not be written (", 0), 0u)
       << ui.messages[0].text;
@@ -114,7 +114,7 @@ TEST_F(HistoryTroubleTest, WritingRemovesWhatAKilledWriterLeftBehind) {
   const fs::path left = HistoryPath().string() + ".tmp-" + std::to_string(gone) + "-0";
   std::ofstream(left) << "half a history";
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(HistoryPath()));
   EXPECT_TRUE(ui.messages.empty());
@@ -133,7 +133,7 @@ TEST_F(HistoryTroubleTest, APasswordTheFileCannotHoldIsDroppedNotTheLogin) {
             "break or one outside Windows-1252): it was not saved.");
   Login("gamma.example", "cy", "line\nbreak");
   EXPECT_EQ(Entries().front(), (Entry{"gamma.example", "cy", ""}));
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   EXPECT_EQ(PlainHistory(), HistoryHeader() +
                                 "\r\ngamma.example\tcy\t\r\nalpha.example\tann\t\r\nbeta.example\t"
                                 "bob\t\r\n");
@@ -146,16 +146,16 @@ using HistoryKeyringTest = KeyringSessionTest<HistoryTroubleTest>;
 TEST_F(HistoryKeyringTest, SavedPasswordsLiveInTheKeyringAndTheFileHoldsThemEmpty) {
   StartKeyring(true);
   WriteHistory({{"alpha.example", "ann", "from the file"}, {"beta.example", "bob", ""}});
-  ASSERT_TRUE(LoadHistory(Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
   Login("gamma.example", "cy", "p\xE2\x86\x92ss\tword");  // kept by the keyring alone
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   EXPECT_EQ(PlainHistory(), HistoryHeader() +
                                 "\r\ngamma.example\tcy\t\r\nalpha.example\tann\t\r\nbeta.example\t"
                                 "bob\t\r\n");
   EXPECT_EQ(keyring::Find("alpha.example", "ann").password, "from the file");
 
   SetHistory({});
-  ASSERT_TRUE(LoadHistory(Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
   EXPECT_EQ(Entries(), (std::vector<Entry>{{"gamma.example", "cy", "p\xE2\x86\x92ss\tword"},
                                            {"alpha.example", "ann", "from the file"},
                                            {"beta.example", "bob", ""}}));
@@ -166,8 +166,8 @@ TEST_F(HistoryKeyringTest, SavedPasswordsLiveInTheKeyringAndTheFileHoldsThemEmpt
   savePwd.Value = 0;
   combo.Text = "alpha.example";
   user.Text = "ann";
-  UpdateHistory(Page());
-  SaveHistory();
+  RecordConnection(Dialogs().History, Page());
+  SaveHistory(Dialogs().History);
   EXPECT_EQ(keyring::Find("alpha.example", "ann").password, std::nullopt);
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -175,10 +175,10 @@ TEST_F(HistoryKeyringTest, SavedPasswordsLiveInTheKeyringAndTheFileHoldsThemEmpt
 TEST_F(HistoryKeyringTest, WithoutAKeyringPasswordsStayInTheFile) {
   // The session has a bus but nobody keeps secrets on it.
   SetHistory({{"alpha.example", "ann", "pw"}});
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   EXPECT_EQ(PlainHistory(), HistoryHeader() + "\r\nalpha.example\tann\tpw\r\n");
   SetHistory({});
-  ASSERT_TRUE(LoadHistory(Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
   EXPECT_EQ(Entries(), (std::vector<Entry>{{"alpha.example", "ann", "pw"}}));
 }
 
