@@ -2,6 +2,9 @@
 // on 127.0.0.1. For each exchange: the routine's whole time, the office's own load or store of
 // the same file in the same format (timed directly over UNO), and the rest, which holds
 // Norvane's conversions and file work plus the network and the server. Medians of 3 runs.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -16,10 +19,6 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -174,11 +173,10 @@ int main() {
         totals.push_back(Seconds(start));
         // The office's own store of the same document in the same format.
         start = Clock::now();
-        lo::OfficeDocument(office.link(), doc, kind).SaveAs((root / c.doc_name).string(),
-                                                             c.type == doctype::kWord ? 6
-                                                             : c.type == doctype::kSpreadsheet
-                                                                 ? 46
-                                                                 : 1);
+        lo::OfficeDocument(office.link(), doc, kind)
+            .SaveAs((root / c.doc_name).string(), c.type == doctype::kWord          ? 6
+                                                  : c.type == doctype::kSpreadsheet ? 46
+                                                                                    : 1);
         own.push_back(Seconds(start));
       } else {
         fs::remove(local);
@@ -198,8 +196,9 @@ int main() {
   for (const Row& r : rows)
     std::printf("%-18s %10.3f %10.3f %10.3f %7.1f%%\n", r.name, r.total, r.office,
                 r.total - r.office, 100.0 * (r.total - r.office) / r.total);
-  std::printf("rest = Norvane's conversions and file work + the network and the server on "
-              "127.0.0.1\n");
+  std::printf(
+      "rest = Norvane's conversions and file work + the network and the server on "
+      "127.0.0.1\n");
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;
