@@ -132,7 +132,20 @@ double Median(std::vector<double> v) {
 }  // namespace
 }  // namespace norvane::bench
 
+int Run();
+
 int main() {
+  try {
+    return Run();
+  } catch (const css::uno::Exception& e) {
+    std::fprintf(stderr, "office_exchange_bench: %s\n", norvane::lo::ToUtf8(e.Message).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "office_exchange_bench: %s\n", e.what());
+  }
+  return 1;
+}
+
+int Run() {
   using namespace norvane;
   using namespace norvane::bench;
   ::setenv("no_proxy", "*", 1);
@@ -152,6 +165,10 @@ int main() {
   std::ofstream(sources / "big.xml", std::ios::binary) << BigWorkbook(kSize);
   WriteNoiseBmp(sources / "noise.bmp", kSize);
   WritePresentation(office, sources / "noise.bmp", sources / "big.ppt");
+  std::fprintf(stderr, "documents made: %ju, %ju and %ju bytes\n",
+               static_cast<std::uintmax_t>(fs::file_size(sources / "big.rtf")),
+               static_cast<std::uintmax_t>(fs::file_size(sources / "big.xml")),
+               static_cast<std::uintmax_t>(fs::file_size(sources / "big.ppt")));
 
   std::vector<Row> rows;
   for (const Case& c : Cases()) {
@@ -190,6 +207,7 @@ int main() {
       }
     }
     rows.push_back({c.name, Median(totals), Median(own)});
+    std::fprintf(stderr, "%s done\n", c.name);
   }
   std::printf("%-18s %10s %10s %10s %8s\n", "exchange (10 MB)", "whole s", "office s", "rest s",
               "rest %");
