@@ -54,9 +54,20 @@ beans::PropertyValue Prop(const char* name, const uno::Any& value) {
 uno::Reference<frame::XModel> Load(testing::TestOffice& office, const fs::path& file) {
   const uno::Reference<frame::XComponentLoader> loader(office.link()->Desktop(),
                                                        uno::UNO_QUERY_THROW);
-  return uno::Reference<frame::XModel>(
+  const uno::Reference<frame::XModel> doc(
       loader->loadComponentFromURL(lo::UrlFromPath(file.string()), "_default", 0, {}),
-      uno::UNO_QUERY_THROW);
+      uno::UNO_QUERY);
+  if (!doc.is()) throw std::runtime_error("the office could not load " + file.string());
+  return doc;
+}
+
+// About size bytes of RTF: paragraphs of text with accents and the euro sign (Windows-1252).
+std::string TextRtf(std::size_t size) {
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\n";
+  for (unsigned line = 0; rtf.size() < size; ++line)
+    rtf += "\\pard Line " + std::to_string(line) +
+           ": caf\\'e9, na\\'efve, 5 \\'80, the quick brown fox jumps over the lazy dog.\\par\n";
+  return rtf + "}";
 }
 
 // A spreadsheet of size bytes in XML Spreadsheet 2003, accents and the euro sign included.
@@ -161,7 +172,7 @@ int Run() {
   // The source documents, made once.
   const fs::path sources = root / "sources";
   fs::create_directories(sources);
-  std::ofstream(sources / "big.rtf", std::ios::binary) << bench::WordDocument(kSize);
+  std::ofstream(sources / "big.rtf", std::ios::binary) << TextRtf(kSize);
   std::ofstream(sources / "big.xml", std::ios::binary) << BigWorkbook(kSize);
   WriteNoiseBmp(sources / "noise.bmp", kSize);
   WritePresentation(office, sources / "noise.bmp", sources / "big.ppt");
