@@ -6,6 +6,8 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/terminal_text.h"
+
 namespace norvane::cli {
 
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
@@ -18,7 +20,8 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
     return app.exit(e) == 0 ? kDone : kUsage;
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "ERROR: " << e.what() << '\n';
+    // A reason may quote the server's text or names: nothing in it steers the terminal.
+    std::cerr << "ERROR: " << EscapeForTerminal(e.what(), TerminalText::kMessage) << '\n';
     return kFailed;
   }
 }

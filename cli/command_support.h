@@ -24,7 +24,8 @@ class CommandFailed : public std::runtime_error {
 };
 
 // Parses the command line, which runs the chosen subcommand's callback, and turns the outcome
-// into an exit status: usage errors print CLI11's message, failures "ERROR: " + reason.
+// into an exit status: usage errors print CLI11's message, failures "ERROR: " + reason, with
+// control characters escaped (EscapeForTerminal, kMessage).
 int RunCommandLine(CLI::App& app, int argc, char** argv);
 
 // Every byte of standard input, until its end; throws CommandFailed on a read error.

@@ -3,6 +3,8 @@
 // password comes from $NORVANE_PASSWORD or, with --password-stdin, from standard input, never
 // from the command line. Messages of the library (faults, the connection message) go to
 // standard error through the console user interface, with a progress bar for long transfers.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include "cli/commands.h"
 #include "cli/history_commands.h"
 #include "documents/base64/base64.h"
+#include "platform/terminal_text.h"
 #include "platform/windows1252.h"
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
@@ -113,13 +116,20 @@ void ListFolder(const Session& s, const std::string& dir, DocTypeCode dtype) {
   }
 }
 
-void List(const ConnectionOptions& o, const std::string& dir, int dtype) {
+// Names come from the server: they are escaped as ls escapes names for a terminal, unless raw
+// bytes were asked for and standard output is no terminal.
+void List(const ConnectionOptions& o, const std::string& dir, int dtype, bool raw) {
+  if (raw && ::isatty(STDOUT_FILENO)) {
+    throw CLI::ValidationError("--raw", "standard output is a terminal; names are escaped there");
+  }
   SessionScope s(o);
   ListFolder(*s.session, dir, static_cast<DocTypeCode>(dtype));
   const SharedState& shared = Shared();
   std::string out;
   for (std::size_t i = 0; i < shared.FileNames.size(); ++i) {
-    out += std::to_string(shared.FileTypes[i]) + '\t' + shared.FileNames[i] + '\n';
+    out += std::to_string(shared.FileTypes[i]) + '\t';
+    out += raw ? shared.FileNames[i] : EscapeForTerminal(shared.FileNames[i], TerminalText::kName);
+    out += '\n';
   }
   WriteStandardOutput(out);
 }
@@ -144,8 +154,9 @@ void Remove(const ConnectionOptions& o, const std::string& dir, const std::strin
   }
 }
 
-// The file bytes of a fetched document, as the open routine of its type writes them.
-std::string DecodeDocument(DocTypeCode type, std::string& answer) {
+// Writes the file of a fetched document at path, as the open routine of its type writes it.
+// The file is replaced only once the whole document has decoded.
+void WriteDocument(DocTypeCode type, std::string& answer, const std::filesystem::path& path) {
   if (type == doctype::kSpreadsheet) {
     std::string bytes;
     bytes.reserve(answer.size() + 2);
@@ -153,7 +164,9 @@ std::string DecodeDocument(DocTypeCode type, std::string& answer) {
       std::cerr << "warning: " << lost << " character(s) have no Windows-1252 form; written as ?\n";
     }
     bytes += "\r\n";
-    return bytes;
+    answer = std::string();  // released before writing
+    SaveBinaryFile(path, bytes);
+    return;
   }
   if (type == doctype::kPresentation) {
     // The answer is text already: the envelope's declared encoding does not apply.
@@ -167,13 +180,22 @@ std::string DecodeDocument(DocTypeCode type, std::string& answer) {
       throw CommandFailed("The answer is not a presentation envelope (root " +
                           std::string(root.name()) + ")");
     }
+    // The usual envelope holds one text: it is decoded where the parse left it, straight into
+    // the file.
+    const pugi::xml_node text = root.first_child();
+    if (text && !text.next_sibling() &&
+        (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata)) {
+      SaveBinaryFileFromBase64(path, text.value());
+      return;
+    }
     std::string bytes;
     for (pugi::xml_node c : root.children()) {
       if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
         AppendFromBase64(bytes, c.value());
       }
     }
-    return bytes;
+    SaveBinaryFile(path, bytes);
+    return;
   }
   // Every other type opens as a word-processor document.
   std::string rtf;
@@ -185,7 +207,8 @@ std::string DecodeDocument(DocTypeCode type, std::string& answer) {
     case RtfRendering::kRendered:
       break;
   }
-  return rtf;
+  answer = std::string();
+  SaveBinaryFile(path, rtf);
 }
 
 std::filesystem::path OutputPath(const std::string& name, const std::string& output) {
@@ -210,9 +233,7 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
   if (type == doctype::kPdf) throw CommandFailed(name + " is a PDF document, which is not opened");
   std::string answer = SendGetContent(dir, name, doctype::kContent, s->user, s->password);
   if (answer.empty()) throw CommandFailed("No content of " + name + " from " + s->domain);
-  std::string bytes = DecodeDocument(type, answer);
-  answer = std::string();       // release the answer before writing
-  SaveBinaryFile(path, bytes);  // written beside the file, then renamed over it
+  WriteDocument(type, answer, path);  // written beside the file, then renamed over it
 }
 
 // The text a save routine sends for the file at path.
@@ -249,13 +270,19 @@ void AddServerCommands(CLI::App& app) {
     auto o = std::make_shared<ConnectionOptions>();
     auto dir = std::make_shared<std::string>("/");
     auto dtype = std::make_shared<int>(0);
+    auto raw = std::make_shared<bool>(false);
     CLI::App* c = app.add_subcommand(
-        "ls", "List a server folder: one line per entry, its type, a TAB and its name");
+        "ls",
+        "List a server folder: one line per entry, its type, a TAB and its name; control and "
+        "bidirectional characters and backslashes in names escaped as ls --escape does");
     c->add_option("DIR", *dir, "server folder (default /)");
     c->add_option("--type", *dtype, "document type sent as dtype; 0 lists every entry")
         ->check(CLI::Range(-32768, 32767));
+    c->add_flag("--raw", *raw,
+                "write names byte for byte, unescaped (refused when standard output is a "
+                "terminal)");
     AddConnectionOptions(c, *o);
-    c->callback([=] { List(*o, *dir, *dtype); });
+    c->callback([=] { List(*o, *dir, *dtype, *raw); });
   }
   {
     auto o = std::make_shared<ConnectionOptions>();

@@ -39,13 +39,18 @@ std::string Envelope(std::string&& data) {
   return content;
 }
 
-// Appends the texts below node, in document order, to out.
-void AppendTexts(pugi::xml_node node, std::string& out) {
-  for (pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-      out += child.value();
-    else
-      AppendTexts(child, out);
+// Appends the texts below root, in document order, to out. Walked without recursion: the
+// answer comes from outside and may nest as deep as it likes.
+void AppendTexts(const pugi::xml_node& root, std::string& out) {
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) out += node.value();
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != root && !node.next_sibling()) node = node.parent();
+    node = node == root ? pugi::xml_node() : node.next_sibling();
   }
 }
 
@@ -90,32 +95,30 @@ bool SaveActivePresentation(const std::string& name) {
 // Decodes the envelope into the file at path. False, with the user told why and nothing
 // written, when the answer is not a presentation envelope.
 bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std::string& path) {
-  std::string data;
-  {
-    pugi::xml_document doc;
-    // Parsed in place: the answer's own buffer holds the Base64 text the decoder reads.
-    const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
-        answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8);
-    const pugi::xml_node root = doc.document_element();
-    if (!parsed || !root) {
-      UI().MessageBox("ERROR: Unable to load the XML document", kOkOnly);
-      return false;
-    }
-    if (std::string_view(root.name()) != "ppt") {
-      Warn("The server's answer for " + name + " is not a presentation (its root element is " +
-           root.name() + "): nothing was written.");
-      return false;
-    }
-    std::string joined;
-    try {
-      data = FromBase64(TextOf(root, joined));
-    } catch (const Base64Error& e) {
-      ReportFailure("The presentation " + name + " could not be decoded; nothing was written", e);
-      return false;
-    }
+  pugi::xml_document doc;
+  // Parsed in place: the answer's own buffer holds the Base64 text the decoder reads.
+  const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+      answer.data(), answer.size(), pugi::parse_default, pugi::encoding_utf8);
+  const pugi::xml_node root = doc.document_element();
+  if (!parsed || !root) {
+    // The exchange itself went well, so nobody has told the user yet why Open did nothing.
+    Warn("The server's answer for " + name +
+         " is not a presentation (it is not well-formed XML): nothing was written.");
+    return false;
   }
-  std::string().swap(answer);
-  SaveBinaryFile(path, data);  // beside, then renamed over the old copy
+  if (std::string_view(root.name()) != "ppt") {
+    Warn("The server's answer for " + name + " is not a presentation (its root element is " +
+         root.name() + "): nothing was written.");
+    return false;
+  }
+  std::string joined;
+  try {
+    // Decoded piece by piece into the new file beside the old copy, then renamed over it.
+    SaveBinaryFileFromBase64(path, TextOf(root, joined));
+  } catch (const Base64Error& e) {
+    ReportFailure("The presentation " + name + " could not be decoded; nothing was written", e);
+    return false;
+  }
   return true;
 }
 

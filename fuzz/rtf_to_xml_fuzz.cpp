@@ -1,6 +1,6 @@
 // Any bytes as an RTF document: the XML must be well-formed (pugixml and the readers take it),
-// and where the document has no carriage return it must come back byte for byte, save for
-// closing braces added to groups the input left open.
+// and where the document has no carriage return it must come back byte for byte, groups the
+// input left open included.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -36,11 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  if (rtf.find('\r') == std::string_view::npos) {
-    const std::string& back = *streamed;
-    if (!back.starts_with(rtf) || back.find_first_not_of('}', rtf.size()) != std::string::npos) {
-      std::abort();
-    }
-  }
+  if (rtf.find('\r') == std::string_view::npos && *streamed != rtf) std::abort();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/desktop_open.h"
+#include "platform/terminal_text.h"
 
 namespace norvane {
 
@@ -13,13 +14,9 @@ MessageAnswer ConsoleUI::MessageBox(const std::string& text, int style, const st
     std::fputc('\n', out_);
     bar_shown_ = false;
   }
-  // Message texts may carry CR LF line breaks; a terminal wants LF alone.
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    shown.push_back(text[i]);
-  }
+  // Message texts may carry CR LF line breaks, which a terminal wants as LF alone, and text of
+  // the server's, whose control characters must not reach the terminal.
+  const std::string shown = EscapeForTerminal(text, TerminalText::kMessage);
   if (title.empty()) {
     std::fprintf(out_, "%s\n", shown.c_str());
   } else {

@@ -13,7 +13,8 @@ class ConsoleUI : public UserInterface {
   explicit ConsoleUI(MessageAnswer yes_answer = MessageAnswer::No, std::FILE* out = stderr)
       : yes_answer_(yes_answer), out_(out) {}
 
-  // Prints "title: text" (or text) on its own line; returns Ok, or the fixed Yes/No answer.
+  // Prints "title: text" (or text) on its own line, control characters escaped visibly (LF and
+  // CR LF kept as line breaks); returns Ok, or the fixed Yes/No answer.
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override;
   std::optional<std::string> InputBox(const std::string&, const std::string&) override {
     return std::nullopt;

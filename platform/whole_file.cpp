@@ -2,7 +2,9 @@
 // std::string::resize_and_overwrite: a read of tens of megabytes is not zero-filled first.
 #include "platform/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,10 +50,24 @@ ssize_t ReadInto(int fd, char* data, std::size_t room) {
   return static_cast<ssize_t>(have);
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 // A name beside target that no other writer, in this process or another, picks at the same time.
 std::string NameBeside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
-  return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return target + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
+         std::to_string(counter++);
+}
+
+// The process id in "PID-N", or 0 when rest is not of that form.
+pid_t WriterOf(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return 0;
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1)) || dash > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
 }
 
 }  // namespace
@@ -88,6 +104,24 @@ std::string ReadEntireFile(const std::string& path) {
   return bytes;
 }
 
+void RemoveStaleReplacements(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryMark);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const pid_t writer = WriterOf(name.substr(prefix.size()));
+    // A process that still runs may be writing it; only one that is gone left it behind.
+    if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 FileReplacement::FileReplacement(std::string target, const ReplaceOptions& options)
     : target_(std::move(target)),
       temporary_(NameBeside(target_)),
@@ -116,6 +150,24 @@ int FileReplacement::Create() {
   }
 }
 
+void FileReplacement::Write(std::string_view bytes) {
+  // Writing out to the disk is started in steps of this size while the caller goes on.
+  constexpr off_t kFlushStep = off_t{8} << 20;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) Fail("Unable to write", target_, errno);  // the destructor removes the file
+    done += static_cast<std::size_t>(put);
+  }
+  written_ += static_cast<off_t>(bytes.size());
+  if (sync_ && written_ - flushing_ >= kFlushStep) {
+    // Advice only: the fsync in Commit is what makes the bytes safe.
+    ::sync_file_range(fd_, flushing_, written_ - flushing_, SYNC_FILE_RANGE_WRITE);
+    flushing_ = written_;
+  }
+}
+
 void FileReplacement::Commit() {
   auto abandon = [&](const char* what, int error) {
     if (fd_ >= 0) ::close(fd_);
@@ -136,14 +188,11 @@ void FileReplacement::Commit() {
 }
 
 void ReplaceFile(const std::string& path, std::string_view data, const ReplaceOptions& options) {
+  constexpr std::size_t kPiece = std::size_t{8} << 20;  // lets writing out start early
   FileReplacement replacement(path, options);
-  const int fd = replacement.Create();
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) Fail("Unable to write", path, errno);  // the replacement removes the new file
-    done += static_cast<std::size_t>(put);
+  replacement.Create();
+  for (std::size_t at = 0; at < data.size(); at += kPiece) {
+    replacement.Write(data.substr(at, kPiece));
   }
   replacement.Commit();
 }

@@ -35,6 +35,11 @@ struct ReplaceOptions {
 void ReplaceFile(const std::string& path, std::string_view data,
                  const ReplaceOptions& options = {});
 
+// Removes the new files of replacements of path that were never finished (path + ".tmp-PID-N",
+// left by a process killed while writing) whose process PID no longer runs; a replacement in
+// progress in another process is left alone. Failures are ignored: the files only take room.
+void RemoveStaleReplacements(const std::string& path);
+
 // The same replacement for a writer that fills the new file itself, by name or through Create().
 class FileReplacement {
  public:
@@ -50,6 +55,9 @@ class FileReplacement {
   // Creates the new file, never one someone else made, and returns its descriptor (owned here,
   // valid until Commit). Throws FileError.
   int Create();
+  // Appends bytes to the file Create made. With sync asked for, the disk starts writing every
+  // few megabytes already, so that Commit's flush has little left to wait for. Throws FileError.
+  void Write(std::string_view bytes);
   // Gives the new file its permission bits, syncs it if asked, renames it over the target. Throws
   // FileError, removing the new file and leaving the target, when that or the new file is missing.
   void Commit();
@@ -61,6 +69,8 @@ class FileReplacement {
   bool sync_;
   int fd_ = -1;
   bool committed_ = false;
+  off_t written_ = 0;   // bytes Write has put into the file
+  off_t flushing_ = 0;  // bytes whose writing out to the disk has been started
 };
 
 }  // namespace norvane

@@ -1,9 +1,12 @@
 #include "protocol/connector.h"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 #include <utility>
 
 #include "automation/shared_state.h"
+#include "automation/utilities.h"
 #include "platform/user_interface.h"
 #include "protocol/http_post.h"
 #include "protocol/soap_envelope.h"
@@ -33,24 +36,43 @@ bool CheckSendable(const std::string& request, const std::string& content) {
   return false;
 }
 
+void ShowConnectionFailed(const std::string& reason) {
+  UI().MessageBox(reason.empty() ? std::string(kConnectionFailedMessage)
+                                 : std::string(kConnectionFailedMessage) + "\r\n" + reason,
+                  kExclamation);
+}
+
 }  // namespace
 
+std::uint64_t MaxReplyBytes() {
+  const std::string text = GetRegString("Software\\Belvano\\Norvane", "MaxReplyBytes");
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+    return kDefaultMaxReplyBytes;
+  }
+  return value;
+}
+
 std::string Connector::SendRequest(const std::string& urlstr, const std::string& request,
-                                   const std::string& content) {
+                                   const std::string& content, std::uint64_t reply_cap) {
   told_user_ = true;  // every way out below tells the user, but an answer or an empty one
   if (!CheckSendable(request, content)) return "";
 
   HttpOutcome outcome;
   {
     const std::string envelope = soap::BuildEnvelope(request, content);
-    outcome = PostSoapMessage(urlstr, envelope);
+    ReplyLimits limits;
+    limits.max_bytes = MaxReplyBytes();
+    if (reply_cap != 0) limits.max_bytes = std::min(limits.max_bytes, reply_cap);
+    outcome = PostSoapMessage(urlstr, envelope, limits);
   }  // the request is released before the answer is read
 
   switch (outcome.kind) {
     case HttpOutcome::Kind::kCancelled:
       return "";
     case HttpOutcome::Kind::kFailed:
-      UI().MessageBox(kConnectionFailedMessage, kExclamation);
+      ShowConnectionFailed(outcome.reason);
       return "";
     case HttpOutcome::Kind::kReplied:
       break;
@@ -67,7 +89,7 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
     case soap::Reply::Kind::kUnreadable:
       break;
   }
-  UI().MessageBox(kConnectionFailedMessage, kExclamation);
+  ShowConnectionFailed("");
   return "";
 }
 

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "automation/shared_state.h"
 #include "automation/utilities.h"
+#include "platform/huge_pages.h"
 #include "platform/user_interface.h"
 #include "protocol/soap_envelope.h"
 
@@ -18,16 +21,14 @@ namespace norvane {
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 120;  // fewer than kStallBytesPerSecond for this long: give up
-constexpr long kStallBytesPerSecond = 1;
-// A Content-Length beyond this is not trusted for reserving memory ahead.
-constexpr curl_off_t kMaxReserve = curl_off_t{1} << 31;
 
 struct Transfer {
   CURL* curl = nullptr;
+  std::uint64_t max_bytes = 0;
   std::string body;
   bool reserved = false;
   bool cancelled = false;
+  bool too_large = false;
   std::exception_ptr ui_error;  // thrown by the user interface; rethrown after the transfer
 };
 
@@ -37,11 +38,19 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   try {
     if (!t.reserved) {
       t.reserved = true;
+      // An announced length within the limit is reserved at once; curl has already refused
+      // one beyond it.
       curl_off_t length = -1;
       if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-          length > 0 && length <= kMaxReserve) {
+          length > 0 && static_cast<std::uint64_t>(length) <= t.max_bytes) {
         t.body.reserve(static_cast<size_t>(length));
+        AdviseHugePages(t.body.data(), t.body.capacity());
       }
+    }
+    // A reply without a length, or longer than it said, stops at the limit.
+    if (n > t.max_bytes - t.body.size()) {
+      t.too_large = true;
+      return 0;
     }
     t.body.append(data, n);
   } catch (const std::bad_alloc&) {
@@ -79,9 +88,34 @@ struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// The line that says why a transfer failed, where the user can act on it; else "".
+std::string FailureReason(CURLcode code, const Transfer& t, const ReplyLimits& limits,
+                          const char* curl_text) {
+  if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    return "The reply is larger than " + std::to_string(limits.max_bytes) +
+           " bytes, the most this request may receive.";
+  }
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      if (std::string_view(curl_text).starts_with("Operation too slow")) {
+        return "The transfer moved fewer than " + std::to_string(limits.floor_bytes_per_second) +
+               " bytes a second for " + std::to_string(limits.floor_seconds) +
+               " seconds and was given up.";
+      }
+      return "";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+      return std::string("The server's certificate was not accepted: ") + curl_text;
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
-HttpOutcome PostSoapMessage(const std::string& url, const std::string& body) {
+HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
+                            const ReplyLimits& limits) {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return {};
@@ -98,6 +132,8 @@ HttpOutcome PostSoapMessage(const std::string& url, const std::string& body) {
 
   Transfer t;
   t.curl = c;
+  t.max_bytes = limits.max_bytes;
+  char curl_text[CURL_ERROR_SIZE] = "";
   const std::string ca_file = GetRegString("Software\\Belvano\\Norvane", "CAFile");
 
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -110,9 +146,14 @@ HttpOutcome PostSoapMessage(const std::string& url, const std::string& body) {
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Norvane/" NORVANE_VERSION);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  // A stall limit rather than a total limit, so that long documents still arrive.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  // A rate floor rather than a total limit, so that long documents still arrive.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.floor_bytes_per_second);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.floor_seconds);
+  // Refuses an announced length over the limit before any of the body is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(std::min<std::uint64_t>(
+                       limits.max_bytes, std::numeric_limits<curl_off_t>::max())));
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curl_text);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca_file.c_str());
@@ -132,6 +173,8 @@ HttpOutcome PostSoapMessage(const std::string& url, const std::string& body) {
     outcome.kind = HttpOutcome::Kind::kReplied;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &outcome.status);
     outcome.body = std::move(t.body);
+  } else {
+    outcome.reason = FailureReason(code, t, limits, curl_text);
   }
   return outcome;
 }

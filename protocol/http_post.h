@@ -1,9 +1,19 @@
 // One HTTP(S) POST of a SOAP message with libcurl, progress reported to the user interface.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace norvane {
+
+// What one exchange may take from the server.
+struct ReplyLimits {
+  std::uint64_t max_bytes = 0;  // a longer reply body is refused (as announced or as it grows)
+  // The transfer is given up when it moves fewer than floor_bytes_per_second for
+  // floor_seconds in a row (a server that takes longer than that to answer counts too).
+  long floor_bytes_per_second = 1024;
+  long floor_seconds = 60;
+};
 
 struct HttpOutcome {
   enum class Kind {
@@ -12,13 +22,16 @@ struct HttpOutcome {
     kCancelled,  // the user interface's Progress returned false
   };
   Kind kind = Kind::kFailed;
-  long status = 0;   // HTTP status of a reply
-  std::string body;  // the reply body
+  long status = 0;     // HTTP status of a reply
+  std::string body;    // the reply body
+  std::string reason;  // for some failures, one line saying why (a refused certificate, a reply
+                       // over the limit, a transfer under the rate floor); else ""
 };
 
 // Posts body (not copied) to url with the SOAPAction header. The CA file named by the setting
 // "CAFile" under "Software\Belvano\Norvane" is trusted for HTTPS when set, else the system's
-// store. Waits at most 30 s for the connection and gives up when the transfer stalls for 120 s.
-HttpOutcome PostSoapMessage(const std::string& url, const std::string& body);
+// store. Waits at most 30 s for the connection; keeps to limits. limits.max_bytes must not be 0.
+HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
+                            const ReplyLimits& limits);
 
 }  // namespace norvane

@@ -202,6 +202,12 @@ bool PlainReader::Entry(std::size_t index) {
   }
   s.FileTypes.push_back(0);
   s.FileAccess.push_back(0);
+  // The names seen so far: an attribute named twice is not well-formed, which the document
+  // reader reports. The three the listing reads are kept as bits; an entry with more other
+  // attributes than the array holds is left to the document reader as well.
+  unsigned known = 0;
+  std::array<std::string_view, 5> others;
+  std::size_t other_count = 0;
   for (;;) {
     if (p_ == end_) return false;
     if (*p_ == '/') {
@@ -225,13 +231,27 @@ bool PlainReader::Entry(std::size_t index) {
     std::string_view value;
     if (!Value(value)) return false;
     if (p_ != end_ && !IsSpace(*p_) && *p_ != '/' && *p_ != '>') return false;
-    if (attribute == "name") {
+    const unsigned bit = attribute == "name"     ? 1
+                         : attribute == "type"   ? 2
+                         : attribute == "access" ? 4
+                                                 : 0;
+    if (bit != 0) {
+      if (known & bit) return false;
+      known |= bit;
+    } else {
+      if (other_count == others.size()) return false;
+      for (std::size_t k = 0; k < other_count; ++k) {
+        if (others[k] == attribute) return false;
+      }
+      others[other_count++] = attribute;
+    }
+    if (bit == 1) {
       s.FileNames[index].assign(value);
-    } else if (attribute == "type" || attribute == "access") {
+    } else if (bit != 0) {
       // A value the listing rejects is reported by the document reader.
       const std::optional<std::int16_t> n = Number(value);
       if (!n) return false;
-      (attribute == "type" ? s.FileTypes : s.FileAccess)[index] = *n;
+      (bit == 2 ? s.FileTypes : s.FileAccess)[index] = *n;
     }
   }
 }

@@ -110,7 +110,8 @@ std::string SendGetFiles(const std::string& dir, const std::string& username,
                          const std::string& password) {
   const std::string request = GetFilesRequest(dir, username, password, Shared().CurDocType);
   return Send("The server's folder listing could not be read.", [&] {
-    std::string answer = ServerConnector().SendRequest(EndpointURL(), request);
+    std::string answer =
+        ServerConnector().SendRequest(EndpointURL(), request, "", kMaxListingReplyBytes);
     if (!answer.empty()) ParseFileList(answer);
     return answer;
   });

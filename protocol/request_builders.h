@@ -6,6 +6,7 @@
 // the folder chain (Shared().Connection->ClearFolderChain()) and answers "".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "automation/doc_types.h"
@@ -26,6 +27,11 @@ std::string GetContentRequest(const std::string& dir, const std::string& name, D
                               const std::string& username, const std::string& password);
 std::string SaveFileRequest(const std::string& dir, const std::string& name, DocTypeCode type,
                             const std::string& username, const std::string& password);
+
+// The longest reply a listing may be: 32767 entries (all a listing can hold) of 4 KiB each,
+// room for a name of 255 bytes that needs escaping twice over. A longer one is refused while it
+// arrives, with the connection message.
+inline constexpr std::uint64_t kMaxListingReplyBytes = std::uint64_t{32767} * 4096;
 
 // Lists dir with dtype = CurDocType; a non-empty answer replaces the shared listing.
 std::string SendGetFiles(const std::string& dir, const std::string& username,

@@ -57,14 +57,34 @@ pugi::xml_node ChildInEnvelopeNamespace(pugi::xml_node parent, std::string_view 
   return {};
 }
 
+bool IsText(const pugi::xml_node& node) {
+  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// The next node of a depth-first walk of the subtree under root, or an empty node at its end.
+// Iterative: a reply nested as deep as it likes cannot exhaust the stack.
+pugi::xml_node NextInWalk(pugi::xml_node node, const pugi::xml_node& root) {
+  if (node.first_child()) return node.first_child();
+  while (node != root) {
+    if (node.next_sibling()) return node.next_sibling();
+    node = node.parent();
+  }
+  return {};
+}
+
+// The node after node's subtree in a walk of root's subtree, or an empty node.
+pugi::xml_node NextAfterSubtree(pugi::xml_node node, const pugi::xml_node& root) {
+  while (node != root) {
+    if (node.next_sibling()) return node.next_sibling();
+    node = node.parent();
+  }
+  return {};
+}
+
 // Collects the text pieces (character data and CDATA) below node, in document order.
-void CollectText(pugi::xml_node node, std::vector<std::string_view>& pieces) {
-  for (pugi::xml_node c : node.children()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-      pieces.emplace_back(c.value());
-    } else if (c.type() == pugi::node_element) {
-      CollectText(c, pieces);
-    }
+void CollectText(const pugi::xml_node& node, std::vector<std::string_view>& pieces) {
+  for (pugi::xml_node n = node.first_child(); n; n = NextInWalk(n, node)) {
+    if (IsText(n)) pieces.emplace_back(n.value());
   }
 }
 
@@ -146,19 +166,17 @@ Reply ReadReply(long http_status, std::string&& body) {
   }
   if (http_status < 200 || http_status > 299) return {};
 
-  // Every element named exactly "return", in document order; one inside another counts twice,
-  // as its text is part of the outer one's too.
+  // The text of every element named exactly "return", in document order. One inside another
+  // is part of the outer one's text and is not added again, so the answer never outgrows the
+  // reply.
   std::vector<std::string_view> pieces;
   for (pugi::xml_node n = doc.first_child(); n;) {
     if (n.type() == pugi::node_element && std::strcmp(n.name(), "return") == 0) {
       CollectText(n, pieces);
+      n = NextAfterSubtree(n, doc);
+    } else {
+      n = NextInWalk(n, doc);
     }
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && !n.next_sibling()) n = n.parent();
-    if (n) n = n.next_sibling();
   }
   return {Reply::Kind::kAnswer, JoinInto(std::move(body), pieces)};
 }

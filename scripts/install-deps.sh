@@ -5,7 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libpugixml-dev libcli11-dev libcpp-httplib-dev
-  libssl-dev libsodium-dev libmodpbase64-dev libboost-dev
+  libssl-dev libsodium-dev libmodpbase64-dev libboost-dev libsecret-1-dev
+  dbus-daemon gnome-keyring
   qt6-base-dev qt6-svg-dev
   openssl curl xdg-utils hyperfine python3
   libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-dev

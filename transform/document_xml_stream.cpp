@@ -52,6 +52,10 @@ class StreamReader {
   // The content of Document up to and including its end tag. Besides the layout the
   // transcriber writes, it takes what common XML writers make of it: blanks before the end of a
   // tag, empty elements written as <G/> or <D />, and single-quoted ids.
+  //
+  // Groups the file never closed carry the unclosed mark and get no closing brace. The
+  // transcriber marks only groups that enclose each other from the outermost one down, so the
+  // marked groups are the outer `unclosed_` levels; any other use is left to the tree reader.
   bool Body() {
     std::size_t depth = 0;
     for (;;) {
@@ -60,7 +64,11 @@ class StreamReader {
       if (Skip("/")) {
         if (SkipName("G")) {
           if (depth == 0 || !SkipTagEnd()) return false;
-          out_.Put('}');
+          if (depth == unclosed_) {
+            --unclosed_;
+          } else {
+            out_.Put('}');
+          }
           --depth;
         } else {
           return SkipName("Document") && SkipTagEnd() && depth == 0;
@@ -70,6 +78,10 @@ class StreamReader {
           out_.Append("{}");
         } else if (SkipTagEnd()) {
           out_.Put('{');
+          ++depth;
+        } else if (depth == unclosed_ && UnclosedMark() && SkipTagEnd()) {
+          out_.Put('{');
+          ++unclosed_;
           ++depth;
         } else {
           return false;
@@ -110,6 +122,17 @@ class StreamReader {
     return false;
   }
 
+  // The unclosed mark, the only attribute a G element has.
+  bool UnclosedMark() {
+    const std::size_t before = pos_;
+    SkipSpaces();
+    if (pos_ == before || !Skip("unclosed=") || pos_ == xml_.size()) return false;
+    const char quote = xml_[pos_];
+    if (quote != '"' && quote != '\'') return false;
+    ++pos_;
+    return Skip("1") && pos_ < xml_.size() && xml_[pos_++] == quote;
+  }
+
   // The id attribute of a C element, its only attribute, written out.
   bool Id() {
     const std::size_t before = pos_;
@@ -135,6 +158,7 @@ class StreamReader {
 
   std::string_view xml_;
   std::size_t pos_ = 0;
+  std::size_t unclosed_ = 0;  // how many of the outer open groups carry the unclosed mark
   ByteSink out_;
   XmlTextDecoder decoder_;
 };

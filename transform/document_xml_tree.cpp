@@ -23,6 +23,11 @@ bool IsNamed(const pugi::xml_node& node, const char* name) {
   return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
+// A group the RTF file never closed: it gets no closing brace.
+bool IsUnclosedGroup(const pugi::xml_node& group) {
+  return std::strcmp(group.attribute("unclosed").value(), "1") == 0;
+}
+
 // The next node of a depth-first walk of the subtree under root, or an empty node at its end.
 // Iterative, so deeply nested groups cannot exhaust the stack.
 pugi::xml_node NextInWalk(pugi::xml_node node, const pugi::xml_node& root) {
@@ -70,12 +75,12 @@ class TreeWriter {
         node = node.first_child();
         continue;
       }
-      if (IsNamed(node, "G")) out_.Put('}');
+      if (IsNamed(node, "G") && !IsUnclosedGroup(node)) out_.Put('}');
       // Climb out of finished groups, closing each.
       while (!node.next_sibling()) {
         node = node.parent();
         if (node == documentElement) return out_.Take();
-        out_.Put('}');
+        if (!IsUnclosedGroup(node)) out_.Put('}');
       }
       node = node.next_sibling();
     }

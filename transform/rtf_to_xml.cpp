@@ -2,8 +2,10 @@
 // decodes no text, so that the RTF can be rebuilt byte for byte from the XML.
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "transform/byte_sink.h"
 #include "transform/control_bytes.h"
@@ -46,8 +48,49 @@ constexpr ByteTable MakeTable(Predicate predicate) {
 // Bytes at which the bulk copy of a text run or of a control word must stop and look.
 constexpr ByteTable kTextStop =
     MakeTable([](unsigned char b) { return NeedsEscape(b) || b == '{' || b == '}' || b == '\\'; });
+// A control word is an attribute value, where a literal TAB would read as a blank.
 constexpr ByteTable kWordStop =
-    MakeTable([](unsigned char b) { return NeedsEscape(b) || EndsControlWord(b); });
+    MakeTable([](unsigned char b) { return NeedsEscape(b) || EndsControlWord(b) || b == '\t'; });
+
+constexpr std::string_view kOpenGroup = "<G>";
+constexpr std::string_view kCloseGroup = "</G>";
+// The start tag of a group the file never closes: the reverse conversion writes no brace for it.
+constexpr std::string_view kUnclosedAttribute = " unclosed=\"1\"";
+
+// Gives the start tags of the `count` groups still open at the end of xml the unclosed mark.
+// Markup is the only '<' in the transcription, so the tags are found by walking back over the
+// tags and pairing each "</G>" with its "<G>"; the rest is then moved up once, back to front.
+void MarkUnclosedGroups(std::string& xml, std::size_t count) {
+  std::vector<std::size_t> starts;  // offsets of the unclosed "<G>", last first
+  starts.reserve(count);
+  std::size_t closed = 0;
+  for (std::size_t end = xml.size(); starts.size() < count;) {
+    const void* found = memrchr(xml.data(), '<', end);
+    if (found == nullptr) return;  // cannot happen: every open group has its start tag
+    end = static_cast<std::size_t>(static_cast<const char*>(found) - xml.data());
+    const std::string_view tag = std::string_view(xml).substr(end);
+    if (tag.starts_with(kCloseGroup)) {
+      ++closed;
+    } else if (tag.starts_with(kOpenGroup)) {
+      if (closed > 0) {
+        --closed;
+      } else {
+        starts.push_back(end);
+      }
+    }
+  }
+  std::size_t from = xml.size();
+  xml.resize(xml.size() + count * kUnclosedAttribute.size());
+  std::size_t to = xml.size();
+  for (const std::size_t start : starts) {
+    const std::size_t tail = start + kOpenGroup.size() - 1;  // the '>' of the tag and after
+    to -= from - tail;
+    std::memmove(xml.data() + to, xml.data() + tail, from - tail);
+    to -= kUnclosedAttribute.size();
+    std::memcpy(xml.data() + to, kUnclosedAttribute.data(), kUnclosedAttribute.size());
+    from = tail;
+  }
+}
 
 class Transcriber {
  public:
@@ -64,11 +107,11 @@ class Transcriber {
     while (i_ < n_) {
       const unsigned char c = in_[i_];
       if (c == '{') {
-        out_.Append("<G>");
+        out_.Append(kOpenGroup);
         ++depth;
         ++i_;
       } else if (c == '}' && depth > 0) {
-        out_.Append("</G>");
+        out_.Append(kCloseGroup);
         --depth;
         ++i_;
       } else if (c == '}') {
@@ -82,10 +125,18 @@ class Transcriber {
         TextRun();
       }
     }
-    // A truncated document: close the groups still open so the XML stays well-formed.
-    for (; depth > 0; --depth) out_.Append("</G>");
-    out_.Append(kFooter);
-    return out_.Take();
+    if (depth == 0) {
+      out_.Append(kFooter);
+      return out_.Take();
+    }
+    // A truncated document: the groups still open are closed so the XML stays well-formed, and
+    // marked so that the RTF comes back without the braces the file never had.
+    std::string xml = out_.Take();
+    MarkUnclosedGroups(xml, depth);
+    xml.reserve(xml.size() + depth * kCloseGroup.size() + kFooter.size());
+    for (; depth > 0; --depth) xml.append(kCloseGroup);
+    xml.append(kFooter);
+    return xml;
   }
 
  private:
@@ -135,7 +186,11 @@ class Transcriber {
         }
         break;
       }
-      EscapeXMLChar(d);
+      if (d == '\t') {
+        out_.Append("&#9;");
+      } else {
+        EscapeXMLChar(d);
+      }
       ++i_;
     }
     out_.Append("\"/>");

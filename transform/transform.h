@@ -21,8 +21,10 @@ class TransformError : public std::runtime_error {
 };
 
 // Document XML of the RTF file at rtfPath, as Windows-1252 bytes; "" for an empty file; throws
-// TransformError when the file cannot be read. Groups still open at the end are closed and a
-// closing brace without a group is kept as text, so the result is always well-formed.
+// TransformError when the file cannot be read. Groups still open at the end are closed and
+// marked <G unclosed="1"> (the way back writes no brace for them), and a closing brace without
+// a group is kept as text, so the result is always well-formed. TAB in a control word is
+// written "&#9;", since a conforming reader reads a literal TAB in an attribute as a blank.
 std::string ConvertRTFToXML(const std::string& rtfPath);
 
 // Document XML of RTF bytes held in memory; same rules as ConvertRTFToXML.
@@ -30,8 +32,9 @@ std::string DocumentXmlFromRtf(std::string_view rtf);
 
 // Writes the RTF of UTF-8 document XML to rtfPath, replacing the file atomically. Returns false
 // (nothing written) for text that is not well-formed; true with nothing written when there is no
-// top-level Document element. CR LF and lone CR in the text come back as LF, as XML parsers
-// deliver them. Throws TransformError when the file cannot be written (the old file stays).
+// top-level Document element. CR LF and lone CR in the text come back as LF, and literal TAB,
+// LF and CR in an id as a blank, as XML parsers deliver them. A G marked unclosed="1" writes
+// no closing brace. Throws TransformError when the file cannot be written (the old file stays).
 bool ConvertXMLToRTF(std::string_view xmlText, const std::string& rtfPath);
 
 // Outcome of rendering document XML into RTF bytes in memory.

@@ -10,16 +10,19 @@ namespace norvane {
 namespace {
 
 // Bytes at which the bulk copy of ASCII text stops: markup-significant bytes, line ends that
-// need normalising, bytes XML forbids and the start of a multi-byte UTF-8 character.
-constexpr std::array<bool, 256> kStops = [] {
+// need normalising, bytes XML forbids and the start of a multi-byte UTF-8 character. In an
+// attribute value TAB and LF stop it too: a conforming reader turns each into a blank.
+constexpr std::array<bool, 256> MakeStops(bool attributeValue) {
   std::array<bool, 256> table{};
   for (int b = 0; b < 256; ++b) {
     table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>';
   }
-  table['\t'] = false;
-  table['\n'] = false;
+  table['\t'] = attributeValue;
+  table['\n'] = attributeValue;
   return table;
-}();
+}
+constexpr std::array<bool, 256> kTextStops = MakeStops(false);
+constexpr std::array<bool, 256> kAttributeStops = MakeStops(true);
 
 constexpr bool IsXmlChar(char32_t cp) {
   return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
@@ -77,10 +80,11 @@ template <bool kWrite>
 bool XmlTextDecoder::Decode(std::string_view raw, bool attributeValue, XmlTextDecoder* self) {
   const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
   const std::size_t n = raw.size();
+  const std::array<bool, 256>& stops = attributeValue ? kAttributeStops : kTextStops;
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i;
-    while (j < n && !kStops[in[j]]) ++j;
+    while (j < n && !stops[in[j]]) ++j;
     if constexpr (kWrite) self->out_.Append(raw.data() + i, j - i);
     i = j;
     if (i == n) break;
@@ -97,9 +101,12 @@ bool XmlTextDecoder::Decode(std::string_view raw, bool attributeValue, XmlTextDe
       if constexpr (kWrite) self->AppendCodePoint(cp);
       i += length;
     } else if (c == '\r') {
-      // CR LF and a lone CR both read as LF.
-      if constexpr (kWrite) self->out_.Put('\n');
+      // CR LF and a lone CR both read as LF, which an attribute value reads as a blank.
+      if constexpr (kWrite) self->out_.Put(attributeValue ? ' ' : '\n');
       i += (i + 1 < n && in[i + 1] == '\n') ? 2 : 1;
+    } else if (c == '\t' || c == '\n') {
+      if constexpr (kWrite) self->out_.Put(' ');  // only an attribute value stops here
+      ++i;
     } else if (c == '<') {
       return false;  // element text ends before it, so only an attribute value can hold one
     } else if (c == '>') {

@@ -1,6 +1,7 @@
 // The text of document XML (element text and attribute values, as they stand between the
-// markup) decoded into RTF bytes: references resolved, line ends normalised as XML parsers do,
-// UTF-8 turned into Windows-1252 and control-byte carriers turned back into their bytes.
+// markup) decoded into RTF bytes: references resolved, line ends normalised as XML parsers do
+// (and in attribute values literal TAB, LF and CR read as blanks, as a conforming parser reads
+// them), UTF-8 turned into Windows-1252 and control-byte carriers turned back into their bytes.
 #pragma once
 
 #include <string>

@@ -78,7 +78,7 @@ memory() {
   rm -f "$work/store/big.ppt"
 
   { printf '<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>'
-    yes '<a/>' | tr -d '\n' | head -c $((512 * MiB - 200)); } >"$work/flood.xml"
+    head -c $((512 * MiB - 200)) < <(yes '<a/>' | tr -d '\n'); } >"$work/flood.xml"
   start_server
   local posts=()
   for _ in $(seq 8); do post_file "$work/flood.xml" >/dev/null & posts+=($!); done

@@ -40,5 +40,9 @@ void AppendFromBase64(std::string& out, std::string_view Text);
 // existing file keeps its permission bits. Throws BinaryFileError, leaving the old file as it
 // was, when that fails.
 void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data);
+// SaveBinaryFile of FromBase64(Text), decoded piece by piece straight into the new file: no
+// buffer of the document's size, and the disk writes while the rest decodes. Throws Base64Error
+// or BinaryFileError as those two do, with the old file left as it was.
+void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string_view Text);
 
 }  // namespace norvane

@@ -22,4 +22,31 @@ void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data
   }
 }
 
+void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string_view Text) {
+  // Text with line breaks is rare (this program writes none): it takes the whole-buffer way.
+  if (Text.find('\n') != std::string_view::npos) {
+    SaveBinaryFile(FileName, FromBase64(Text));
+    return;
+  }
+  // Whole quads per piece; a piece other than the last may not end in padding.
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  try {
+    FileReplacement replacement(FileName.string(), {.sync = true});
+    replacement.Create();
+    std::string bytes;
+    for (std::size_t at = 0; at < Text.size(); at += kPiece) {
+      const std::string_view piece = Text.substr(at, kPiece);
+      if (at + piece.size() < Text.size() && piece.back() == '=') {
+        throw Base64Error("the text is not Base64 (data after the padding)");
+      }
+      bytes.clear();
+      AppendFromBase64(bytes, piece);
+      replacement.Write(bytes);
+    }
+    replacement.Commit();
+  } catch (const FileError& e) {
+    throw BinaryFileError(e.what());
+  }
+}
+
 }  // namespace norvane

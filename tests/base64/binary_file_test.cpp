@@ -77,3 +77,37 @@ TEST_F(BinaryFile, SaveIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
 
 }  // namespace
 }  // namespace norvane
+
+namespace norvane {
+namespace {
+
+// Decoding straight into the file writes what decoding in memory and saving writes, across the
+// pieces it decodes at a time, and refuses what FromBase64 refuses, leaving the old file.
+TEST_F(BinaryFile, SaveFromBase64WritesWhatDecodingAndSavingWrites) {
+  std::string bytes;
+  for (int i = 0; i < (7 << 20); ++i) bytes.push_back(static_cast<char>(i * 13 + i / 4099));
+  const std::string text = ToBase64(bytes);
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                 std::size_t{3} << 20, bytes.size()}) {
+    const std::string_view expected = std::string_view(bytes).substr(0, size);
+    SaveBinaryFileFromBase64(dir_ / "deck.ppt", ToBase64(expected));
+    EXPECT_TRUE(Read(dir_ / "deck.ppt") == expected) << size;
+  }
+  SaveBinaryFileFromBase64(dir_ / "lines.ppt", text.substr(0, 76) + "\r\n" + text.substr(76, 76));
+  EXPECT_EQ(Read(dir_ / "lines.ppt"), FromBase64(text.substr(0, 152)));
+
+  Write(dir_ / "deck.ppt", "old copy");
+  const std::string four_mib_padded = ToBase64(std::string((3 << 20) - 1, 'x'));  // ends "="
+  ASSERT_EQ(four_mib_padded.size(), std::size_t{4} << 20);
+  for (const std::string& bad : {text.substr(0, 5), text.substr(0, 8) + "*" + text.substr(9),
+                                 four_mib_padded + "QUJD", text + "QQ=="}) {
+    EXPECT_THROW(FromBase64(bad), Base64Error);
+    EXPECT_THROW(SaveBinaryFileFromBase64(dir_ / "deck.ppt", bad), Base64Error);
+    EXPECT_EQ(Read(dir_ / "deck.ppt"), "old copy");
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"deck.ppt", "lines.ppt"}));
+  EXPECT_THROW(SaveBinaryFileFromBase64(dir_ / "no-such-folder" / "x", "QUJD"), BinaryFileError);
+}
+
+}  // namespace
+}  // namespace norvane

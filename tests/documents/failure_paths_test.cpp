@@ -308,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                     doctype::kPresentation,
                     "a.ppt",
                     "<ppt>AAEC",
-                    {"ERROR: Unable to load the XML document", kOkOnly, ""},
+                    {"The server's answer for a.ppt is not a presentation (it is not well-formed "
+                     "XML): nothing was written.",
+                     kExclamation, ""},
                     false},
         BadDownload{"PresentationWrongEnvelope",
                     doctype::kPresentation,

@@ -115,6 +115,21 @@ TEST_F(ExchangeTest, PresentationSavedInItsEnvelopeAndOpenedAgainIsTheSameFile) 
   EXPECT_TRUE(office.presentation->visible);
 }
 
+// The envelope's text is read however deep the server nested it, without recursion.
+TEST_F(ExchangeTest, PresentationTextNestedDeepIsJoinedInDocumentOrder) {
+  constexpr int kDepth = 200000;
+  std::string envelope = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>QU";
+  for (int i = 0; i < kDepth; ++i) envelope += "<a>";
+  envelope += "JD";
+  for (int i = 0; i < kDepth; ++i) envelope += "</a>";
+  envelope += "<b>RA==</b></ppt>";
+  WriteBytes(Stored("", "deep.ppt"), envelope);
+  Open(doctype::kPresentation, "deep.ppt");
+  EXPECT_TRUE(closed_by_click);
+  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_EQ(ReadBytes(SlideWork() / "deep.ppt"), "ABCD");
+}
+
 TEST_F(ExchangeTest, OpenFollowsTheListedTypeNotTheDeclaredOne) {
   WriteBytes(Stored("", "budget.xml"), "<Workbook/>");  // listed as a workbook by its extension
   Open(doctype::kWord, "budget.xml");

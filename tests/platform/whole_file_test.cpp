@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,6 +142,28 @@ TEST_F(WholeFileTest, UncommittedOrUnwrittenReplacementLeavesTheTargetAlone) {
   FileReplacement unwritten(PathOf("file"));
   EXPECT_THROW(unwritten.Commit(), FileError);
   EXPECT_EQ(Read("file"), "old");
+}
+
+// A process killed while writing leaves its new file behind; the next writer removes it, but
+// not the one a live writer is filling, nor anything else.
+TEST_F(WholeFileTest, StaleReplacementsOfAGoneWriterAreRemoved) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = "history.anna.tmp-" + std::to_string(gone) + "-0";
+  const std::string live = "history.anna.tmp-" + std::to_string(::getpid()) + "-3";
+  for (const std::string& name :
+       {dead, live, std::string("history.anna"),
+        "history.annabel.tmp-" + std::to_string(gone) + "-0", std::string("history.anna.tmp-x-1"),
+        std::string("history.anna.tmp-12")}) {
+    Write(name, "bytes");
+  }
+  RemoveStaleReplacements(PathOf("history.anna"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{
+                         "history.anna", "history.anna.tmp-12", live, "history.anna.tmp-x-1",
+                         "history.annabel.tmp-" + std::to_string(gone) + "-0"}));
+  RemoveStaleReplacements(PathOf("no-such-folder/history.anna"));  // nothing to do, no failure
 }
 
 }  // namespace

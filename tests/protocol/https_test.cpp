@@ -15,6 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+// The connection message, with the certificate's refusal as its third line.
+const std::string kCertificateRefused =
+    "ERROR: Connection to specified Tavrel Server failed. The Server could be down.\r\n"
+    "Try connecting to another server or try Later...\r\n"
+    "The server's certificate was not accepted: SSL certificate problem: ";
 
 class HttpsTest : public ProtocolTest {
  protected:
@@ -55,6 +62,7 @@ TEST_F(HttpsTest, ServerIsTrustedOnlyThroughTheCaFileSetting) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles dir=\"/\" />"), "");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].style, 48);
+  EXPECT_THAT(ui.messages[0].text, StartsWith(kCertificateRefused + "self-signed certificate"));
   EXPECT_THAT(server.requests(), IsEmpty());
 
   TrustThroughSettings(cert());
@@ -81,7 +89,10 @@ TEST_F(HttpsTest, CertificateOfAnotherNameIsRefusedEvenWhenTrusted) {
   server.Reply(AnswerReply("should not arrive"));
   TrustThroughSettings(cert());
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
-  EXPECT_EQ(ui.messages.size(), 1u);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_THAT(ui.messages[0].text,
+              ::testing::AllOf(::testing::HasSubstr("certificate was not accepted"),
+                               ::testing::HasSubstr("127.0.0.1")));
   EXPECT_THAT(server.requests(), IsEmpty());
 }
 

@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "<files><f name=\"a&amp;b&#10;c&#9;d\te\" type=\" 12\t\" access=\"+7\"/>"
                   "</files>",
                   {{"a&b\nc\td e"}, {12}, {7}}},
+        ParseCase{"ZeroFractionIsAWholeNumber",
+                  "<files><f name=\"a\" type=\"100.0\" access=\"0.00\"/><f type=\"1.\"/></files>",
+                  {{"a", ""}, {100, 1}, {0, 0}}},
         ParseCase{"NumberLimits",
                   "<files><f type=\"-32768\" access=\"32767\"/><f type=\"-0\" access=\"007\"/>"
                   "</files>",
@@ -94,6 +97,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "<files><f name=\"a\"/></files>junk",
                   {{""}, {0}, {0}}},
         ParseCase{"TwoRootsGiveOneBlankEntry", "<files/><files/>", {{""}, {0}, {0}}},
+        // What a lenient parser takes but XML does not is not well-formed either.
+        ParseCase{"RepeatedAttributeGivesOneBlankEntry",
+                  "<files><f name=\"a\" name=\"b\" type=\"1\"/></files>",
+                  {{""}, {0}, {0}}},
+        ParseCase{"RepeatedAttributeOfAnyElement",
+                  "<files><f name=\"a\"><g x=\"1\" x=\"1\"/></f></files>",
+                  {{""}, {0}, {0}}},
+        ParseCase{"LessThanInValueGivesOneBlankEntry",
+                  "<files><f name=\"a<b\" type=\"1\"/></files>",
+                  {{""}, {0}, {0}}},
+        ParseCase{"UndefinedEntityGivesOneBlankEntry",
+                  "<files><f name=\"a&nbsp;b\" type=\"1\"/></files>",
+                  {{""}, {0}, {0}}},
+        ParseCase{"UndefinedEntityInTextGivesOneBlankEntry",
+                  "<files><f name=\"a\">&foo;</f></files>",
+                  {{""}, {0}, {0}}},
+        ParseCase{"LoneAmpersandGivesOneBlankEntry",
+                  "<files><f name=\"a & b\"/></files>",
+                  {{""}, {0}, {0}}},
+        ParseCase{"MalformedCharacterNumbersGiveOneBlankEntry",
+                  "<files><f name=\"&#X41;&#65\"/></files>",
+                  {{""}, {0}, {0}}},
         ParseCase{"CommentsAroundTheRootAreFine",
                   "<!-- listing --><files><f name=\"a\"/></files><!-- end -->\n",
                   {{"a"}, {0}, {0}}},
@@ -140,8 +165,13 @@ TEST(ListingNumber, ReadsAsTheListingDefines) {
   EXPECT_EQ(ParseListingNumber(" \t-12 "), -12);
   EXPECT_EQ(ParseListingNumber("+32767"), 32767);
   EXPECT_EQ(ParseListingNumber("000000000000000000000001"), 1);
+  // A fraction of zeros is the same whole number.
+  EXPECT_EQ(ParseListingNumber("100.0"), 100);
+  EXPECT_EQ(ParseListingNumber(" -7.000 "), -7);
+  EXPECT_EQ(ParseListingNumber("300."), 300);
   for (const char* bad :
-       {"", " ", "-", "+-1", "1 2", "1e3", "0x1", "-32769", "99999999999999999999", "\n1", "٣"}) {
+       {"", " ", "-", "+-1", "1 2", "1e3", "0x1", "-32769", "99999999999999999999", "\n1", "٣",
+        "100.5", "100.01", ".0", "1.0.0", "32768.0", "1,0"}) {
     EXPECT_EQ(ParseListingNumber(bad), std::nullopt) << bad;
   }
 }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "server/scratch_server.h"
@@ -147,6 +149,28 @@ TEST_F(UserStoreTest, UnknownNamesCostASlowHashLikeKnownOnes) {
     EXPECT_FALSE(store.Verify(name, "guess"));
     EXPECT_EQ(store.slow_checks(), before + 1);
   }
+}
+
+TEST_F(UserStoreTest, PasswordChecksBeyondTheLimitAreRefusedAsBusy) {
+  AddUser(users_, "anna", "first");  // a real user's cost: about 100 ms and 64 MiB a check
+  LogLines log;
+  UserStore store(users_, log.sink(),
+                  {.free_failures = 100, .concurrent_checks = 1, .waiting_checks = 1});
+  std::atomic<int> busy = 0, refused = 0;
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < 8; ++i) {
+    guessers.emplace_back([&, i] {
+      const LoginOutcome outcome =
+          store.Check("anna", "guess", "10.0.0." + std::to_string(i)).outcome;
+      (outcome == LoginOutcome::kBusy ? busy : refused) += 1;
+    });
+  }
+  for (std::thread& guesser : guessers) guesser.join();
+  EXPECT_GE(busy, 1);
+  EXPECT_LE(store.slow_checks(), 7u);
+  EXPECT_EQ(busy + refused, 8);
+  // Once the crowd is gone, checks go through again.
+  EXPECT_TRUE(store.Verify("anna", "first"));
 }
 
 TEST_F(UserStoreTest, RepeatedFailuresBackOffPerUserAndPerAddress) {

@@ -38,9 +38,24 @@ TEST_F(RoundTripTest, CarriageReturnLineFeedComesBackAsLineFeed) {
   EXPECT_EQ(RoundTrip("{\\rtf1 a\r\n\\par\r\nb\rc}"), "{\\rtf1 a\n\\par\nb\nc}");
 }
 
-TEST_F(RoundTripTest, TruncatedDocumentComesBackClosed) {
-  EXPECT_EQ(RoundTrip("{\\rtf1{\\b x"), "{\\rtf1{\\b x}}");
-  EXPECT_EQ(RoundTrip("x}\\"), "x}\\");
+// Files that end early, or whose binary data holds more '{' than '}', come back without the
+// braces the transcription added to keep the XML well-formed.
+TEST_F(RoundTripTest, UnclosedGroupsComeBackUnclosed) {
+  for (const std::string rtf :
+       {"{\\rtf1{\\b x", "x}\\", "{\\rtf1{\\pict\\bin4 {{{{}}{\\b y}", "{a}{b{c}{d"}) {
+    EXPECT_EQ(RoundTrip(rtf), rtf);
+  }
+}
+
+// Other readers of the stored document see the same control words as Norvane: a TAB inside
+// one travels as a reference, which attribute-value normalisation leaves alone.
+TEST(RoundTrip, ConformingReaderSeesTabInControlWord) {
+  const std::string xml = DocumentXmlFromRtf("{\\b\tx\\'e9\t}");
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_buffer(xml.data(), xml.size()));  // attribute whitespace converted
+  const pugi::xml_node group = document.child("Document").child("G");
+  EXPECT_STREQ(group.child("C").attribute("id").value(), "\\b\tx");
+  EXPECT_STREQ(group.child("C").next_sibling("C").attribute("id").value(), "\\'e9\t");
 }
 
 TEST(RoundTrip, StreamingAndTreeReadersAgreeOnWrittenXml) {

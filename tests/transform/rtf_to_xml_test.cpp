@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"BlankControlSymbol", "\\ x", "<C id=\"\\ \"/><D>x</D>"},
         BodyCase{"OnlyOneBlankIsSwallowed", "\\b  x", "<C id=\"\\b \"/><D> x</D>"},
         BodyCase{"LineEndAfterWordStartsText", "\\par\r\nx", "<C id=\"\\par\"/><D>\r\nx</D>"},
-        BodyCase{"TabStaysInWord", "\\b\tx", "<C id=\"\\b\tx\"/>"},
+        BodyCase{"TabInWordAsReference", "\\b\tx", "<C id=\"\\b&#9;x\"/>"},
         BodyCase{"EntitiesInText", "a<b>c\"d&e'f", "<D>a&lt;b&gt;c&quot;d&amp;e'f</D>"},
         BodyCase{"EntitiesInWord", "\\a<b&\"", "<C id=\"\\a&lt;b&amp;&quot;\"/>"},
         BodyCase{"EscapedBackslashStartsText", "\\\\x", "<D>\\\\x</D>"},
@@ -85,15 +85,22 @@ INSTANTIATE_TEST_SUITE_P(ControlBytes, RtfBodyTest,
                                            BodyCase{"TabKept", "a\tb", "<D>a\tb</D>"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Input that stops short of the closing brace still converts completely and well-formed.
+// Input that stops short of the closing brace still converts completely and well-formed; the
+// groups it leaves open are marked as closed by the transcription.
 INSTANTIATE_TEST_SUITE_P(
     TruncatedInput, RtfBodyTest,
-    ::testing::Values(BodyCase{"InsideControlWord", "{\\rtf1", "<G><C id=\"\\rtf1\"/></G>"},
-                      BodyCase{"InsideTextRun", "{\\b x", "<G><C id=\"\\b \"/><D>x</D></G>"},
-                      BodyCase{"LoneBackslash", "abc\\", "<D>abc</D><C id=\"\\\"/>"},
-                      BodyCase{"OnlyBackslash", "\\", "<C id=\"\\\"/>"},
-                      BodyCase{"NestedGroupsOpen", "{{a", "<G><G><D>a</D></G></G>"},
-                      BodyCase{"StrayClosingBrace", "x}}", "<D>x</D><D>}</D><D>}</D>"}),
+    ::testing::Values(
+        BodyCase{"InsideControlWord", "{\\rtf1", "<G unclosed=\"1\"><C id=\"\\rtf1\"/></G>"},
+        BodyCase{"InsideTextRun", "{\\b x", "<G unclosed=\"1\"><C id=\"\\b \"/><D>x</D></G>"},
+        BodyCase{"LoneBackslash", "abc\\", "<D>abc</D><C id=\"\\\"/>"},
+        BodyCase{"OnlyBackslash", "\\", "<C id=\"\\\"/>"},
+        BodyCase{"NestedGroupsOpen", "{{a", "<G unclosed=\"1\"><G unclosed=\"1\"><D>a</D></G></G>"},
+        // Only the groups still open at the end are marked, not their closed neighbours or
+        // the closed groups inside them; markup-like text stays text.
+        BodyCase{"ClosedGroupsBesideOpenOnes", "{a}{b{\\<G>}{c\\{<G>",
+                 "<G><D>a</D></G><G unclosed=\"1\"><D>b</D><G><C id=\"\\&lt;G&gt;\"/></G>"
+                 "<G unclosed=\"1\"><D>c\\{&lt;G&gt;</D></G></G>"},
+        BodyCase{"StrayClosingBrace", "x}}", "<D>x</D><D>}</D><D>}</D>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocumentXmlFromRtf, GrowsPastThreeBytesPerInputByte) {

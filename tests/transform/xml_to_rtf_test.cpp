@@ -64,7 +64,16 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"CharacterOutsideCodePage", Doc("<D>\xe2\x86\x92</D>"), "?"},
         RenderCase{"LineEndsAsParserDelivers", Doc("<D>a\r\nb\rc\nd&#13;&#10;</D>"),
                    "a\nb\nc\nd\r\n"},
-        RenderCase{"TabInIdKept", Doc("<C id=\"\\b\tx\"/>"), "\\b\tx"},
+        // Literal TAB, LF, CR and CR LF in an attribute read as one blank each, as a conforming
+        // reader reads them; character references keep the character.
+        RenderCase{"WhitespaceInIdNormalised", Doc("<C id=\"\\b\tx\ny\rz\r\nw\"/>"), "\\b x y z w"},
+        RenderCase{"WhitespaceReferencesInIdKept", Doc("<C id=\"\\b&#9;x&#10;&#13;\"/>"),
+                   "\\b\tx\n\r"},
+        RenderCase{"UnclosedGroupsWriteNoBrace",
+                   Doc("<G unclosed=\"1\"><D>a</D><G><D>b</D></G><G unclosed='1'><D>c</D></G></G>"),
+                   "{a{b}{c"},
+        RenderCase{"OtherMarksCloseTheGroup",
+                   Doc("<G unclosed=\"0\"><D>a</D></G><G><G unclosed=\"1\"></G></G>"), "{a}{{}"},
         RenderCase{"ControlByteCarriers", Doc("<D>&#xF000;&#xF001;\xef\x80\x9f</D>"),
                    "\0\x01\x1f"s},
         RenderCase{"TabCodePointIsNoCarrier", Doc("<D>&#xF009;</D>"), "?"},

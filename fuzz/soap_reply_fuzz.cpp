@@ -1,0 +1,19 @@
+// Any bytes as the body of a server's reply: reading it must not crash, must keep to the stack
+// whatever the nesting, and an answer never outgrows the reply it came in.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "protocol/soap_envelope.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using norvane::soap::Reply;
+  for (const long status : {200L, 500L}) {
+    std::string body(reinterpret_cast<const char*>(data), size);
+    const Reply reply = norvane::soap::ReadReply(status, std::move(body));
+    if (reply.kind == Reply::Kind::kUnreadable && !reply.text.empty()) std::abort();
+    if (reply.text.size() > size) std::abort();
+    if (status != 200 && reply.kind == Reply::Kind::kAnswer) std::abort();
+  }
+  return 0;
+}
