@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "automation/doc_types.h"
 #include "platform/system_names.h"
 
 namespace norvane {
@@ -83,6 +84,30 @@ std::string CollapseRepeats(std::string_view Text, std::string_view Ch) {
     }
   }
   return out;
+}
+
+std::string QuotedName(std::string_view Name) {
+  std::string quoted;
+  quoted.reserve(Name.size() + 2);
+  quoted.append(1, '"').append(Name).append(1, '"');
+  return quoted;
+}
+
+std::string DescribeEntryType(int Type) {
+  switch (Type) {
+    case doctype::kFolder:
+      return "a folder";
+    case doctype::kWord:
+      return "a word-processor document";
+    case doctype::kSpreadsheet:
+      return "a spreadsheet workbook";
+    case doctype::kPresentation:
+      return "a presentation";
+    case doctype::kPdf:
+      return "a PDF document";
+    default:
+      return "an entry of type " + std::to_string(Type);
+  }
 }
 
 }  // namespace norvane

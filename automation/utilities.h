@@ -27,5 +27,11 @@ std::string TrimAll(std::string_view Text);
 // Text trimmed of blanks at both ends, with every run of Ch reduced to one; a Ch that is not
 // exactly one character never matches.
 std::string CollapseRepeats(std::string_view Text, std::string_view Ch);
+// A document or folder name as messages show it: in double quotes, so blanks at its ends and
+// names that read as words stay visible.
+std::string QuotedName(std::string_view Name);
+// What kind of entry a listing type is, for messages: "a word-processor document", "a folder";
+// "an entry of type N" for codes without a name.
+std::string DescribeEntryType(int Type);
 
 }  // namespace norvane

@@ -27,6 +27,13 @@ int IconOf(DocTypeCode type) {
   }
 }
 
+// What the list leaves out: entries of the types the dialog was not asked for.
+std::string HiddenEntriesText(std::size_t hidden) {
+  if (hidden == 0) return "";
+  if (hidden == 1) return "1 entry of another type is hidden in this folder.";
+  return std::to_string(hidden) + " entries of other types are hidden in this folder.";
+}
+
 // Shows the busy pointer until the end of the scope, failures included.
 class BusyPointer {
  public:
@@ -47,19 +54,25 @@ bool OpenDialog::RedrawFiles(const std::string& dir) {
   ListView.Items.clear();
   ListView.SelectedIndex = -1;
   FilenameText.Text = "";
+  StatusLabel.Caption = "";
   const SharedState& s = Shared();
   if (s.FileNames.empty() || answer.empty()) return false;
+  std::size_t hidden = 0;
   for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
     const DocTypeCode type = s.FileTypes[i];
     if (type == doctype::kFolder || s.CurDocType == 0 || type == s.CurDocType) {
-      ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type)});
+      ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type), type});
+    } else {
+      ++hidden;
     }
   }
+  StatusLabel.Caption = HiddenEntriesText(hidden);
+  // No item is chosen until the user picks one: an item shown selected is always the name in
+  // FilenameText, and Delete never acts on a name the user did not pick.
   if (ListView.Items.empty()) {
     DeleteImage.Picture = changes::kDeleteDisabled;
     DeleteImage.Enabled = false;
   } else {
-    ListView.SelectedIndex = 0;
     DeleteImage.Picture = changes::kDelete;
     DeleteImage.Enabled = true;
   }
@@ -120,7 +133,8 @@ void OpenDialog::ImageCombo_Click() {
       ImageCombo.Items.resize(k);
       RedrawFiles(ImageCombo.SelectedText());
     }
-    if (Shared().FileNames.size() >= 2 && !ListView.Items.empty()) ListView.SelectedIndex = 0;
+    // The root has no parent: Up one level shows so at once, not on the next pointer move.
+    ShowUpOneLevelState();
   });
 }
 

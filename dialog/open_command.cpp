@@ -17,6 +17,18 @@ void Run(const std::function<void()>& routine) {
   if (routine) routine();
 }
 
+// The overwrite question; for an entry the list does not show (another type than the one
+// being saved), a second line names what would be overwritten.
+std::string OverwriteQuestion(const std::string& name, DocTypeCode type) {
+  std::string text = "Overwrite " + QuotedName(name) + " on Tavrel server?";
+  const DocTypeCode saving = Shared().CurDocType;
+  if (saving != doctype::kNone && type != saving) {
+    text += "\r\n" + QuotedName(name) + ", " + DescribeEntryType(type) +
+            ", already exists in this folder; the list does not show it.";
+  }
+  return text;
+}
+
 }  // namespace
 
 DocumentRoutines DocumentRoutines::Real() {
@@ -36,13 +48,13 @@ void OpenDialog::OpenButton_Click() {
     const bool exists = IsInFileList(name);
     if (exists) {
       if (OpenButton.Caption == "Save" && type != doctype::kFolder &&
-          UI().MessageBox("Overwrite " + name + " on Tavrel server?", kYesNo) ==
+          UI().MessageBox(OverwriteQuestion(name, type), kDestructiveQuestion) ==
               MessageAnswer::No) {
         return;
       }
     } else if (OpenButton.Caption == "Open") {
-      UI().MessageBox("File " + name + " does not exist in the current FOLDER.", kExclamation,
-                      kFilesTitle);
+      UI().MessageBox("File " + QuotedName(name) + " does not exist in the current FOLDER.",
+                      kExclamation, kFilesTitle);
       return;
     }
     const std::string path = ImageCombo.HasSelection() ? ImageCombo.SelectedText() : "/";

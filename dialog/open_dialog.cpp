@@ -74,7 +74,7 @@ void OpenDialog::LayOut() {
   }
   UrlDomainLabel.Caption = "Domain Name : ";
   Place(UrlDomainLabel, 24, 34, 100, 20);
-  UrlDomainCombo.Text = "Tavrel server name";
+  UrlDomainCombo.Text = kDomainDesignText;
   Place(UrlDomainCombo, 130, 30, 330, 24);
   UsernameLabel.Caption = "Username:";
   Place(UsernameLabel, 24, 74, 100, 20);
@@ -110,7 +110,8 @@ void OpenDialog::LayOut() {
   Place(ConnectionText, 8, 42, 480, 22);
   ConnectionText.Enabled = false;  // shows the connection; not for typing
   ListView.Columns = {"Name", "Size", "Last Modified"};
-  Place(ListView, 8, 70, 480, 196);
+  Place(ListView, 8, 70, 480, 182);
+  Place(StatusLabel, 8, 254, 480, 18);
   ListView.BackColor = {255, 255, 255};
   Place(LineImage, 8, 274, 480, 2);
   FilenameLabel.Caption = "File &name:";
@@ -148,7 +149,17 @@ void OpenDialog::Form_Load() {
   UpOneLevelImage.Picture = changes::kUpDisabled;
   UpOneLevelImage.Enabled = false;
   SelectTab(2);
-  RestoreLastConnection();
+  if (UI().DefersStartup()) {
+    restore_pending_ = true;  // its messages wait for the window
+  } else {
+    RestoreLastConnection();
+  }
+}
+
+void OpenDialog::Form_Activate() {
+  if (!restore_pending_ || !loaded_) return;
+  restore_pending_ = false;
+  Handle([&] { RestoreLastConnection(); });
 }
 
 void OpenDialog::RestoreLastConnection() {
@@ -156,7 +167,11 @@ void OpenDialog::RestoreLastConnection() {
           {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck})) {
     return;
   }
-  RedrawTabStrip(RedrawFiles(ImageCombo.SelectedText()));
+  const bool listed = RedrawFiles(ImageCombo.SelectedText());
+  RedrawTabStrip(listed);
+  // The remembered connection did not work: the password is what the user most often has to
+  // give again.
+  if (!listed) ActiveControl = &PasswordText;
 }
 
 void OpenDialog::Form_Unload() {

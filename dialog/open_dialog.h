@@ -37,6 +37,9 @@ enum PressedButtonValue : int {
   kCreateButton = 4
 };
 
+// The text the domain box shows until the user types a server.
+inline constexpr char kDomainDesignText[] = "Tavrel server name";
+
 class OpenDialog : public ConnectionSource {
  public:
   // Builds the controls with their design values, registers as Shared().Connection and runs
@@ -75,6 +78,7 @@ class OpenDialog : public ConnectionSource {
   ImageControl UpOneLevelImage, CreateFolderImage, DeleteImage, ReloadImage;
   ImageControl PropsImage;
   ListViewControl ListView;
+  Label StatusLabel;  // under the list: what the list does not show, how the last step ended
   ImageControl LineImage;
   Label FilenameLabel;
   TextBox FilenameText;
@@ -85,6 +89,10 @@ class OpenDialog : public ConnectionSource {
   MenuItemControl menuOpen, menuExit;
   MenuItemControl menuPopup, menuIcons, menuSmallIcons, menuList, menuReport;
   MenuItemControl menuData;
+
+  // The control that should take the keyboard when the window next draws; the view moves the
+  // focus there once for each change. nullptr: the view's own choice.
+  const Control* ActiveControl = nullptr;
 
   // Which tool button is held down (PressedButtonValue).
   int PressedButton = kNoButton;
@@ -100,6 +108,9 @@ class OpenDialog : public ConnectionSource {
   // and tells the view. Later calls do nothing.
   void Unload();
   bool IsLoaded() const { return loaded_; }
+  // The window is up: runs the start-up work the interface deferred (see
+  // UserInterface::DefersStartup); later calls do nothing.
+  void Form_Activate();
   void Cancel_Click();
   // Selects tab index (1 File, 2 Connection) and runs the tab selection handler.
   void SelectTab(int index);
@@ -183,6 +194,7 @@ class OpenDialog : public ConnectionSource {
   void Handle(const std::function<void()>& body);
 
   bool loaded_ = true;
+  bool restore_pending_ = false;
   SharedState* owner_;  // the shared state this dialog registered with
 };
 

@@ -137,7 +137,8 @@ bool OpenDialog::DeleteAction() {
   // With nothing selected there is no name to confirm: nothing is asked or sent.
   if (ListView.SelectedIndex < 0) return true;
   const std::string name = ListView.SelectedText();
-  if (UI().MessageBox("Delete " + name + " from Tavrel server?", kYesNo) != MessageAnswer::Yes) {
+  if (UI().MessageBox("Delete " + QuotedName(name) + " from Tavrel server?",
+                      kDestructiveQuestion) != MessageAnswer::Yes) {
     return true;
   }
   const std::string dir = ImageCombo.SelectedText();
@@ -151,9 +152,10 @@ bool OpenDialog::DeleteAction() {
 
 bool OpenDialog::CreateFolderAction() {
   std::string name;
+  std::string typed;  // asked again, the box shows what the user typed last
   for (;;) {
-    const std::optional<std::string> typed = UI().InputBox("Folder Name: ", "Create Folder");
-    name = CollapseRepeats(typed.value_or(""), " ");
+    typed = UI().InputBox("Folder Name: ", "Create Folder", typed).value_or("");
+    name = CollapseRepeats(typed, " ");
     if (name.empty() || !IsInFileList(name)) break;
     UI().MessageBox("Folders already exists!", kExclamation);
   }

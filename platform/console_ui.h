@@ -16,7 +16,8 @@ class ConsoleUI : public UserInterface {
   // Prints "title: text" (or text) on its own line, control characters escaped visibly (LF and
   // CR LF kept as line breaks); returns Ok, or the fixed Yes/No answer.
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override;
-  std::optional<std::string> InputBox(const std::string&, const std::string&) override {
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string& = "") override {
     return std::nullopt;
   }
   std::optional<int> PopupMenu(const std::vector<MenuItem>&, int, int) override {

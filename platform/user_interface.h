@@ -13,8 +13,11 @@ namespace norvane {
 class OpenDialog;
 class AboutBox;
 
-// Message box styles, as the system's callers pass them.
-enum MessageStyle : int { kOkOnly = 0, kYesNo = 4, kExclamation = 48 };
+// Message box styles, as the system's callers pass them; kDefaultButton2 makes the second
+// button (No) the one Enter presses.
+enum MessageStyle : int { kOkOnly = 0, kYesNo = 4, kExclamation = 48, kDefaultButton2 = 256 };
+// A question whose Yes destroys something: the warning icon, and No unless the user moves.
+inline constexpr int kDestructiveQuestion = kYesNo | kExclamation | kDefaultButton2;
 // Message box answers.
 enum class MessageAnswer { Ok, Yes, No };
 
@@ -37,9 +40,9 @@ class UserInterface {
   // Shows text (UTF-8) with a style; title "" means the box has no title of its own.
   virtual MessageAnswer MessageBox(const std::string& text, int style,
                                    const std::string& title = "") = 0;
-  // Asks for a line of text; nullopt when the user cancels.
-  virtual std::optional<std::string> InputBox(const std::string& prompt,
-                                              const std::string& title) = 0;
+  // Asks for a line of text, starting from text; nullopt when the user cancels.
+  virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                              const std::string& text = "") = 0;
   // Pops up a menu at (x, y) in the owner's coordinates; the chosen index, or nullopt.
   virtual std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) = 0;
   // Application-wide pointer: busy (hourglass) or default.
@@ -48,8 +51,13 @@ class UserInterface {
   virtual int ShowCursor(int delta) = 0;
   // Opens a file with the desktop's default application; false when it could not be started.
   virtual bool OpenWithDesktop(const std::string& path) = 0;
-  // Shows the dialog modally; returns when the dialog has been closed.
+  // Shows the dialog modally; returns when the dialog has been closed. An interface whose
+  // DefersStartup() is true runs dialog.Form_Activate() once the window is up.
   virtual void ShowModal(OpenDialog& dialog) = 0;
+  // True when the dialog appears as a window: start-up work that may tell the user something
+  // (the restore of the last connection) then waits until the window is up, so its messages
+  // show over it. Default: false, the work runs at once.
+  virtual bool DefersStartup() const { return false; }
   // The dialog closed itself (after its shutdown ran); a view hides its window.
   virtual void DialogClosed(OpenDialog& dialog) = 0;
   // Shows the About box without blocking.

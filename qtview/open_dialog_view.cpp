@@ -1,5 +1,6 @@
 #include "qtview/open_dialog_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,11 +18,16 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 
 #include "dialog/open_dialog.h"
+#include "qtview/file_order.h"
+#include "qtview/focus_frame_style.h"
 #include "qtview/picture_book.h"
 #include "qtview/tool_image.h"
+#include "qtview/view_preferences.h"
 
 namespace norvane::qtview {
 namespace {
@@ -44,20 +50,35 @@ class StarPasswordStyle : public QProxyStyle {
   }
 };
 
+// The classic desktop's dialog colour: on this platform its meaning is the desktop theme's own
+// window colour, which the palette holds.
+constexpr Rgb kClassicDialogColour{236, 234, 217};
+
+// Paints w's background in colour; the classic dialog colour follows the theme instead. A
+// background of the model's own colour gets dark text, so the page reads under a dark theme.
 void SetBackground(QWidget* w, const Rgb& colour) {
-  if (w->autoFillBackground() && w->palette().color(QPalette::Window) == Colour(colour)) return;
   QPalette palette = w->palette();
-  palette.setColor(QPalette::Window, Colour(colour));
+  if (colour == kClassicDialogColour) {
+    const QPalette theme = QApplication::palette(w);
+    palette.setColor(QPalette::Window, theme.color(QPalette::Window));
+    palette.setColor(QPalette::WindowText, theme.color(QPalette::WindowText));
+  } else {
+    palette.setColor(QPalette::Window, Colour(colour));
+    palette.setColor(QPalette::WindowText,
+                     Colour(colour).lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white));
+  }
+  if (w->autoFillBackground() && w->palette() == palette) return;
   w->setPalette(palette);
   w->setAutoFillBackground(true);
 }
 
-// What every control shares: place, visibility, enabled state and tool tip.
-void Apply(QWidget* w, const Control& c) {
-  if (c.Width > 0 && c.Height > 0) w->setGeometry(c.Left, c.Top, c.Width, c.Height);
-  w->setVisible(c.Visible);
-  w->setEnabled(c.Enabled);
-  w->setToolTip(Q(c.ToolTipText));
+// How a control follows the window when it grows beyond its design size.
+enum Anchor : int { kFixed = 0, kMoveX = 1, kMoveY = 2, kGrowX = 4, kGrowY = 8 };
+
+// A tool tip that names the keyboard way to the same action: "Refresh (F5)".
+QString WithKeys(const std::string& tip, const QKeySequence& keys) {
+  if (tip.empty()) return QString();
+  return QStringLiteral("%1 (%2)").arg(Q(tip), keys.toString(QKeySequence::NativeText));
 }
 
 void SetText(QLineEdit* edit, const std::string& text) {
@@ -99,7 +120,10 @@ OpenDialogView::OpenDialogView(OpenDialog& model, QWidget* parent)
     : QDialog(parent), model_(model) {
   setObjectName(QStringLiteral("OpenDialog"));
   setModal(true);
-  setSizeGripEnabled(false);
+  // The design size is the smallest; the list takes any room the user adds.
+  setSizeGripEnabled(true);
+  focus_style_ = new FocusFrameStyle;
+  focus_style_->setParent(this);
 
   tab_panel_ = new QFrame(this);
   tab_panel_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
@@ -119,7 +143,60 @@ OpenDialogView::OpenDialogView(OpenDialog& model, QWidget* parent)
   BuildFilePage();
   ConnectEvents();
   BuildShortcuts();
+  RestorePreferences();
   Refresh();
+}
+
+void OpenDialogView::RestorePreferences() {
+  const ViewPreferences kept = LoadViewPreferences();
+  const QSize design(model_.Width, model_.Height);
+  resize(kept.size.isValid() ? kept.size.expandedTo(design) : design);
+  // Through the view menu's own handlers, so its check marks agree.
+  if (kept.view >= 0 && kept.view != model_.ListView.View) {
+    OpenDialog& m = model_;
+    switch (kept.view) {
+      case 0:
+        m.menuIcons_Click();
+        break;
+      case 1:
+        m.menuSmallIcons_Click();
+        break;
+      case 2:
+        m.menuList_Click();
+        break;
+      default:
+        m.menuReport_Click();
+        break;
+    }
+  }
+}
+
+void OpenDialogView::done(int result) {
+  SaveViewPreferences({size(), model_.ListView.View});
+  QDialog::done(result);
+}
+
+void OpenDialogView::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  Refresh();
+}
+
+QRect OpenDialogView::Placed(const Control& c, int anchors) const {
+  const int dx = std::max(0, width() - model_.Width);
+  const int dy = std::max(0, height() - model_.Height);
+  return QRect(c.Left + (anchors & kMoveX ? dx : 0), c.Top + (anchors & kMoveY ? dy : 0),
+               c.Width + (anchors & kGrowX ? dx : 0), c.Height + (anchors & kGrowY ? dy : 0));
+}
+
+// What every control shares: place, visibility, enabled state and tool tip.
+void OpenDialogView::Apply(QWidget* w, const Control& c, int anchors) const {
+  if (c.Width > 0 && c.Height > 0) {
+    const QRect at = Placed(c, anchors);
+    if (w->geometry() != at) w->setGeometry(at);
+  }
+  w->setVisible(c.Visible);
+  w->setEnabled(c.Enabled);
+  w->setToolTip(Q(c.ToolTipText));
 }
 
 OpenDialogView::~OpenDialogView() = default;
@@ -140,6 +217,8 @@ void OpenDialogView::BuildConnectionPage() {
   password_text_->setStyle(stars);
   save_pwd_check_ = Named(new QCheckBox(page), "SavePwdCheck");
   login_button_ = Named(new QPushButton(page), "LogInButton");
+  login_button_->setStyle(focus_style_);
+  url_domain_combo_->lineEdit()->installEventFilter(this);
 
   url_domain_label_->setBuddy(url_domain_combo_);
   username_label_->setBuddy(username_text_);
@@ -151,9 +230,13 @@ void OpenDialogView::BuildFilePage() {
   look_in_label_ = Named(new QLabel(page), "LookInLabel");
   image_combo_ = Named(new QComboBox(page), "ImageCombo");
   look_in_label_->setBuddy(image_combo_);
+  connected_label_ = new QLabel(tr("Connected to:"), page);
+  connected_label_->setObjectName(QStringLiteral("ConnectionText.label"));
   connection_text_ = Named(new QLineEdit(page), "ConnectionText");
   connection_text_->setReadOnly(true);
-  connection_text_->setAccessibleName(tr("Connection"));
+  connection_text_->setAccessibleName(tr("Connected to"));
+  connected_label_->setBuddy(connection_text_);
+  image_combo_->installEventFilter(this);
 
   // Each image's mouse events go to the model's handlers of the same image.
   using ModelMouse = void (*)(OpenDialog&, int, int, int, int);
@@ -217,18 +300,31 @@ void OpenDialogView::BuildFilePage() {
 
   list_view_ = Named(new QStackedWidget(page), "ListView");
   list_items_ = new QStandardItemModel(this);
+  file_order_ = new FileOrder(this);
+  file_order_->setSourceModel(list_items_);
   icon_view_ = new QListView(list_view_);
   icon_view_->setObjectName(QStringLiteral("ListView.icons"));
   report_view_ = new QTreeView(list_view_);
   report_view_->setObjectName(QStringLiteral("ListView.report"));
-  icon_view_->setModel(list_items_);
-  report_view_->setModel(list_items_);
+  icon_view_->setModel(file_order_);
+  report_view_->setModel(file_order_);
   report_view_->setSelectionModel(icon_view_->selectionModel());  // one selection for both
   report_view_->setRootIsDecorated(false);
   report_view_->setUniformRowHeights(true);
   report_view_->setItemsExpandable(false);
   report_view_->setIconSize(QSize(16, 16));
-  report_view_->header()->setStretchLastSection(true);
+  report_view_->setTextElideMode(Qt::ElideMiddle);
+  // Name takes the spare width; a click on a header sorts by that column, a second reverses.
+  QHeaderView* header = report_view_->header();
+  header->setStretchLastSection(false);
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(false);
+  connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
+    file_order_->HeaderClicked(column);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, file_order_->sortOrder());
+  });
+  icon_view_->setTextElideMode(Qt::ElideMiddle);
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(icon_view_),
                                static_cast<QAbstractItemView*>(report_view_)}) {
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -239,6 +335,8 @@ void OpenDialogView::BuildFilePage() {
     list_view_->addWidget(v);
   }
   list_view_->setAccessibleName(tr("Files on the server"));
+  status_label_ = Named(new QLabel(page), "StatusLabel");
+  status_label_->setTextFormat(Qt::PlainText);
 
   line_image_ = Named(new QFrame(page), "LineImage");
   line_image_->setFrameStyle(QFrame::HLine | QFrame::Sunken);
@@ -247,19 +345,22 @@ void OpenDialogView::BuildFilePage() {
   filename_label_->setBuddy(filename_text_);
   open_button_ = Named(new QPushButton(page), "OpenButton");
   cancel_button_ = Named(new QPushButton(page), "Cancel");
+  open_button_->setStyle(focus_style_);
+  cancel_button_->setStyle(focus_style_);
 
-  setTabOrder(tab_strip_, url_domain_combo_);
-  setTabOrder(url_domain_combo_, username_text_);
-  setTabOrder(username_text_, password_text_);
-  setTabOrder(password_text_, save_pwd_check_);
-  setTabOrder(save_pwd_check_, login_button_);
-  setTabOrder(login_button_, image_combo_);
-  setTabOrder(image_combo_, connection_text_);
-  setTabOrder(connection_text_, icon_view_);
-  setTabOrder(icon_view_, report_view_);
-  setTabOrder(report_view_, filename_text_);
-  setTabOrder(filename_text_, open_button_);
-  setTabOrder(open_button_, cancel_button_);
+  QWidget* const order[] = {tab_strip_,           url_domain_combo_, username_text_,
+                            password_text_,       save_pwd_check_,   login_button_,
+                            image_combo_,         reload_image_,     up_one_level_image_,
+                            create_folder_image_, delete_image_,     props_image_,
+                            connection_text_,     icon_view_,        report_view_,
+                            filename_text_,       open_button_,      cancel_button_};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    setTabOrder(order[i - 1], order[i]);
+  }
+}
+
+int OpenDialogView::ModelRow(const QModelIndex& shown) const {
+  return shown.isValid() ? file_order_->mapToSource(shown).row() : -1;
 }
 
 template <typename Handler>
@@ -314,17 +415,20 @@ void OpenDialogView::ConnectEvents() {
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(icon_view_),
                                static_cast<QAbstractItemView*>(report_view_)}) {
     connect(v, &QAbstractItemView::clicked, this, [this, &m](const QModelIndex& index) {
-      Forward([&] { m.ListView_ItemClick(index.row()); });
+      Forward([&] { m.ListView_ItemClick(ModelRow(index)); });
     });
     connect(v, &QAbstractItemView::doubleClicked, this,
             [this, &m](const QModelIndex&) { Forward([&] { m.ListView_DblClick(); }); });
   }
-  // A selection moved with the keyboard is an item click too; a mouse press reports through
-  // clicked above.
-  connect(icon_view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this, &m](const QModelIndex& current) {
-            if (!current.isValid() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
-            Forward([&] { m.ListView_ItemClick(current.row()); });
+  // Whatever selects an item (the keyboard, a right click) chooses it as a click does, so the
+  // item shown selected is always the name in FilenameText.
+  connect(icon_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this, &m](const QItemSelection& selected) {
+            if (selected.indexes().isEmpty()) return;
+            const int row = ModelRow(selected.indexes().front());
+            if (row == m.ListView.SelectedIndex && m.FilenameText.Text == m.ListView.SelectedText())
+              return;
+            Forward([&] { m.ListView_ItemClick(row); });
           });
 
   connect(open_button_, &QPushButton::clicked, this,
@@ -348,6 +452,15 @@ void OpenDialogView::BuildShortcuts() {
   add(QKeySequence(Qt::Key_Delete), delete_image_, list_view_);
   add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), create_folder_image_, nullptr);
   add(QKeySequence(Qt::Key_F4), props_image_, nullptr);
+  // A press from the keyboard has no pointer move after it to put the pictures back (the views
+  // picture would stay pressed once its menu is closed).
+  for (ToolImage* image :
+       {reload_image_, up_one_level_image_, create_folder_image_, delete_image_, props_image_}) {
+    image->SetAfterPress([this] { Forward([this] { model_.NormalizeImages(); }); });
+  }
+  // F1: the help page, as the Help routine opens it.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { Forward([this] { model_.Help(); }); });
 }
 
 void OpenDialogView::Refresh() {
@@ -356,7 +469,7 @@ void OpenDialogView::Refresh() {
   const OpenDialog& m = model_;
 
   setWindowTitle(Q(m.Caption));
-  if (m.Width > 0 && m.Height > 0) setFixedSize(m.Width, m.Height);
+  if (m.Width > 0 && m.Height > 0) setMinimumSize(m.Width, m.Height);
   SetBackground(this, m.BackColor);
 
   // The tab strip: the tab row at the top of its area, the panel under the pages.
@@ -375,21 +488,22 @@ void OpenDialogView::Refresh() {
     tab_strip_->setCurrentIndex(m.TabStrip.SelectedTab - 1);
   }
   const QSize tab_row = tab_strip_->sizeHint();
-  tab_strip_->setGeometry(m.TabStrip.Left + 2, m.TabStrip.Top, m.TabStrip.Width - 4,
+  const QRect tab_area = Placed(m.TabStrip, kGrowX | kGrowY);
+  tab_strip_->setGeometry(tab_area.left() + 2, tab_area.top(), tab_area.width() - 4,
                           tab_row.height());
   tab_strip_->setEnabled(m.TabStrip.Enabled);
   tab_strip_->setVisible(m.TabStrip.Visible);
-  tab_panel_->setGeometry(m.TabStrip.Left, m.TabStrip.Top + tab_row.height() - 1, m.TabStrip.Width,
-                          m.TabStrip.Height - tab_row.height() + 1);
+  tab_panel_->setGeometry(tab_area.left(), tab_area.top() + tab_row.height() - 1, tab_area.width(),
+                          tab_area.height() - tab_row.height() + 1);
 
-  Apply(connection_frame_, m.ConnectionFrame);
+  Apply(connection_frame_, m.ConnectionFrame, kGrowX | kGrowY);
   SetBackground(connection_frame_, m.ConnectionFrame.BackColor);
-  Apply(file_frame_, m.OpenFileFrame);
+  Apply(file_frame_, m.OpenFileFrame, kGrowX | kGrowY);
   SetBackground(file_frame_, m.OpenFileFrame.BackColor);
 
-  // Connection page.
-  const auto label = [](QLabel* w, const Label& c) {
-    Apply(w, c);
+  // Connection page: its controls keep their design places.
+  const auto label = [this](QLabel* w, const Label& c, int anchors = kFixed) {
+    Apply(w, c, anchors);
     w->setText(Q(c.Caption));
   };
   label(url_domain_label_, m.UrlDomainLabel);
@@ -401,8 +515,8 @@ void OpenDialogView::Refresh() {
   if (url_domain_combo_->currentText() != Q(m.UrlDomainCombo.Text)) {
     url_domain_combo_->setEditText(Q(m.UrlDomainCombo.Text));
   }
-  const auto text_box = [](QLineEdit* w, const TextBox& c) {
-    Apply(w, c);
+  const auto text_box = [this](QLineEdit* w, const TextBox& c, int anchors = kFixed) {
+    Apply(w, c, anchors);
     SetText(w, c.Text);
     w->setEchoMode(c.Masked ? QLineEdit::Password : QLineEdit::Normal);
   };
@@ -418,35 +532,49 @@ void OpenDialogView::Refresh() {
   login_button_->setText(Q(m.LogInButton.Caption));
   login_button_->setAccessibleName(AccessibleName(m.LogInButton.Caption));
 
-  // File page.
+  // File page: the list takes the added room; what is right of it or under it moves along.
   label(look_in_label_, m.LookInLabel);
-  Apply(image_combo_, m.ImageCombo);
+  Apply(image_combo_, m.ImageCombo, kGrowX);
   SetItems(image_combo_, m.ImageCombo.Items);
   image_combo_->setCurrentIndex(m.ImageCombo.HasSelection() ? m.ImageCombo.SelectedIndex : -1);
   image_combo_->setAccessibleName(AccessibleName(m.LookInLabel.Caption));
-  text_box(connection_text_, m.ConnectionText);
+  // The grey address field gets a label of its own, in the field's design place.
+  text_box(connection_text_, m.ConnectionText, kGrowX);
+  {
+    const QRect field = Placed(m.ConnectionText, kGrowX);
+    const int label_width =
+        connected_label_->fontMetrics().horizontalAdvance(connected_label_->text()) + 6;
+    connected_label_->setGeometry(field.left(), field.top(), label_width, field.height());
+    connection_text_->setGeometry(field.adjusted(label_width, 0, 0, 0));
+    connected_label_->setVisible(m.ConnectionText.Visible);
+  }
 
-  const auto tool = [](ToolImage* w, const ImageControl& c, const ImageList& pictures) {
-    Apply(w, c);
+  const auto tool = [this](ToolImage* w, const ImageControl& c, const ImageList& pictures,
+                           const QKeySequence& keys) {
+    Apply(w, c, kMoveX);
     w->SetPicture(pictures.PictureName(c.Picture));
+    w->setToolTip(WithKeys(c.ToolTipText, keys));
     w->setAccessibleName(Q(c.ToolTipText));
   };
-  tool(reload_image_, m.ReloadImage, m.changesImageList);
-  tool(up_one_level_image_, m.UpOneLevelImage, m.changesImageList);
-  tool(create_folder_image_, m.CreateFolderImage, m.changesImageList);
-  tool(delete_image_, m.DeleteImage, m.changesImageList);
-  tool(props_image_, m.PropsImage, m.propsImageList);
+  tool(reload_image_, m.ReloadImage, m.changesImageList, QKeySequence(Qt::Key_F5));
+  tool(up_one_level_image_, m.UpOneLevelImage, m.changesImageList,
+       QKeySequence(Qt::ALT | Qt::Key_Up));
+  tool(create_folder_image_, m.CreateFolderImage, m.changesImageList,
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  tool(delete_image_, m.DeleteImage, m.changesImageList, QKeySequence(Qt::Key_Delete));
+  tool(props_image_, m.PropsImage, m.propsImageList, QKeySequence(Qt::Key_F4));
 
-  Apply(list_view_, m.ListView);
+  Apply(list_view_, m.ListView, kGrowX | kGrowY);
   RefreshList();
-  Apply(line_image_, m.LineImage);
-  label(filename_label_, m.FilenameLabel);
-  text_box(filename_text_, m.FilenameText);
+  label(status_label_, m.StatusLabel, kMoveY | kGrowX);
+  Apply(line_image_, m.LineImage, kMoveY | kGrowX);
+  label(filename_label_, m.FilenameLabel, kMoveY);
+  text_box(filename_text_, m.FilenameText, kMoveY | kGrowX);
   filename_text_->setAccessibleName(AccessibleName(m.FilenameLabel.Caption));
-  Apply(open_button_, m.OpenButton);
+  Apply(open_button_, m.OpenButton, kMoveX | kMoveY);
   open_button_->setText(Q(m.OpenButton.Caption));
   open_button_->setAccessibleName(AccessibleName(m.OpenButton.Caption));
-  Apply(cancel_button_, m.Cancel);
+  Apply(cancel_button_, m.Cancel, kMoveX | kMoveY);
   cancel_button_->setText(Q(m.Cancel.Caption));
   cancel_button_->setAccessibleName(AccessibleName(m.Cancel.Caption));
 
@@ -465,18 +593,33 @@ void OpenDialogView::Refresh() {
     first->setFocus(Qt::OtherFocusReason);
     shown_page_ = page;
   }
+  // The model asked for the keyboard in one control (after a failed restore: the password).
+  if (m.ActiveControl != shown_active_) {
+    shown_active_ = m.ActiveControl;
+    const std::pair<const Control*, QWidget*> controls[] = {
+        {&m.UrlDomainCombo, url_domain_combo_},
+        {&m.UsernameText, username_text_},
+        {&m.PasswordText, password_text_},
+        {&m.FilenameText, filename_text_},
+        {&m.ListView, list_view_->currentWidget()}};
+    for (const auto& [control, widget] : controls) {
+      if (control != shown_active_) continue;
+      widget->setFocus(Qt::OtherFocusReason);
+      if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+    }
+  }
 
   refreshing_ = was_refreshing;
 }
 
 void OpenDialogView::RefreshList() {
   const ListViewControl& list = model_.ListView;
-  const bool same_items =
-      shown_items_.size() == list.Items.size() &&
-      std::equal(shown_items_.begin(), shown_items_.end(), list.Items.begin(),
-                 [](const ListItem& a, const ListItem& b) {
-                   return a.Text == b.Text && a.Icon == b.Icon && a.SmallIcon == b.SmallIcon;
-                 });
+  const bool same_items = shown_items_.size() == list.Items.size() &&
+                          std::equal(shown_items_.begin(), shown_items_.end(), list.Items.begin(),
+                                     [](const ListItem& a, const ListItem& b) {
+                                       return a.Text == b.Text && a.Icon == b.Icon &&
+                                              a.SmallIcon == b.SmallIcon && a.Type == b.Type;
+                                     });
   if (!same_items || list_items_->columnCount() != static_cast<int>(list.Columns.size())) {
     list_items_->clear();
     list_items_->setColumnCount(static_cast<int>(list.Columns.size()));
@@ -485,7 +628,12 @@ void OpenDialogView::RefreshList() {
     list_items_->setHorizontalHeaderLabels(headers);
     for (const ListItem& item : list.Items) {
       QList<QStandardItem*> row;
-      row << new QStandardItem(Q(item.Text));
+      auto* name = new QStandardItem(Q(item.Text));
+      // The whole name, wherever the view has to shorten it.
+      name->setToolTip(name->text());
+      name->setData(name->text(), Qt::AccessibleTextRole);
+      name->setData(item.Type, kEntryTypeRole);
+      row << name;
       // Sub-items are never filled: the server's listing carries names only.
       for (std::size_t c = 1; c < list.Columns.size(); ++c) row << new QStandardItem();
       for (QStandardItem* cell : row) cell->setEditable(list.LabelEdit);
@@ -512,24 +660,44 @@ void OpenDialogView::RefreshViewMode() {
   }
   if (view == 3) {
     list_view_->setCurrentWidget(report_view_);
-    report_view_->header()->resizeSection(0, m.ListView.Width / 2);
+    QHeaderView* header = report_view_->header();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+      header->setSectionResizeMode(column, QHeaderView::Interactive);
+      const QString caption = file_order_->headerData(column, Qt::Horizontal).toString();
+      header->resizeSection(column, header->fontMetrics().horizontalAdvance(caption) + 40);
+    }
   } else {
     list_view_->setCurrentWidget(icon_view_);
-    icon_view_->setUniformItemSizes(true);
+    // Items differ in width: each name is laid out at its own length, never at the first's.
+    icon_view_->setUniformItemSizes(false);
     icon_view_->setWrapping(true);
     icon_view_->setResizeMode(QListView::Adjust);
     icon_view_->setWordWrap(large);
+    const QFontMetrics metrics = icon_view_->fontMetrics();
     if (large) {
+      // Names wrap to up to three lines under the icon; a longer one is cut in its middle.
       icon_view_->setViewMode(QListView::IconMode);
       icon_view_->setIconSize(QSize(32, 32));
-      icon_view_->setGridSize(QSize(96, 70));
+      icon_view_->setGridSize(QSize(std::max(104, metrics.averageCharWidth() * 14),
+                                    32 + 3 * metrics.lineSpacing() + 14));
       icon_view_->setFlow(QListView::LeftToRight);
     } else {
       icon_view_->setViewMode(QListView::ListMode);
       icon_view_->setIconSize(QSize(16, 16));
-      // Small icons fill rows, the list fills columns.
+      // Small icons fill rows of equal cells as wide as the longest name (within reason); the
+      // list fills columns, each as wide as its own longest name.
       icon_view_->setFlow(view == 1 ? QListView::LeftToRight : QListView::TopToBottom);
-      icon_view_->setGridSize(view == 1 ? QSize(150, 22) : QSize());
+      if (view == 1) {
+        int widest = 0;
+        for (const ListItem& item : shown_items_) {
+          widest = std::max(widest, metrics.horizontalAdvance(Q(item.Text)));
+        }
+        const int cell = std::clamp(widest + 16 + 16, 120, 320);
+        icon_view_->setGridSize(QSize(cell, std::max(22, metrics.height() + 6)));
+      } else {
+        icon_view_->setGridSize(QSize());
+      }
       icon_view_->setSpacing(view == 1 ? 0 : 2);
     }
     icon_view_->setMovement(QListView::Static);
@@ -540,7 +708,7 @@ void OpenDialogView::RefreshViewMode() {
 void OpenDialogView::SelectListRow(int row) {
   QItemSelectionModel* selection = icon_view_->selectionModel();
   if (row >= 0 && row < list_items_->rowCount()) {
-    const QModelIndex index = list_items_->index(row, 0);
+    const QModelIndex index = file_order_->mapFromSource(list_items_->index(row, 0));
     if (selection->currentIndex() != index || !selection->isSelected(index)) {
       selection->setCurrentIndex(index,
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -569,6 +737,38 @@ void OpenDialogView::closeEvent(QCloseEvent* event) {
 }
 
 bool OpenDialogView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == image_combo_) {  // (while its list is open, the list has the keys)
+    // Only Enter or a click in its list goes to a folder of the chain: the arrow keys open the
+    // list instead of going through every folder on the way, and the wheel does nothing.
+    if (event->type() == QEvent::Wheel) return true;
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+          if (key->modifiers() & Qt::AltModifier) break;
+          image_combo_->showPopup();
+          return true;
+        default:
+          break;
+      }
+    }
+  }
+  // The combo hands its focus to its edit field directly, past the field's event filters.
+  if (event->type() == QEvent::FocusIn &&
+      (watched == url_domain_combo_ || watched == url_domain_combo_->lineEdit())) {
+    // While the box holds its design text, typing replaces it.
+    QLineEdit* edit = url_domain_combo_->lineEdit();
+    if (edit->text() == QLatin1String(kDomainDesignText)) {
+      QTimer::singleShot(0, edit, [edit] {
+        if (edit->text() == QLatin1String(kDomainDesignText)) edit->selectAll();
+      });
+    }
+  }
   if (event->type() == QEvent::MouseMove && !refreshing_) {
     if (watched == file_frame_) {
       Forward([&] { model_.OpenFileFrame_MouseMove(); });

@@ -8,6 +8,7 @@
 #include "dialog/controls.h"
 
 class QAbstractItemView;
+class QStyle;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -26,6 +27,7 @@ class OpenDialog;
 
 namespace norvane::qtview {
 
+class FileOrder;
 class ToolImage;
 
 class OpenDialogView : public QDialog {
@@ -45,8 +47,11 @@ class OpenDialogView : public QDialog {
  public slots:
   // Escape: the Cancel button's handler.
   void reject() override;
+  // Keeps the window's size and the list's view mode for the next showing.
+  void done(int result) override;
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   // The close box closes without a choice but, unlike Cancel, keeps CurDocName.
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +61,12 @@ class OpenDialogView : public QDialog {
   void BuildFilePage();
   void BuildShortcuts();
   void ConnectEvents();
+  void RestorePreferences();
+  // Where control c goes in a window grown beyond the design size (anchors: kMove*, kGrow*).
+  QRect Placed(const Control& c, int anchors) const;
+  void Apply(QWidget* w, const Control& c, int anchors = 0) const;
+  // The list row (in the model's order) of a row the views show, and back.
+  int ModelRow(const QModelIndex& shown) const;
   // Runs a model handler unless the change came from Refresh, then redraws.
   template <typename Handler>
   void Forward(Handler handler);
@@ -93,15 +104,21 @@ class OpenDialogView : public QDialog {
   QListView* icon_view_;
   QTreeView* report_view_;
   QStandardItemModel* list_items_;
+  FileOrder* file_order_;
+  QLabel* status_label_;
+  QLabel* connected_label_;
   QFrame* line_image_;
   QLabel* filename_label_;
   QLineEdit* filename_text_;
   QPushButton* open_button_;
   QPushButton* cancel_button_;
 
+  QStyle* focus_style_;
+
   std::vector<ListItem> shown_items_;  // what list_items_ was built from
   int shown_view_ = -1;
   QWidget* shown_page_ = nullptr;
+  const Control* shown_active_ = nullptr;
 };
 
 }  // namespace norvane::qtview

@@ -1,5 +1,6 @@
 #include "qtview/qt_user_interface.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include "automation/about_box.h"
 #include "dialog/open_dialog.h"
@@ -38,6 +40,12 @@ QString Describe(const TransferProgress& p, std::uint64_t* done, std::uint64_t* 
   const QString verb = sending ? QObject::tr("Sending") : QObject::tr("Receiving");
   if (*total == 0) return QObject::tr("%1 %2").arg(verb, Size(*done));
   return QObject::tr("%1 %2 of %3").arg(verb, Size(*done), Size(*total));
+}
+
+// Buttons with their captions only, as the desktop draws dialog buttons (some styles add
+// pictures of their own fallback theme to OK, Cancel, Yes and No).
+void PlainButtons(QWidget& box) {
+  for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) button->setIcon(QIcon());
 }
 
 }  // namespace
@@ -80,6 +88,13 @@ MessageAnswer QtUserInterface::MessageBox(const std::string& text, int style,
                   yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, Owner());
   box.setObjectName(QStringLiteral("MessageBox"));
   box.setTextFormat(Qt::PlainText);
+  // A question whose Yes destroys something answers No to Enter and to Escape.
+  if (yes_no) {
+    const bool no_first = (style & kDefaultButton2) != 0;
+    box.setDefaultButton(no_first ? QMessageBox::No : QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+  }
+  PlainButtons(box);
   if (pointer_overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int pressed = box.exec();
   if (pointer_overridden_) QApplication::restoreOverrideCursor();
@@ -88,12 +103,16 @@ MessageAnswer QtUserInterface::MessageBox(const std::string& text, int style,
 }
 
 std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt,
-                                                     const std::string& title) {
+                                                     const std::string& title,
+                                                     const std::string& text) {
   QInputDialog box(Owner());
   box.setObjectName(QStringLiteral("InputBox"));
   box.setWindowTitle(title.empty() ? QString::fromLatin1(kApplicationName) : Q(title));
   box.setLabelText(Q(prompt));
   box.setInputMode(QInputDialog::TextInput);
+  box.setTextValue(Q(text));
+  // The box makes its buttons as it shows.
+  QTimer::singleShot(0, &box, [&box] { PlainButtons(box); });
   if (pointer_overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int result = box.exec();
   if (pointer_overridden_) QApplication::restoreOverrideCursor();
@@ -155,6 +174,9 @@ void QtUserInterface::ShowModal(OpenDialog& dialog) {
   OpenDialogView* previous = dialog_view_;
   dialog_view_ = &view;
   view.SetBusy(busy_);
+  // Start-up work that may show a message runs once the window is up, so the message shows
+  // over it.
+  QTimer::singleShot(0, &view, [&dialog] { dialog.Form_Activate(); });
   view.exec();
   dialog_view_ = previous;
 }

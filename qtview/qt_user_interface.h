@@ -32,8 +32,9 @@ class QtUserInterface : public UserInterface {
   // Style 0: OK; 48: OK with the warning icon; 4: Yes and No. Title "" gives kApplicationName.
   MessageAnswer MessageBox(const std::string& text, int style,
                            const std::string& title = "") override;
-  // nullopt when the user cancels.
-  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title) override;
+  // Starts from text; nullopt when the user cancels.
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& text = "") override;
   // (x, y) in the dialog window's coordinates, or at the pointer when no dialog is shown.
   std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override;
   // Busy: the wait pointer over every window of the program, and the window repainted.
@@ -44,6 +45,8 @@ class QtUserInterface : public UserInterface {
   bool OpenWithDesktop(const std::string& path) override;
   // Runs the dialog's window until the model closes it.
   void ShowModal(OpenDialog& dialog) override;
+  // True: the restore of the last connection runs once the window is up.
+  bool DefersStartup() const override { return true; }
   void DialogClosed(OpenDialog& dialog) override;
   // Shows (and keeps) the window of about; sets its Visible.
   void ShowAbout(AboutBox& about) override;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "qtview/focus_frame_style.h"
 #include "qtview/picture_book.h"
 
 namespace norvane::qtview {
@@ -53,8 +54,8 @@ ToolImage::ToolImage(MouseHandler down, MouseHandler move, MouseHandler up, QWid
     return true;
   }();
   (void)accessible;
-  setMouseTracking(true);  // hover pictures need moves without a button held
-  setFocusPolicy(Qt::NoFocus);
+  setMouseTracking(true);        // hover pictures need moves without a button held
+  setFocusPolicy(Qt::TabFocus);  // reachable with Tab, pressed with Space or Enter
 }
 
 void ToolImage::SetPicture(const std::string& name) {
@@ -68,12 +69,13 @@ void ToolImage::Press() {
   const int x = width() / 2, y = height() / 2;
   if (down_) down_(1, 0, x, y);
   if (up_) up_(1, 0, x, y);
+  if (after_press_) after_press_();
 }
 
 void ToolImage::paintEvent(QPaintEvent*) {
-  if (picture_.empty()) return;
   QPainter p(this);
-  p.drawPixmap(0, 0, DrawPicture(picture_, size(), devicePixelRatioF()));
+  if (!picture_.empty()) p.drawPixmap(0, 0, DrawPicture(picture_, size(), devicePixelRatioF()));
+  if (hasFocus()) DrawFocusFrame(p, rect(), palette());
 }
 
 void ToolImage::mousePressEvent(QMouseEvent* event) {
@@ -101,7 +103,9 @@ void ToolImage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ToolImage::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+  const int key = event->key();
+  if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      !event->isAutoRepeat()) {
     Press();
     event->accept();
     return;

@@ -23,8 +23,10 @@ class ToolImage : public QWidget {
   void SetPicture(const std::string& name);
   const std::string& Picture() const { return picture_; }
   // Presses the image for the keyboard or a screen reader: a left-button press and release at
-  // its centre; nothing when disabled.
+  // its centre, then the after-press handler; nothing when disabled.
   void Press();
+  // Runs after every Press (there is no pointer move to put the pictures back).
+  void SetAfterPress(std::function<void()> after) { after_press_ = std::move(after); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -35,6 +37,7 @@ class ToolImage : public QWidget {
 
  private:
   MouseHandler down_, move_, up_;
+  std::function<void()> after_press_;
   std::string picture_;
 };
 

@@ -1,6 +1,7 @@
-# Sourced by the scripts that need a demo Tavrel server: start_demo_server BUILD_DIR WORK_DIR
-# fills WORK_DIR/store with the demo store (user demo, password demo), serves it on a free port of
-# 127.0.0.1 and sets demo_domain ("127.0.0.1:PORT"); the server and WORK_DIR go away on exit.
+# Sourced by the scripts that need a demo Tavrel server: start_demo_server BUILD_DIR WORK_DIR [PORT]
+# fills WORK_DIR/store with the demo store (user demo, password demo), serves it on PORT of
+# 127.0.0.1 (default: a free one) and sets demo_domain ("127.0.0.1:PORT"); the server and WORK_DIR
+# go away on exit.
 demo_server_pid=""
 demo_work=""
 stop_demo_server() {
@@ -15,8 +16,9 @@ trap stop_demo_server EXIT
 start_demo_server() {
   local bin=$1
   demo_work=$2
+  local port=${3:-0}
   "$bin/server/tavrel-server" demo --store "$demo_work/store" --users "$demo_work/users" >/dev/null
-  "$bin/server/tavrel-server" serve --port 0 --store "$demo_work/store" \
+  "$bin/server/tavrel-server" serve --port "$port" --store "$demo_work/store" \
     --users "$demo_work/users" >"$demo_work/server.out" 2>"$demo_work/server.err" &
   demo_server_pid=$!
   for _ in $(seq 100); do

@@ -23,10 +23,46 @@ namespace {
 
 using norvane::qtview::OpenDialogView;
 
+// Appended to every file name before ".png" ("@2x", "-dark").
+QString g_suffix;
+
+QString FileName(const char* name) {
+  QString file = QString::fromLatin1(name);
+  file.insert(file.lastIndexOf(QLatin1Char('.')), g_suffix);
+  return file;
+}
+
+// A dark desktop theme, as the palettes of dark desktop themes set it.
+QPalette DarkPalette() {
+  QPalette p;
+  const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), button(60, 60, 64);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, button);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::ToolTipBase, window);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Highlight, QColor(61, 126, 204));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+  p.setColor(QPalette::Light, QColor(80, 80, 84));
+  p.setColor(QPalette::Midlight, QColor(70, 70, 74));
+  p.setColor(QPalette::Mid, QColor(50, 50, 54));
+  p.setColor(QPalette::Dark, QColor(25, 25, 27));
+  p.setColor(QPalette::Shadow, Qt::black);
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(140, 140, 140));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 140));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(140, 140, 140));
+  return p;
+}
+
 // Lets the views lay out and paint, then writes the window to out/name.
 bool Save(QWidget& window, const QString& out, const char* name) {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  const QString path = QDir(out).filePath(QString::fromLatin1(name));
+  const QString path = QDir(out).filePath(FileName(name));
   if (!window.grab().save(path, "PNG")) {
     std::cerr << "norvane-screenshots: cannot write " << path.toStdString() << "\n";
     return false;
@@ -61,7 +97,7 @@ bool SavePictureSheet(const norvane::OpenDialog& d, const QString& out) {
     y += size.height() * (kZoom + 1) + 3 * kGap;
   }
   p.end();
-  const QString path = QDir(out).filePath(QStringLiteral("pictures.png"));
+  const QString path = QDir(out).filePath(FileName("pictures.png"));
   if (!sheet.save(path, "PNG")) return false;
   std::cout << path.toStdString() << "\n";
   return true;
@@ -76,12 +112,19 @@ int main(int argc, char** argv) {
   cli.add_option("--user", user, "User name")->required();
   cli.add_option("--password", password, "Password");
   cli.add_option("--out", out, "Folder for the PNG files")->capture_default_str();
+  std::string suffix;
+  bool dark = false, everything = true;
+  cli.add_option("--suffix", suffix, "Added to every file name before .png, e.g. @2x");
+  cli.add_flag("--dark", dark, "Use a dark desktop palette");
+  cli.add_flag("!--pages-only", everything, "Only the Connection and File pages");
   CLI11_PARSE(cli, argc, argv);
+  g_suffix = QString::fromStdString(suffix);
 
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(norvane::qtview::kApplicationName));
   QApplication::setStyle(QStringLiteral("Fusion"));
+  if (dark) QApplication::setPalette(DarkPalette());
   norvane::qtview::QtUserInterface ui;
   norvane::Shared().UI = &ui;
   norvane::Shared().CurDocType = 0;  // every document type
@@ -93,6 +136,9 @@ int main(int argc, char** argv) {
   dialog.OpenButton.Caption = "Open";
   OpenDialogView view(dialog);
   view.show();
+  // Active at once, not when the platform gets to it: the keyboard focus then shows the same way
+  // in every run.
+  QApplication::setActiveWindow(&view);
 
   // The Connection page as the user has filled it in.
   dialog.UrlDomainCombo.Text = domain;
@@ -108,33 +154,35 @@ int main(int argc, char** argv) {
     return 1;
   }
   ok = Save(view, out_dir, "file-page-large-icons.png") && ok;
-  // The views popup as a left press on PropsImage opens it: its own picture laid over the
-  // window at the place the model asks for.
-  {
-    dialog.PropsImage.Picture = 3;
-    view.Refresh();
-    const std::vector<norvane::MenuItem> items = {
-        {dialog.menuIcons.Caption, dialog.menuIcons.Checked},
-        {dialog.menuSmallIcons.Caption, dialog.menuSmallIcons.Checked},
-        {dialog.menuList.Caption, dialog.menuList.Checked},
-        {dialog.menuReport.Caption, dialog.menuReport.Checked}};
-    const auto menu = norvane::qtview::MakePopupMenu(items, &view);
-    menu->popup(view.mapToGlobal(
-        QPoint(dialog.PropsImage.Left,
-               dialog.OpenFileFrame.Top + dialog.PropsImage.Top + dialog.PropsImage.Height)));
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    const QPoint menu_at = view.mapFromGlobal(menu->pos());
-    const QRect canvas = view.rect().united(QRect(menu_at, menu->size()));
-    QPixmap picture(canvas.size());
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.drawPixmap(0, 0, view.grab());
-    p.drawPixmap(menu_at, menu->grab());
-    p.end();
-    menu->close();
-    const QString path = QDir(out_dir).filePath(QStringLiteral("file-page-views-menu.png"));
-    ok = picture.save(path, "PNG") && ok;
-    std::cout << path.toStdString() << "\n";
+  if (everything) {
+    // The views popup as a left press on PropsImage opens it: its own picture laid over the
+    // window at the place the model asks for.
+    {
+      dialog.PropsImage.Picture = 3;
+      view.Refresh();
+      const std::vector<norvane::MenuItem> items = {
+          {dialog.menuIcons.Caption, dialog.menuIcons.Checked},
+          {dialog.menuSmallIcons.Caption, dialog.menuSmallIcons.Checked},
+          {dialog.menuList.Caption, dialog.menuList.Checked},
+          {dialog.menuReport.Caption, dialog.menuReport.Checked}};
+      const auto menu = norvane::qtview::MakePopupMenu(items, &view);
+      menu->popup(view.mapToGlobal(
+          QPoint(dialog.PropsImage.Left,
+                 dialog.OpenFileFrame.Top + dialog.PropsImage.Top + dialog.PropsImage.Height)));
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      const QPoint menu_at = view.mapFromGlobal(menu->pos());
+      const QRect canvas = view.rect().united(QRect(menu_at, menu->size()));
+      QPixmap picture(canvas.size());
+      picture.fill(Qt::transparent);
+      QPainter p(&picture);
+      p.drawPixmap(0, 0, view.grab());
+      p.drawPixmap(menu_at, menu->grab());
+      p.end();
+      menu->close();
+      const QString path = QDir(out_dir).filePath(FileName("file-page-views-menu.png"));
+      ok = picture.save(path, "PNG") && ok;
+      std::cout << path.toStdString() << "\n";
+    }
   }
   // The report view one level down, where the folder chain and a PDF document show.
   dialog.menuReport_Click();
@@ -143,13 +191,14 @@ int main(int argc, char** argv) {
   view.Refresh();
   ok = Save(view, out_dir, "file-page-report.png") && ok;
 
-  norvane::AboutBox about;
-  norvane::qtview::AboutView about_view(about);
-  about.Visible = true;
-  about_view.Refresh();
-  ok = Save(about_view, out_dir, "about-box.png") && ok;
-
-  ok = SavePictureSheet(dialog, out_dir) && ok;
+  if (everything) {
+    norvane::AboutBox about;
+    norvane::qtview::AboutView about_view(about);
+    about.Visible = true;
+    about_view.Refresh();
+    ok = Save(about_view, out_dir, "about-box.png") && ok;
+    ok = SavePictureSheet(dialog, out_dir) && ok;
+  }
 
   dialog.Unload();
   norvane::Shared().Dialog.reset();

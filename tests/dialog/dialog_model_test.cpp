@@ -367,7 +367,9 @@ TEST_F(DialogModelTest, DeleteWithoutSelectionOrDeclinedSendsNothing) {
   ui.answers = {MessageAnswer::No};
   d.DeleteImage_MouseDown(1, 0, 1, 1);
   d.DeleteImage_MouseUp(1, 0, 1, 1);
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Delete a.doc from Tavrel server?", 4, ""}}));
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<Shown>{{"Delete \"a.doc\" from Tavrel server?", kDestructiveQuestion, ""}}));
   EXPECT_TRUE(ui.pointer.empty());
   EXPECT_EQ(d.DeleteImage.Picture, 9);
   EXPECT_EQ(d.PressedButton, 0);
@@ -382,7 +384,10 @@ TEST_F(DialogModelTest, CreateFolderAsksAgainForAListedNameAndSendsNothingForBla
   d.CreateFolderImage_MouseUp(1, 0, 1, 1);  // plan.doc, Reports refused; blanks end it
   EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Folders already exists!", 48, ""},
                                              {"Folders already exists!", 48, ""}}));
-  EXPECT_EQ(ui.input_prompts, std::vector<std::string>(3, "Folder Name: |Create Folder"));
+  // Asked again, the box starts from what the user typed.
+  EXPECT_EQ(ui.input_prompts, (std::vector<std::string>{"Folder Name: |Create Folder",
+                                                        "Folder Name: |Create Folder|  plan.doc ",
+                                                        "Folder Name: |Create Folder|Reports"}));
   d.CreateFolderImage_MouseDown(1, 0, 1, 1);
   d.CreateFolderImage_MouseUp(1, 0, 1, 1);  // cancelled
   EXPECT_TRUE(ui.pointer.empty());          // nothing was sent
@@ -420,20 +425,20 @@ TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
            {"Open",
             "Plan 2005",
             {},
-            {{"File Plan 2005 does not exist in the current FOLDER.", 48, kTitle}},
+            {{"File \"Plan 2005\" does not exist in the current FOLDER.", 48, kTitle}},
             {},
             "unchanged"},
            {"Save", "Plan 2005", {}, {}, {"SaveWordFile"}, "Plan 2005"},
            {"Save",
             "plan 2005",
             {MessageAnswer::No},
-            {{"Overwrite plan 2005 on Tavrel server?", 4, ""}},
+            {{"Overwrite \"plan 2005\" on Tavrel server?", kDestructiveQuestion, ""}},
             {},
             "unchanged"},
            {"Save",
             "plan 2005",
             {MessageAnswer::Yes},
-            {{"Overwrite plan 2005 on Tavrel server?", 4, ""}},
+            {{"Overwrite \"plan 2005\" on Tavrel server?", kDestructiveQuestion, ""}},
             {"SaveWordFile"},
             "plan 2005"},
            {"Other", "plan 2005", {}, {}, {}, "plan 2005"},

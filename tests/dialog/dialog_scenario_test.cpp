@@ -2,6 +2,7 @@
 // folder navigation and operations, and the history file the dialog leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,7 +96,7 @@ TEST_F(DialogScenarioTest, StartUpRestoresTheLastConnectionAndShowsTheFilePage) 
   EXPECT_TRUE(d.TabStrip.Enabled);
   EXPECT_EQ(d.TabStrip.SelectedTab, 1);
   EXPECT_EQ(Names(d), (std::vector<std::string>{"docs", "plan.doc"}));
-  EXPECT_EQ(d.ListView.SelectedIndex, 0);
+  EXPECT_EQ(d.ListView.SelectedIndex, -1);  // nothing chosen until the user picks
   EXPECT_EQ(d.FilenameText.Text, "");
   EXPECT_EQ(d.UrlDomainCombo.Items, (std::vector<std::string>{server->domain() + kSep + "tester",
                                                               "other.example" + kSep + "ann"}));
@@ -131,7 +132,7 @@ TEST_F(DialogScenarioTest, FirstLoginListsTheRootAndClosingWritesTheHistory) {
   EXPECT_TRUE(d.TabStrip.Enabled);
   EXPECT_EQ(Names(d), (std::vector<std::string>{"docs", "a.doc", "b.xml", "c.ppt", "d.pdf"}));
   EXPECT_EQ(Icons(d), (std::vector<int>{2, 1, 5, 6, 8}));
-  EXPECT_EQ(d.ListView.SelectedIndex, 0);
+  EXPECT_EQ(d.ListView.SelectedIndex, -1);  // nothing chosen until the user picks
   EXPECT_EQ(d.DeleteImage.Picture, 9);
   EXPECT_TRUE(d.DeleteImage.Enabled);
   EXPECT_EQ(d.UrlDomainCombo.Items, std::vector<std::string>{server->domain()});
@@ -211,7 +212,7 @@ TEST_F(DialogScenarioTest, DescentChainCutsAndUpOneLevel) {
   d.ImageCombo_Click();
   EXPECT_EQ(d.ImageCombo.Items, (std::vector<std::string>{"/", "/docs"}));
   EXPECT_EQ(Names(d), (std::vector<std::string>{"2005", "y.doc"}));
-  EXPECT_EQ(d.ListView.SelectedIndex, 0);
+  EXPECT_EQ(d.ListView.SelectedIndex, -1);  // nothing chosen until the user picks
 
   DoubleClick(d, "2005");
   Click(d, &OpenDialog::UpOneLevelImage_MouseDown, &OpenDialog::UpOneLevelImage_MouseUp);
@@ -244,7 +245,9 @@ TEST_F(DialogScenarioTest, DeleteAsksThenDeletesOnTheServerAndListsAgain) {
   d.ListView_ItemClick(1);
   ui.answers = {MessageAnswer::Yes};
   Click(d, &OpenDialog::DeleteImage_MouseDown, &OpenDialog::DeleteImage_MouseUp);
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Delete b.doc from Tavrel server?", 4, ""}}));
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<Shown>{{"Delete \"b.doc\" from Tavrel server?", kDestructiveQuestion, ""}}));
   EXPECT_EQ(Names(d), std::vector<std::string>{"a.doc"});
   EXPECT_EQ(store->List("/").size(), 1u);
   EXPECT_EQ(d.DeleteImage.Picture, 9);
@@ -256,6 +259,7 @@ TEST_F(DialogScenarioTest, AFailedDeleteKeepsTheListAndThePressedPicture) {
   store->CreateFolder("/", "full");
   store->Store("/full", "x.doc", 100, "x");  // a folder with entries cannot be deleted
   OpenDialog& d = LogIn();
+  d.ListView_ItemClick(0);
   ui.answers = {MessageAnswer::Yes};
   const std::size_t requests = ui.pointer.size();
   Click(d, &OpenDialog::DeleteImage_MouseDown, &OpenDialog::DeleteImage_MouseUp);
@@ -294,11 +298,51 @@ TEST_F(DialogScenarioTest, SaveOverAListedDocumentAsksAndDispatchesInItsFolder) 
   DoubleClick(d, "docs");
   ui.answers = {MessageAnswer::Yes};
   DoubleClick(d, "plan.doc");
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Overwrite plan.doc on Tavrel server?", 4, ""}}));
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<Shown>{{"Overwrite \"plan.doc\" on Tavrel server?", kDestructiveQuestion, ""}}));
   EXPECT_EQ(calls, std::vector<std::string>{"SaveWordFile"});
   EXPECT_EQ(Shared().CurDocName, "plan.doc");
   EXPECT_EQ(Shared().CurServerDir, "/docs");
   EXPECT_EQ(Shared().CurFileType, "100");
+}
+
+TEST_F(DialogScenarioTest, EntriesOfOtherTypesAreCountedAndNamedWhenASaveWouldOverwriteOne) {
+  store->CreateFolder("/", "docs");
+  store->Store("/", "Welcome.rtf", 100, "x");
+  store->Store("/", "deck.ppt", 300, "x");
+  store->Store("/", "budget.xml", 200, "x");
+  Shared().CurDocType = 200;
+  OpenDialog& d = LogIn();
+  std::vector<std::string> shown = Names(d);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"budget.xml", "docs"}));
+  EXPECT_EQ(d.StatusLabel.Caption, "2 entries of other types are hidden in this folder.");
+
+  // Saving over the hidden word-processor document: the question names what it is.
+  std::vector<std::string> calls;
+  d.Routines.SaveExcelFile = [&] { calls.push_back("SaveExcelFile"); };
+  d.OpenButton.Caption = "Save";
+  d.FilenameText.Text = "Welcome.rtf";
+  ui.answers = {MessageAnswer::No};
+  d.OpenButton_Click();
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<Shown>{{"Overwrite \"Welcome.rtf\" on Tavrel server?\r\n\"Welcome.rtf\", a "
+                           "word-processor document, already exists in this folder; the "
+                           "list does not show it.",
+                           kDestructiveQuestion, ""}}));
+  EXPECT_TRUE(calls.empty());
+
+  // One hidden entry; none.
+  store->Delete("/", "deck.ppt");
+  d.ReloadImage_MouseDown(1, 0, 1, 1);
+  d.ReloadImage_MouseUp(1, 0, 1, 1);
+  EXPECT_EQ(d.StatusLabel.Caption, "1 entry of another type is hidden in this folder.");
+  Shared().CurDocType = 0;
+  d.ReloadImage_MouseDown(1, 0, 1, 1);
+  d.ReloadImage_MouseUp(1, 0, 1, 1);
+  EXPECT_EQ(d.StatusLabel.Caption, "");
 }
 
 TEST_F(DialogScenarioTest, LoggingInAgainToTheSecondOfThreeEntriesMovesItToTheTop) {

@@ -58,9 +58,9 @@ class ScriptedUI : public UserInterface {
     answers.pop_front();
     return a;
   }
-  std::optional<std::string> InputBox(const std::string& prompt,
-                                      const std::string& title) override {
-    input_prompts.push_back(prompt + "|" + title);
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& text = "") override {
+    input_prompts.push_back(prompt + "|" + title + (text.empty() ? "" : "|" + text));
     if (inputs.empty()) {
       ADD_FAILURE() << "unexpected input box: " << prompt;
       return std::nullopt;

@@ -87,7 +87,7 @@ TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
                                 (root / "budget.xml").string(), "--answers",
                                 Answers("save budget.xml\nanswer yes\n")});
   EXPECT_EQ(saved.status, 0) << saved.out;
-  EXPECT_NE(saved.out.find("Overwrite budget.xml on Tavrel server?"), std::string::npos);
+  EXPECT_NE(saved.out.find("Overwrite \"budget.xml\" on Tavrel server?"), std::string::npos);
   EXPECT_NE(saved.out.find("spreadsheet: save budget.xml as " +
                            (book_work / "budget.xml").string() + " (format 46)"),
             std::string::npos)
@@ -109,7 +109,8 @@ TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
   const Result r = Norvane(
       {"open", "--host", "memory", "--answers", Answers("cd archive\nopen missing.rtf\ncancel\n")});
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("File missing.rtf does not exist in the current FOLDER."), std::string::npos)
+  EXPECT_NE(r.out.find("File \"missing.rtf\" does not exist in the current FOLDER."),
+            std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("left open"), std::string::npos) << "cancel closed it";
 }

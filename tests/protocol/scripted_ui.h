@@ -27,7 +27,8 @@ class ScriptedUI : public UserInterface {
     messages.push_back({text, style});
     return MessageAnswer::Ok;
   }
-  std::optional<std::string> InputBox(const std::string&, const std::string&) override {
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string& = "") override {
     return std::nullopt;
   }
   std::optional<int> PopupMenu(const std::vector<MenuItem>&, int, int) override {

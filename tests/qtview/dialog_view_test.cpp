@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,7 +24,9 @@
 #include "qt_test_env.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/tool_image.h"
+#include "qtview/view_preferences.h"
 #include "server/scratch_server.h"
+#include "support/history.h"
 
 namespace norvane::qttest {
 namespace {
@@ -104,7 +108,10 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   EXPECT_TRUE(Find("ConnectionFrame")->isVisible());
   EXPECT_FALSE(Find("OpenFileFrame")->isVisible());
   EXPECT_EQ(Find("ConnectionFrame")->palette().color(QPalette::Window), QColor(255, 255, 192));
-  EXPECT_EQ(Find("OpenFileFrame")->palette().color(QPalette::Window), QColor(236, 234, 217));
+  // The File page's classic dialog colour is the theme's window colour here.
+  EXPECT_EQ(Find("OpenFileFrame")->palette().color(QPalette::Window),
+            QApplication::palette().color(QPalette::Window));
+  EXPECT_EQ(Find("ConnectionFrame")->palette().color(QPalette::WindowText), QColor(Qt::black));
   auto* domain = Find<QComboBox>("UrlDomainCombo");
   EXPECT_TRUE(domain->isEditable());
   EXPECT_EQ(domain->currentText(), "Tavrel server name");
@@ -117,7 +124,8 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   EXPECT_TRUE(Find<QPushButton>("LogInButton")->isDefault());
   EXPECT_EQ(Find<ToolImage>("UpOneLevelImage")->Picture(), "up-disabled");
   EXPECT_FALSE(Find("UpOneLevelImage")->isEnabled());
-  EXPECT_EQ(Find<ToolImage>("ReloadImage")->toolTip(), "Refresh");
+  EXPECT_EQ(Find<ToolImage>("ReloadImage")->toolTip(), "Refresh (F5)");
+  EXPECT_EQ(Find<ToolImage>("ReloadImage")->accessibleName(), "Refresh");
   auto* report = Find<QTreeView>("ListView.report");
   ASSERT_EQ(report->model()->columnCount(), 3);
   EXPECT_EQ(report->model()->headerData(2, Qt::Horizontal).toString(), "Last Modified");
@@ -260,7 +268,7 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
        [&] { click(Find("DeleteImage")); },
        [&] {
          ASSERT_FALSE(ui.boxes.empty());
-         EXPECT_EQ(ui.boxes.back().text, "Delete Drafts from Tavrel server?");
+         EXPECT_EQ(ui.boxes.back().text, "Delete \"Drafts\" from Tavrel server?");
          EXPECT_EQ(ItemIndex("Drafts"), -1);
        }},
       {"PropsImage move: hover picture", nullptr, [&] { move(Find("PropsImage")); },
@@ -317,11 +325,25 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
          QTest::mouseClick(Find("OpenButton"), Qt::LeftButton);
        },
        [&] { EXPECT_EQ(model->ImageCombo.SelectedText(), "/Reports"); }},
-      {"ImageCombo choice: back to that folder", nullptr,
+      {"ImageCombo arrow key: opens its list, goes nowhere", nullptr,
        [&] { QTest::keyClick(Find("ImageCombo"), Qt::Key_Home); },
+       [&] {
+         EXPECT_EQ(model->ImageCombo.SelectedText(), "/Reports");
+         auto* combo = Find<QComboBox>("ImageCombo");
+         EXPECT_TRUE(combo->view()->isVisible());
+         combo->hidePopup();
+       }},
+      {"ImageCombo choice: back to that folder", nullptr,
+       [&] {
+         auto* combo = Find<QComboBox>("ImageCombo");
+         combo->showPopup();
+         QTest::keyClick(combo->view(), Qt::Key_Home);
+         QTest::keyClick(combo->view(), Qt::Key_Return);
+       },
        [&] {
          EXPECT_EQ(model->ImageCombo.Items, std::vector<std::string>{"/"});
          EXPECT_GE(ItemIndex("Reports"), 0);
+         EXPECT_FALSE(Find("UpOneLevelImage")->isEnabled());  // at once, not on a pointer move
        }},
       {"TabStrip click: the Connection page", nullptr,
        [&] {
@@ -452,6 +474,183 @@ TEST_F(DialogViewTest, WhenSavingTheFileNameTakesTheKeyboard) {
   view->Refresh();
   ASSERT_TRUE(model->OpenFileFrame.Visible);
   EXPECT_EQ(QApplication::focusWidget(), Find("FilenameText"));
+}
+
+// Names of the report view's rows, top to bottom.
+QStringList ShownNames(QAbstractItemView* list) {
+  QStringList names;
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    names << list->model()->index(row, 0).data().toString();
+  }
+  return names;
+}
+
+TEST_F(DialogViewTest, WhatLooksSelectedIsTheFileName) {
+  LogIn();
+  // After a listing nothing is chosen, and nothing looks chosen.
+  QAbstractItemView* list = ShownList();
+  EXPECT_EQ(model->ListView.SelectedIndex, -1);
+  EXPECT_FALSE(list->selectionModel()->hasSelection());
+  EXPECT_EQ(model->FilenameText.Text, "");
+  // A right click selects, and so chooses, as a left click does.
+  QTest::mouseClick(list->viewport(), Qt::RightButton, {}, ItemRect("Shared").center());
+  EXPECT_EQ(model->FilenameText.Text, "Shared");
+  // So does the keyboard: the selected item is always the name.
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Right);
+  const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(QString::fromStdString(model->FilenameText.Text), selected.front().data().toString());
+}
+
+TEST_F(DialogViewTest, ReportHeaderSortsFoldersFirstNaturallyAndReverses) {
+  model->RedrawTabStrip(true);
+  model->menuReport_Click();
+  model->ListView.Items = {{"b10.rtf", 1, 1, 100},
+                           {"Zeta", 2, 2, 1},
+                           {"B2.rtf", 1, 1, 100},
+                           {"alpha", 2, 2, 1},
+                           {"a1.rtf", 1, 1, 100}};
+  view->Refresh();
+  auto* report = Find<QTreeView>("ListView.report");
+  ASSERT_EQ(ShownList(), report);
+  // The server's order until a header is clicked.
+  EXPECT_EQ(ShownNames(report), QStringList({"b10.rtf", "Zeta", "B2.rtf", "alpha", "a1.rtf"}));
+  QHeaderView* header = report->header();
+  const auto click_header = [&](int section) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+  };
+  click_header(0);
+  EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "a1.rtf", "B2.rtf", "b10.rtf"}));
+  click_header(0);
+  EXPECT_EQ(ShownNames(report), QStringList({"Zeta", "alpha", "b10.rtf", "B2.rtf", "a1.rtf"}));
+  // A click on a sorted row chooses that entry of the model's list.
+  QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, ItemRect("B2.rtf").center());
+  EXPECT_EQ(model->ListView.SelectedIndex, 2);
+  EXPECT_EQ(model->FilenameText.Text, "B2.rtf");
+  // The empty columns sort by name within folders and files.
+  click_header(1);
+  EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "a1.rtf", "B2.rtf", "b10.rtf"}));
+  // The three columns stay; Name has the spare width.
+  ASSERT_EQ(header->count(), 3);
+  EXPECT_GT(header->sectionSize(0), header->sectionSize(1) + header->sectionSize(2));
+}
+
+TEST_F(DialogViewTest, NamesAreReadableInEveryView) {
+  model->RedrawTabStrip(true);
+  const std::string long_name = "Quarterly report for the northern region.rtf";
+  model->ListView.Items = {
+      {"Reports", 2, 2, 1}, {"Welcome.rtf", 1, 1, 100}, {long_name, 1, 1, 100}};
+  view->Refresh();
+  auto* icons = Find<QListView>("ListView.icons");
+  const QModelIndex whole = icons->model()->index(2, 0);
+  EXPECT_EQ(whole.data(Qt::ToolTipRole).toString(), QString::fromStdString(long_name));
+  EXPECT_EQ(whole.data(Qt::AccessibleTextRole).toString(), QString::fromStdString(long_name));
+  const QFontMetrics metrics = icons->fontMetrics();
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    model->ListView.View = mode;
+    view->Refresh();
+    QApplication::processEvents();
+    const QRect cell = ItemRect("Welcome.rtf");
+    // A short name fits whole, whatever the first item's length.
+    EXPECT_GE(cell.width(), metrics.horizontalAdvance("Welcome.rtf")) << "view " << mode;
+    if (mode == 0) {
+      // Under large icons a long name wraps onto more lines.
+      EXPECT_GE(ItemRect(long_name).height(), 32 + 2 * metrics.lineSpacing());
+      EXPECT_EQ(icons->textElideMode(), Qt::ElideMiddle);
+    }
+  }
+}
+
+TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
+  const QSize design(model->Width, model->Height);
+  EXPECT_EQ(view->size(), design);
+  EXPECT_EQ(view->minimumSize(), design);
+  model->RedrawTabStrip(true);
+  view->Refresh();
+  const auto where = [&](const char* name) { return Find(name)->geometry(); };
+  const QRect list = where("ListView"), open = where("OpenButton"), file = where("FilenameText"),
+              look_in = where("LookInLabel"), up = where("UpOneLevelImage");
+  const std::vector<int> model_places = {model->ListView.Left,   model->ListView.Top,
+                                         model->ListView.Width,  model->ListView.Height,
+                                         model->OpenButton.Left, model->OpenButton.Top};
+  view->resize(design + QSize(200, 150));
+  QApplication::processEvents();
+  EXPECT_EQ(where("ListView"), list.adjusted(0, 0, 200, 150));  // the list takes the room
+  EXPECT_EQ(where("OpenButton"), open.translated(200, 150));
+  EXPECT_EQ(where("FilenameText"), file.adjusted(0, 150, 200, 150));
+  EXPECT_EQ(where("UpOneLevelImage"), up.translated(200, 0));
+  EXPECT_EQ(where("LookInLabel"), look_in);
+  // The model's controls keep their design places; only the window draws them elsewhere.
+  EXPECT_EQ(model_places, (std::vector<int>{model->ListView.Left, model->ListView.Top,
+                                            model->ListView.Width, model->ListView.Height,
+                                            model->OpenButton.Left, model->OpenButton.Top}));
+
+  // The size and the view mode come back with the next window, from a file beside the history.
+  model->menuReport_Click();
+  view->done(QDialog::Rejected);
+  view.reset();
+  EXPECT_TRUE(QFileInfo::exists(qtview::ViewPreferencesPath()));
+  EXPECT_EQ(QFileInfo(qtview::ViewPreferencesPath()).dir(),
+            QFileInfo(QString::fromStdString(ConnectionUtils::HistoryFilePath())).dir());
+  Shared().Dialog.reset();
+  model = &LoadDialog();
+  EXPECT_EQ(model->ListView.View, 0);
+  view = std::make_unique<OpenDialogView>(*model);
+  EXPECT_EQ(view->size(), design + QSize(200, 150));
+  EXPECT_EQ(model->ListView.View, 3);
+  EXPECT_TRUE(model->menuReport.Checked);
+  EXPECT_FALSE(model->menuIcons.Checked);
+}
+
+TEST_F(DialogViewTest, KeyboardReachesEveryToolAndTheDesignTextGivesWay) {
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  // Focusing the domain box while it holds its design text selects it: typing replaces it.
+  auto* domain = Find<QComboBox>("UrlDomainCombo");
+  Find("UsernameText")->setFocus();
+  QTest::mouseClick(domain->lineEdit(), Qt::LeftButton, {}, QPoint(10, 5));
+  QApplication::processEvents();
+  QTest::keyClicks(domain->lineEdit(), QString::fromStdString(server->domain()));
+  EXPECT_EQ(model->UrlDomainCombo.Text, server->domain());
+  QTest::keyClicks(Find("UsernameText"), QString::fromStdString(server->user()));
+  QTest::keyClicks(Find("PasswordText"), QString::fromStdString(server->password()));
+  QTest::keyClick(Find("PasswordText"), Qt::Key_Return);
+  ASSERT_TRUE(model->OpenFileFrame.Visible);
+
+  // Tab goes from Look In through the tool images (Up one level is disabled at the root).
+  Find("ImageCombo")->setFocus();
+  QStringList order;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order.join(' '), "ReloadImage CreateFolderImage DeleteImage PropsImage");
+  EXPECT_EQ(Find("CreateFolderImage")->toolTip(),
+            "Create New Folder (" +
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText) +
+                ")");
+
+  // F4 opens the views menu; Escape closes it and the views button rests again.
+  ui.popup_choices.push_back(std::nullopt);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+  EXPECT_EQ(ui.popups.size(), 1u);
+  EXPECT_EQ(model->PropsImage.Picture, 1);
+  EXPECT_EQ(Find<ToolImage>("PropsImage")->Picture(), "views");
+
+  // Space on a focused tool image presses it.
+  model->FilenameText.Text = "typed";
+  view->Refresh();
+  Find("ReloadImage")->setFocus();
+  QTest::keyClick(Find("ReloadImage"), Qt::Key_Space);
+  EXPECT_EQ(model->FilenameText.Text, "");
+
+  // F1 opens the help page, as the Help routine does.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  ASSERT_EQ(ui.opened.size(), 1u);
+  EXPECT_TRUE(QString::fromStdString(ui.opened[0]).endsWith("/docs/running.html"));
 }
 
 }  // namespace

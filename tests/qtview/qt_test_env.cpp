@@ -20,6 +20,7 @@ QApplication& App() {
 
 MessageAnswer AnsweringUI::MessageBox(const std::string& text, int style, const std::string&) {
   boxes.push_back({text, style});
+  if (on_box) on_box();
   if ((style & kYesNo) != kYesNo) return MessageAnswer::Ok;
   if (answers.empty()) {
     ADD_FAILURE() << "unexpected question: " << text;
@@ -30,7 +31,8 @@ MessageAnswer AnsweringUI::MessageBox(const std::string& text, int style, const 
   return answer;
 }
 
-std::optional<std::string> AnsweringUI::InputBox(const std::string&, const std::string&) {
+std::optional<std::string> AnsweringUI::InputBox(const std::string&, const std::string&,
+                                                 const std::string&) {
   if (inputs.empty()) return std::nullopt;
   auto answer = inputs.front();
   inputs.pop_front();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,17 @@ class AnsweringUI : public qtview::QtUserInterface {
   std::deque<MessageAnswer> answers;
   std::deque<std::optional<std::string>> inputs;
   std::deque<std::optional<int>> popup_choices;
+  std::vector<std::string> opened;  // paths given to the desktop, never really opened
+  std::function<void()> on_box;     // runs as each message box would show
 
   MessageAnswer MessageBox(const std::string& text, int style, const std::string&) override;
-  std::optional<std::string> InputBox(const std::string&, const std::string&) override;
+  std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                      const std::string& = "") override;
   std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override;
+  bool OpenWithDesktop(const std::string& path) override {
+    opened.push_back(path);
+    return true;
+  }
 };
 
 // A fresh shared state using ui, and a settings file that puts the install folder (and so the

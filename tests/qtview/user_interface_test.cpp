@@ -1,5 +1,6 @@
 // The Qt interface of the model: its boxes are answered by a person (here by a timer that
 // presses their buttons), its pointer, its progress window and its windows' life.
+#include <QAbstractButton>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ class UserInterfaceTest : public QtViewTest {
 
 TEST_F(UserInterfaceTest, MessageBoxesShowTheirStyleAndReturnThePersonsAnswer) {
   QtUserInterface ui;
+  // pressed: the button the person clicks; NoButton: the person presses Enter.
   struct Case {
     int style;
     std::string title;
@@ -59,12 +61,21 @@ TEST_F(UserInterfaceTest, MessageBoxesShowTheirStyleAndReturnThePersonsAnswer) {
        MessageAnswer::Yes, "Norvane"},
       {kYesNo, "Norvane Files", QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
        QMessageBox::No, MessageAnswer::No, "Norvane Files"},
+      // A plain question: Enter says Yes.
+      {kYesNo, "", QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
+       MessageAnswer::Yes, "Norvane"},
+      // A question whose Yes destroys something: the warning icon, and Enter says No.
+      {kDestructiveQuestion, "", QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::NoButton, MessageAnswer::No, "Norvane"},
+      {kDestructiveQuestion, "", QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::Yes, MessageAnswer::Yes, "Norvane"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.style);
+    SCOPED_TRACE(testing::Message() << c.style << " " << c.pressed);
     QString text, title;
     QMessageBox::Icon icon{};
     QMessageBox::StandardButtons buttons{};
+    bool button_pictures = false;
     Then([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
       ASSERT_NE(box, nullptr);
@@ -72,13 +83,19 @@ TEST_F(UserInterfaceTest, MessageBoxesShowTheirStyleAndReturnThePersonsAnswer) {
       title = box->windowTitle();
       icon = box->icon();
       buttons = box->standardButtons();
-      box->button(c.pressed)->click();
+      for (QAbstractButton* b : box->buttons()) button_pictures |= !b->icon().isNull();
+      if (c.pressed == QMessageBox::NoButton) {
+        QTest::keyClick(box, Qt::Key_Return);
+      } else {
+        box->button(c.pressed)->click();
+      }
     });
     EXPECT_EQ(ui.MessageBox("Delete Plan from Tavrel server?", c.style, c.title), c.answer);
     EXPECT_EQ(text, "Delete Plan from Tavrel server?");
     EXPECT_EQ(title, c.window_title);
     EXPECT_EQ(icon, c.icon);
     EXPECT_EQ(buttons, c.buttons);
+    EXPECT_FALSE(button_pictures);
   }
 }
 
@@ -234,6 +251,47 @@ TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
   ui.ShowModal(again);
   EXPECT_FALSE(again.IsLoaded());
   EXPECT_EQ(Shared().CurDocName, "");
+}
+
+TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToThePassword) {
+  AnsweringUI ui;
+  Shared().UI = &ui;
+  tavrel::ScratchServerOptions options;
+  options.demo_content = true;
+  tavrel::ScratchServer server(options);
+  {
+    // A login whose password is not kept: the next restore has to fail.
+    OpenDialog& first = LoadDialog();
+    first.UrlDomainCombo.Text = server.domain();
+    first.UsernameText.Text = server.user();
+    first.PasswordText.Text = server.password();
+    first.LogInButton_Click();
+    ASSERT_TRUE(first.OpenFileFrame.Visible);
+    first.Unload();
+    Shared().Dialog.reset();
+  }
+  ASSERT_TRUE(ui.boxes.empty());
+
+  OpenDialog& dialog = LoadDialog();
+  EXPECT_TRUE(ui.boxes.empty()) << "the restore waits for the window";
+  EXPECT_EQ(dialog.UsernameText.Text, "");
+  bool window_up_at_message = false;
+  QString focus;
+  ui.on_box = [&] {
+    qtview::OpenDialogView* window = ui.DialogView();
+    window_up_at_message = window != nullptr && window->isVisible();
+    if (!window) return;
+    // Once the restore has ended: where the keyboard is, then the close box.
+    QTimer::singleShot(0, window, [&, window] {
+      if (QWidget* f = window->focusWidget()) focus = f->objectName();
+      window->close();
+    });
+  };
+  ui.ShowModal(dialog);
+  EXPECT_EQ(ui.boxes.size(), 1u);  // the server's refusal
+  EXPECT_TRUE(window_up_at_message);
+  EXPECT_EQ(dialog.UsernameText.Text, server.user());  // restored, then refused
+  EXPECT_EQ(focus, "PasswordText");
 }
 
 TEST_F(UserInterfaceTest, AboutBoxShowsTheModelAndOkHidesIt) {
