@@ -1,10 +1,13 @@
 #include "support/keyring.h"
 
 #include <libsecret/secret.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace norvane::keyring {
@@ -25,6 +28,18 @@ const SecretSchema kSchema = {"org.belvano.Norvane.Password",
                               nullptr};
 
 std::atomic<bool> absent{false};
+
+// A session bus to ask: named in the environment or at the usual place. Without one the keyring
+// counts as absent rather than letting D-Bus start a bus of its own that outlives the program.
+bool SessionBusKnown() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+    return true;
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat info {};
+  return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
+         S_ISSOCK(info.st_mode);
+}
 
 // Cancels a keyring call that takes longer than kKeyringWait: a locked keyring may wait for a
 // prompt nobody can answer.
@@ -80,7 +95,7 @@ void ForgetAbsence() {
 }
 
 Lookup Find(const std::string& domain, const std::string& user) {
-  if (absent) return {};
+  if (absent || !SessionBusKnown()) return {};
   Deadline deadline;
   GError* error = nullptr;
   gchar* found = secret_password_lookup_sync(&kSchema, deadline.cancellable(), &error, "domain",
@@ -95,7 +110,7 @@ Lookup Find(const std::string& domain, const std::string& user) {
 }
 
 Answer Store(const std::string& domain, const std::string& user, const std::string& password) {
-  if (absent) return Answer::kAbsent;
+  if (absent || !SessionBusKnown()) return Answer::kAbsent;
   const std::string label = "Norvane: " + user + " on " + domain;
   Deadline deadline;
   GError* error = nullptr;
@@ -106,7 +121,7 @@ Answer Store(const std::string& domain, const std::string& user, const std::stri
 }
 
 Answer Remove(const std::string& domain, const std::string& user) {
-  if (absent) return Answer::kAbsent;
+  if (absent || !SessionBusKnown()) return Answer::kAbsent;
   Deadline deadline;
   GError* error = nullptr;
   secret_password_clear_sync(&kSchema, deadline.cancellable(), &error, "domain", domain.c_str(),
