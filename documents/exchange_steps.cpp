@@ -5,6 +5,7 @@
 
 #include "automation/shared_state.h"
 #include "dialog/open_dialog.h"
+#include "documents/progress_steps.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
 #include "protocol/connector.h"
@@ -47,12 +48,17 @@ bool CheckLocalName(const std::string& name) {
   return false;
 }
 
-bool StoreOnServer(const std::string& content, DocTypeCode type) {
+bool StoreOnServer(const std::string& content, DocTypeCode type, std::uint64_t document_size) {
   OpenDialog& dialog = Dialog();
   const SharedState& s = Shared();
+  const DocumentSizeScope counted_in(document_size);
   const std::string answer = SendSaveFile(s.CurServerDir, s.CurDocName, content,
                                           dialog.UsernameText.Text, dialog.PasswordText.Text, type);
   if (!answer.empty()) return true;
+  if (s.ServerConnector && s.ServerConnector->LastCallCancelled()) {
+    ReportCancelledSave();
+    return false;
+  }
   if (!s.ServerConnector || !s.ServerConnector->LastCallToldUser())
     Warn("The document " + Shared().CurDocName +
          " was not stored on the Tavrel server: the server gave no answer.");

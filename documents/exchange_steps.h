@@ -3,6 +3,7 @@
 // Windows-1252 / UTF-8 boundary of document texts.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -41,9 +42,10 @@ void Warn(const std::string& text);
 bool CheckLocalName(const std::string& name);
 
 // Sends content (never empty) with saveFile to CurServerDir/CurDocName; true when the server
-// answered. An empty answer is a failed save: the user is told unless the transport already
-// showed a message during the call.
-bool StoreOnServer(const std::string& content, DocTypeCode type);
+// answered. Its progress counts in document_size, the document's own size (0 unknown). An empty
+// answer is a failed save: the user is told unless the transport already showed a message
+// during the call; a cancelled one says so in the dialog's status line.
+bool StoreOnServer(const std::string& content, DocTypeCode type, std::uint64_t document_size = 0);
 
 // getContent (type 2) of CurServerDir/CurDocName; "" on failure, already reported.
 std::string FetchFromServer();

@@ -9,6 +9,7 @@
 #include "documents/base64/base64.h"
 #include "documents/exchange_steps.h"
 #include "documents/hosts.h"
+#include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 
@@ -80,6 +81,10 @@ bool SaveActivePresentation(const std::string& name) {
     Warn("There is no open presentation to save.");
     return true;
   }
+  if (!ReportStep(ProgressStep::kPreparing)) {
+    ReportCancelledSave();
+    return false;
+  }
   presentation->SaveAs(Dialog().PPTWORKDIR + name, kPresentationFormat, kEmbedFontsMixed);
   // The presentation program may have chosen another file name (an added extension).
   const std::string saved = app->ActivePresentation()->FullName();
@@ -88,8 +93,15 @@ bool SaveActivePresentation(const std::string& name) {
     Warn("The saved file " + saved + " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  const std::string content = Envelope(std::move(data));
-  return StoreOnServer(content, doctype::kPresentation);
+  const std::uint64_t size = data.size();
+  bool cancelled = false;
+  const std::string content =
+      RunStep(ProgressStep::kPreparing, &cancelled, [&data] { return Envelope(std::move(data)); });
+  if (cancelled) {
+    ReportCancelledSave();
+    return false;
+  }
+  return StoreOnServer(content, doctype::kPresentation, size);
 }
 
 // Decodes the envelope into the file at path. False, with the user told why and nothing
@@ -150,6 +162,9 @@ void OpenPPTFile() {
     std::string answer = FetchFromServer();
     if (!answer.empty()) {
       // An answer that is no presentation leaves the dialog open for another choice.
+      // Decoding and writing cannot stop halfway safely: its Cancel is off. The checks that
+      // tell the user something run here, on this thread.
+      ReportStep(ProgressStep::kWriting, false);
       if (!WriteFromEnvelope(std::move(answer), name, path)) return;
       // The presentation program is one running instance: every new object reaches it.
       const auto open = [&] {

@@ -8,6 +8,7 @@
 #include "documents/base64/base64.h"
 #include "documents/exchange_steps.h"
 #include "documents/hosts.h"
+#include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
@@ -41,6 +42,10 @@ bool SaveActiveWorkbook(const std::string& name) {
     Warn("There is no open workbook to save.");
     return true;
   }
+  if (!ReportStep(ProgressStep::kPreparing)) {
+    ReportCancelledSave();
+    return false;
+  }
   book->SaveAs(Dialog().XLWORKDIR + name, kXmlSpreadsheetFormat, kAccessModeNoChange);
   // The spreadsheet program may have chosen another file name (an added extension).
   const std::string saved = app->ActiveWorkbook()->FullName();
@@ -49,8 +54,15 @@ bool SaveActiveWorkbook(const std::string& name) {
     Warn("The saved file " + saved + " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  const std::string content = Win1252ToUtf8Moved(std::move(bytes));
-  return StoreOnServer(content, doctype::kSpreadsheet);
+  const std::uint64_t size = bytes.size();
+  bool cancelled = false;
+  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled,
+                                      [&bytes] { return Win1252ToUtf8Moved(std::move(bytes)); });
+  if (cancelled) {
+    ReportCancelledSave();
+    return false;
+  }
+  return StoreOnServer(content, doctype::kSpreadsheet, size);
 }
 
 }  // namespace
@@ -80,13 +92,15 @@ void OpenExcelFile() {
     }
     std::string answer = FetchFromServer();
     if (!answer.empty()) {
-      std::string bytes;
-      bytes.reserve(answer.size() + 2);
-      AppendUtf8AsWin1252(bytes, answer);
-      std::string().swap(answer);
-      bytes += "\r\n";
-      SaveBinaryFile(path, bytes);  // beside, then renamed over the old copy
-      std::string().swap(bytes);
+      // Writing cannot stop halfway safely: its Cancel is off.
+      RunStep(ProgressStep::kWriting, nullptr, [&] {
+        std::string bytes;
+        bytes.reserve(answer.size() + 2);
+        AppendUtf8AsWin1252(bytes, answer);
+        std::string().swap(answer);
+        bytes += "\r\n";
+        SaveBinaryFile(path, bytes);  // beside, then renamed over the old copy
+      });
       OpenWithOneRetry(
           name,
           [&] {

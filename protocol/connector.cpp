@@ -57,6 +57,7 @@ std::uint64_t MaxReplyBytes() {
 std::string Connector::SendRequest(const std::string& urlstr, const std::string& request,
                                    const std::string& content, std::uint64_t reply_cap) {
   told_user_ = true;  // every way out below tells the user, but an answer or an empty one
+  cancelled_ = false;
   if (!CheckSendable(request, content)) return "";
 
   HttpOutcome outcome;
@@ -70,6 +71,7 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
 
   switch (outcome.kind) {
     case HttpOutcome::Kind::kCancelled:
+      cancelled_ = true;
       return "";
     case HttpOutcome::Kind::kFailed:
       ShowConnectionFailed(outcome.reason);

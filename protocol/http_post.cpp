@@ -67,6 +67,7 @@ int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
   p.send_total = static_cast<std::uint64_t>(ultotal);
   p.received = static_cast<std::uint64_t>(dlnow);
   p.receive_total = static_cast<std::uint64_t>(dltotal);
+  p.document_size = DocumentSizeScope::Current();
   try {
     if (UI().Progress(p)) return 0;
     t.cancelled = true;
