@@ -36,9 +36,18 @@ bool CheckSendable(const std::string& request, const std::string& content) {
   return false;
 }
 
-void ShowConnectionFailed(const std::string& reason) {
-  UI().MessageBox(reason.empty() ? std::string(kConnectionFailedMessage)
-                                 : std::string(kConnectionFailedMessage) + "\r\n" + reason,
+// The host and port of an endpoint URL ("docs.example.com:8080"), for messages.
+std::string HostOf(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t end = url.find('/', start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The connection message; its third line names the server and why no answer was read.
+void ShowConnectionFailed(const std::string& url, const std::string& reason) {
+  UI().MessageBox(std::string(kConnectionFailedMessage) + "\r\nServer " + HostOf(url) + ": " +
+                      (reason.empty() ? std::string("no answer could be read") : reason),
                   kExclamation);
 }
 
@@ -74,7 +83,7 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
       cancelled_ = true;
       return "";
     case HttpOutcome::Kind::kFailed:
-      ShowConnectionFailed(outcome.reason);
+      ShowConnectionFailed(urlstr, outcome.reason);
       return "";
     case HttpOutcome::Kind::kReplied:
       break;
@@ -91,7 +100,8 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
     case soap::Reply::Kind::kUnreadable:
       break;
   }
-  ShowConnectionFailed("");
+  ShowConnectionFailed(urlstr, "the reply is not a SOAP answer (HTTP status " +
+                                   std::to_string(outcome.status) + ")");
   return "";
 }
 

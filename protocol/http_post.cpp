@@ -103,13 +103,14 @@ std::string FailureReason(CURLcode code, const Transfer& t, const ReplyLimits& l
                " bytes a second for " + std::to_string(limits.floor_seconds) +
                " seconds and was given up.";
       }
-      return "";
+      return curl_easy_strerror(code);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
       return std::string("The server's certificate was not accepted: ") + curl_text;
     default:
-      return "";
+      // libcurl's fixed text for the code: the same words for the same failure every time.
+      return curl_easy_strerror(code);
   }
 }
 
