@@ -1,6 +1,6 @@
-// Steps the open and save routines of every document type share: the dialog they work in, the
-// busy pointer, the local-name check, the upload that tells the user when it failed, and the
-// Windows-1252 / UTF-8 boundary of document texts.
+// Steps the open and save routines of every document type share: the local-name check, the
+// upload that tells the user when it failed, and the Windows-1252 / UTF-8 boundary of document
+// texts.
 #pragma once
 
 #include <cstdint>
@@ -8,31 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "automation/doc_types.h"
+#include "documents/session.h"
+#include "support/doc_types.h"
 
 namespace norvane {
 
-class OpenDialog;
-
 namespace exchange {
-
-// Shared().Dialog, created on first use.
-OpenDialog& Dialog();
-// Closes the dialog (its shutdown runs); nothing when it is not loaded.
-void CloseDialog();
-
-// Busy pointer from construction until Reset() (or destruction, whichever comes first).
-class BusyPointer {
- public:
-  BusyPointer();
-  ~BusyPointer() { Reset(); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-  void Reset();
-
- private:
-  bool busy_ = true;
-};
 
 // A message box with the exclamation icon and no title of its own.
 void Warn(const std::string& text);
@@ -41,14 +22,15 @@ void Warn(const std::string& text);
 // without "/", "\\" or NUL. Otherwise tells the user and returns false.
 bool CheckLocalName(const std::string& name);
 
-// Sends content (never empty) with saveFile to CurServerDir/CurDocName; true when the server
-// answered. Its progress counts in document_size, the document's own size (0 unknown). An empty
-// answer is a failed save: the user is told unless the transport already showed a message
-// during the call; a cancelled one says so in the dialog's status line.
-bool StoreOnServer(const std::string& content, DocTypeCode type, std::uint64_t document_size = 0);
+// Sends content (never empty) with saveFile to the context's folder and name; true when the
+// server answered. Its progress counts in document_size, the document's own size (0 unknown).
+// An empty answer is a failed save: the user is told unless the transport already showed a
+// message during the call; a cancelled one says so in the context's status line.
+bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
+                   std::uint64_t document_size = 0);
 
-// getContent (type 2) of CurServerDir/CurDocName; "" on failure, already reported.
-std::string FetchFromServer();
+// getContent (type 2) of the context's folder and name; "" on failure, already reported.
+std::string FetchFromServer(const ExchangeContext& context);
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
 std::string Win1252ToUtf8Moved(std::string&& bytes);

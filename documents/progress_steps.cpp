@@ -1,8 +1,5 @@
 #include "documents/progress_steps.h"
 
-#include "automation/shared_state.h"
-#include "dialog/open_dialog.h"
-
 namespace norvane::exchange {
 
 bool ReportStep(ProgressStep step, bool can_cancel) {
@@ -12,8 +9,8 @@ bool ReportStep(ProgressStep step, bool can_cancel) {
   return UI().Progress(p);
 }
 
-void ReportCancelledSave() {
-  if (Shared().Dialog) Shared().Dialog->StatusLabel.Caption = kCancelledSaveText;
+void ReportCancelledSave(const ExchangeContext& context) {
+  if (context.StatusLine) *context.StatusLine = kCancelledSaveText;
 }
 
 }  // namespace norvane::exchange

@@ -9,6 +9,7 @@
 #include <future>
 #include <utility>
 
+#include "documents/session.h"
 #include "platform/user_interface.h"
 
 namespace norvane::exchange {
@@ -35,6 +36,6 @@ auto RunStep(ProgressStep step, bool* cancelled, Work work) {
 }
 
 // The dialog's status line after a save the user cancelled: nothing was stored.
-void ReportCancelledSave();
+void ReportCancelledSave(const ExchangeContext& context);
 
 }  // namespace norvane::exchange

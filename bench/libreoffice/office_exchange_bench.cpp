@@ -25,6 +25,7 @@
 #include <random>
 
 #include "automation/shared_state.h"
+#include "documents/session.h"
 #include "bench/documents/exchange_cases.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"
@@ -144,7 +145,7 @@ int main() {
   tavrel::ScratchServer server;
   fs::create_directories(server.store() / "archive");
   ExchangeBench bench(root, server.domain(), server.user(), server.password());
-  Shared().Hosts = OfficeFactories(office.link());
+  Session().Office.Hosts = OfficeFactories(office.link());
 
   // The source documents, made once.
   const fs::path sources = root / "sources";
@@ -166,9 +167,9 @@ int main() {
       if (c.save) {
         const auto doc = Load(office, sources / c.doc_name);
         lo::OfficeDocument(office.link(), doc, kind).Activate();
-        Shared().CallerXLApp = Shared().Hosts.spreadsheet();
-        Shared().CallerPPTApp = Shared().Hosts.presentation();
-        Shared().UI = &bench.ui;
+        Session().Office.CallerXLApp = Session().Office.Hosts.spreadsheet();
+        Session().Office.CallerPPTApp = Session().Office.Hosts.presentation();
+        SetUserInterface(&bench.ui);
         auto start = Clock::now();
         RunRoutine(bench, c);
         totals.push_back(Seconds(start));
