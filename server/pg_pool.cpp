@@ -94,10 +94,14 @@ void PgPool::Return(std::unique_ptr<PgConnection> connection) {
   std::lock_guard lock(mutex_);
   if (connection->healthy()) {
     idle_.push_back(std::move(connection));
-  } else {
-    --open_;  // dropped; the next Acquire opens a fresh one
+    freed_.notify_one();
+    return;
   }
-  freed_.notify_one();
+  // A lost connection usually means the database restarted or failed over: the idle ones are
+  // as dead, so all are dropped and the next Acquire opens fresh ones.
+  open_ -= 1 + idle_.size();
+  idle_.clear();
+  freed_.notify_all();
 }
 
 PgPool::Lease PgPool::Acquire() {

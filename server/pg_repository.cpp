@@ -91,7 +91,11 @@ std::string Quoted(std::string_view text) {
 // A fault for the client from a database failure; the reason is PostgreSQL's own first line.
 [[noreturn]] void ThrowFault(const PgError& error) {
   if (error.connection_lost()) {
-    throw ServerFault(std::string("The database connection was lost: ") + error.what());
+    // libpq names the socket or host before "failed: "; the client only gets the reason.
+    std::string reason = error.what();
+    const std::size_t failed = reason.rfind("failed: ");
+    if (failed != std::string::npos) reason = "cannot connect: " + reason.substr(failed + 8);
+    throw ServerFault("The database connection was lost: " + reason);
   }
   throw ServerFault(std::string("The database refused the request: ") + error.what());
 }
