@@ -1,16 +1,17 @@
 #include "automation/tavrel.h"
 
-#include "automation/about_box.h"
 #include "automation/shared_state.h"
+#include "dialog/about_box.h"
+#include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
-#include "documents/hosts.h"
-#include "platform/user_interface.h"
+#include "documents/host_interfaces.h"
+#include "documents/session.h"
 
 namespace norvane {
 namespace {
 
 WordApplication& Word() {
-  SharedState& s = Shared();
+  OfficePrograms& s = Session().Office;
   if (!s.WordGlobal) {
     if (!s.Hosts.word) throw HostError("No word processor is available.");
     s.WordGlobal = s.Hosts.word();
@@ -27,8 +28,8 @@ void ShowDialog(const std::string& caption, const std::string& buttonCaption,
   if (fileName) dialog.FilenameText.Text = *fileName;
   dialog.Caption = caption;
   dialog.OpenButton.Caption = buttonCaption;
-  UI().ShowModal(dialog);
-  SharedState& s = Shared();
+  if (DialogUI* windows = DialogWindows()) windows->ShowModal(dialog);
+  DialogState& s = Dialogs();
   if (s.Dialog.get() == &dialog) {
     dialog.Unload();  // a view that merely returned still closes it: the history is written
     s.Dialog.reset();
@@ -42,7 +43,7 @@ std::string SaveAsCaption() {
 }
 
 void Tavrel::Begin() const {
-  Shared().CurDocType = DocType;
+  Session().CurDocType = DocType;
 }
 
 bool Tavrel::XMLNew() {
@@ -77,14 +78,14 @@ bool Tavrel::XMLSave() {
 bool Tavrel::XMLSaveAs(std::shared_ptr<SpreadsheetApplication> xlapp,
                        std::shared_ptr<PresentationApplication> pptapp) {
   Begin();
-  SharedState& s = Shared();
+  DocumentSession& s = Session();
   s.CurDocName = "";
   s.CurFileType = std::to_string(DocType);
-  if (DocType == 200) {
-    s.CallerXLApp = std::move(xlapp);
+  if (DocType == doctype::kSpreadsheet) {
+    s.Office.CallerXLApp = std::move(xlapp);
     ShowDialog(SaveAsCaption(), "Save");
-  } else if (DocType == 300) {
-    s.CallerPPTApp = std::move(pptapp);
+  } else if (DocType == doctype::kPresentation) {
+    s.Office.CallerPPTApp = std::move(pptapp);
     ShowDialog(SaveAsCaption(), "Save");
   } else {
     const std::string name = Word().ActiveDocument()->Name();
@@ -101,10 +102,10 @@ bool Tavrel::XMLHelp() {
 
 bool Tavrel::XMLAbout() {
   Begin();
-  SharedState& s = Shared();
+  AutomationState& s = Automation();
   if (!s.About) s.About = std::make_unique<AboutBox>();
   s.About->Visible = true;
-  UI().ShowAbout(*s.About);
+  if (DialogUI* windows = DialogWindows()) windows->ShowAbout(*s.About);
   return false;
 }
 

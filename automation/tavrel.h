@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/doc_types.h"
+#include "support/doc_types.h"
 
 namespace norvane {
 

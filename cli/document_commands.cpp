@@ -24,14 +24,16 @@
 #include "automation/tavrel.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
+#include "documents/session.h"
 #include "hosts/memory_office.h"
 #include "hosts/memory_presentation.h"
 #include "hosts/memory_spreadsheet.h"
 #include "platform/console_ui.h"
 #include "transform/file_io.h"
 #ifdef NORVANE_WITH_LIBREOFFICE
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "hosts/libreoffice/libreoffice.h"
 #endif
 #ifdef NORVANE_WITH_QT
@@ -80,7 +82,7 @@ std::vector<Step> ReadAnswers(const std::string& path) {
 }
 
 // The console, with the dialog's user played by the answers file.
-class AnsweringConsole : public ConsoleUI {
+class AnsweringConsole : public ConsoleUI, public DialogUI {
  public:
   explicit AnsweringConsole(std::vector<Step> steps) {
     for (Step& s : steps) {
@@ -104,6 +106,8 @@ class AnsweringConsole : public ConsoleUI {
     return a;
   }
 
+  void DialogClosed(OpenDialog&) override {}
+  void ShowAbout(AboutBox&) override {}
   void ShowModal(OpenDialog& d) override {
     while (!steps_.empty() && d.IsLoaded()) {
       const Step step = steps_.front();
@@ -189,8 +193,8 @@ void RunInOffice(const DocumentOptions& o, bool save) {
   } catch (const HostError& e) {
     throw CommandFailed(e.what());
   }
-  SharedState& s = Shared();
-  s.Hosts = OfficeFactories(link);
+  HostFactories& hosts = Session().Office.Hosts;
+  hosts = OfficeFactories(link);
   Tavrel tavrel;
   tavrel.DocType = static_cast<DocTypeCode>(o.type);
   if (!save) {
@@ -199,23 +203,22 @@ void RunInOffice(const DocumentOptions& o, bool save) {
   }
   try {
     if (!o.document.empty() && o.type == doctype::kWord)
-      s.Hosts.word()->OpenDocument(o.document, false)->Activate();
+      hosts.word()->OpenDocument(o.document, false)->Activate();
     if (!o.document.empty() && o.type == doctype::kSpreadsheet)
-      s.Hosts.spreadsheet()->OpenWorkbook(o.document, false)->Activate();
+      hosts.spreadsheet()->OpenWorkbook(o.document, false)->Activate();
     if (!o.document.empty() && o.type == doctype::kPresentation)
-      s.Hosts.presentation()->OpenPresentation(o.document, false, false, true);
+      hosts.presentation()->OpenPresentation(o.document, false, false, true);
   } catch (const HostError& e) {
     throw CommandFailed("LibreOffice could not open " + o.document + ": " + e.what());
   }
-  tavrel.XMLSaveAs(o.type == doctype::kSpreadsheet ? s.Hosts.spreadsheet() : nullptr,
-                   o.type == doctype::kPresentation ? s.Hosts.presentation() : nullptr);
+  tavrel.XMLSaveAs(o.type == doctype::kSpreadsheet ? hosts.spreadsheet() : nullptr,
+                   o.type == doctype::kPresentation ? hosts.presentation() : nullptr);
 }
 #endif
 
 // ui nullptr: the interface already in place (the Qt windows).
 void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
-  SharedState& s = Shared();
-  if (ui) s.UI = ui;
+  if (ui) SetUserInterface(ui);
 #ifdef NORVANE_WITH_LIBREOFFICE
   if (o.host == "libreoffice") {
     try {
@@ -232,7 +235,7 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
 #endif
   MemoryOffice office;
   office.SetLog(&std::cout);
-  s.Hosts = office.Factories();
+  Session().Office.Hosts = office.Factories();
 
   Tavrel tavrel;
   tavrel.DocType = static_cast<DocTypeCode>(o.type);

@@ -6,27 +6,30 @@
 #include <memory>
 #include <string>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "dialog/controls.h"
 #include "protocol/request_builders.h"
+#include "protocol/transport.h"
 #include "support/history.h"
+#include "support/utilities.h"
 
 namespace norvane::cli {
 namespace {
 
-// The Connection page's controls, without the dialog; also the request builders' domain.
+// What the dialog's Connection page holds, without the dialog; also the request builders'
+// domain.
 struct ConnectionPage : ConnectionSource {
-  ComboBox UrlDomainCombo;
-  TextBox ConnectionText, UsernameText, PasswordText;
-  CheckBox SavePwdCheck;
+  std::string domain, user, password;
+  bool savePassword = false;
 
-  ConnectionUtils::HistoryPage Page() {
-    return {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck};
+  // The page as the dialog's start-up fills it from the most recent entry.
+  void Fill(const ConnectionUtils::History& history) {
+    domain = history.HistDomains[0];
+    user = history.HistUsers[0];
+    password = history.HistPasswords[0];
+    savePassword = !password.empty();
   }
-  std::string DomainText() const override { return UrlDomainCombo.Text; }
+  std::string DomainText() const override { return domain; }
   void ClearFolderChain() override {}
 };
 
@@ -49,58 +52,55 @@ std::string ReadPasswordLine() {
 // which is then written as closing the dialog writes it.
 void Login(const LoginOptions& o) {
   ConnectionPage page;
-  Shared().Connection = &page;
-  ConnectionUtils::LoadHistory(page.Page());
-  if (!o.server.empty()) page.UrlDomainCombo.Text = o.server;
-  if (!o.user.empty()) page.UsernameText.Text = o.user;
+  ConnectionUtils::History history;
+  if (ConnectionUtils::LoadHistory(history)) page.Fill(history);
+  Transport().Connection = &page;
+  if (!o.server.empty()) page.domain = o.server;
+  if (!o.user.empty()) page.user = o.user;
   if (!o.server.empty() || !o.user.empty()) {
     // Another server or user: a saved password goes only with its own entry, as when the
     // entry is chosen from the dialog's list.
-    page.PasswordText.Text.clear();
-    page.SavePwdCheck.Value = 0;
-    const SharedState& s = Shared();
+    page.password.clear();
+    page.savePassword = false;
+    const ConnectionUtils::History& s = history;
     for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
-      if (s.HistDomains[i] == TrimAll(page.UrlDomainCombo.Text) &&
-          s.HistUsers[i] == TrimAll(page.UsernameText.Text)) {
-        page.PasswordText.Text = s.HistPasswords[i];
-        page.SavePwdCheck.Value = s.HistPasswords[i].empty() ? 0 : 1;
+      if (s.HistDomains[i] == TrimAll(page.domain) && s.HistUsers[i] == TrimAll(page.user)) {
+        page.password = s.HistPasswords[i];
+        page.savePassword = !s.HistPasswords[i].empty();
         break;
       }
     }
   }
   // The password never comes from the command line, where other users could read it.
   if (o.password_stdin) {
-    page.PasswordText.Text = ReadPasswordLine();
+    page.password = ReadPasswordLine();
   } else if (const char* env = std::getenv("NORVANE_PASSWORD")) {
-    page.PasswordText.Text = env;
+    page.password = env;
   }
-  if (o.save_password) page.SavePwdCheck.Value = 1;
-  if (o.forget_password) page.SavePwdCheck.Value = 0;
+  if (o.save_password) page.savePassword = true;
+  if (o.forget_password) page.savePassword = false;
 
-  page.UsernameText.Text = TrimAll(page.UsernameText.Text);
-  page.UrlDomainCombo.Text = TrimAll(page.UrlDomainCombo.Text);
-  if (page.UsernameText.Text.empty() || page.UrlDomainCombo.Text.empty()) {
+  page.user = TrimAll(page.user);
+  page.domain = TrimAll(page.domain);
+  if (page.user.empty() || page.domain.empty()) {
     throw CommandFailed("Values are empty!!! (give --server and --user)");
   }
-  page.ConnectionText.Text = page.UrlDomainCombo.Text;
-  const std::string answer = SendGetFiles("/", page.UsernameText.Text, page.PasswordText.Text);
-  Shared().Connection = nullptr;
-  if (answer.empty() || Shared().FileNames.empty()) {
-    throw CommandFailed("Login to " + page.UrlDomainCombo.Text + " failed");
+  const std::string answer = SendGetFiles("/", page.user, page.password, doctype::kNone);
+  Transport().Connection = nullptr;
+  if (answer.empty() || Transport().LastListing.FileNames.empty()) {
+    throw CommandFailed("Login to " + page.domain + " failed");
   }
-  ConnectionUtils::UpdateHistory(page.Page());
-  ConnectionUtils::SaveHistory();
-  const bool recorded =
-      ConnectionUtils::IsStorable(page.UrlDomainCombo.Text, page.UsernameText.Text,
-                                  page.SavePwdCheck.Value == 1 ? page.PasswordText.Text : "");
-  std::cout << "Logged in to " << page.UrlDomainCombo.Text << " as " << page.UsernameText.Text
+  const std::string kept = page.savePassword ? page.password : "";
+  const bool recorded = ConnectionUtils::UpdateHistory(history, page.domain, page.user, kept) !=
+                        ConnectionUtils::HistoryUpdate::kNone;
+  ConnectionUtils::SaveHistory(history);
+  std::cout << "Logged in to " << page.domain << " as " << page.user
             << (recorded ? "" : " (not recorded: the history cannot hold these values)") << '\n';
 }
 
 void ListHistory() {
-  ConnectionPage page;
-  if (!ConnectionUtils::LoadHistory(page.Page())) return;
-  const SharedState& s = Shared();
+  ConnectionUtils::History s;
+  if (!ConnectionUtils::LoadHistory(s)) return;
   for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
     std::cout << s.HistDomains[i] << '\t' << s.HistUsers[i] << '\t'
               << (s.HistPasswords[i].empty() ? "no password saved" : "password saved") << '\n';
@@ -110,10 +110,11 @@ void ListHistory() {
 }  // namespace
 
 std::optional<SavedConnection> MostRecentConnection() {
-  ConnectionPage page;
-  if (!ConnectionUtils::LoadHistory(page.Page())) return std::nullopt;
-  return SavedConnection{ConnectionUtils::GetHistDomain(0), ConnectionUtils::GetHistUser(0),
-                         ConnectionUtils::GetHistPassword(0)};
+  ConnectionUtils::History history;
+  if (!ConnectionUtils::LoadHistory(history)) return std::nullopt;
+  return SavedConnection{ConnectionUtils::GetHistDomain(history, 0),
+                         ConnectionUtils::GetHistUser(history, 0),
+                         ConnectionUtils::GetHistPassword(history, 0)};
 }
 
 void AddHistoryCommands(CLI::App& app) {

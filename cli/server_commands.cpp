@@ -13,16 +13,16 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
+#include "base64/base64.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/history_commands.h"
-#include "documents/base64/base64.h"
 #include "platform/terminal_text.h"
 #include "platform/windows1252.h"
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
+#include "protocol/transport.h"
+#include "support/utilities.h"
 #include "transform/transform.h"
 
 namespace norvane::cli {
@@ -87,26 +87,22 @@ std::unique_ptr<Session> OpenSession(const ConnectionOptions& o) {
   } else if (saved_password) {
     s->password = *saved_password;
   }
-  Shared().Connection = s.get();
+  Transport().Connection = s.get();
   return s;
 }
 
 struct SessionScope {
   std::unique_ptr<Session> session;
   explicit SessionScope(const ConnectionOptions& o) : session(OpenSession(o)) {}
-  ~SessionScope() { Shared().Connection = nullptr; }
+  ~SessionScope() { Transport().Connection = nullptr; }
   Session* operator->() const { return session.get(); }
 };
 
-// Lists dir with the given dtype into the shared listing; throws CommandFailed when no listing
-// comes back.
+// Lists dir with the given dtype into the transport's listing; throws CommandFailed when no
+// listing comes back.
 void ListFolder(const Session& s, const std::string& dir, DocTypeCode dtype) {
-  SharedState& shared = Shared();
-  shared.CurDocType = dtype;
-  shared.FileNames.clear();
-  shared.FileTypes.clear();
-  shared.FileAccess.clear();
-  const std::string answer = SendGetFiles(dir, s.user, s.password);
+  Transport().LastListing = Listing();
+  const std::string answer = SendGetFiles(dir, s.user, s.password, dtype);
   if (answer.empty()) throw CommandFailed("No listing of " + dir + " from " + s.domain);
   // The listing keeps its old state for an answer of another kind; say so rather than show it.
   pugi::xml_document doc;
@@ -124,7 +120,7 @@ void List(const ConnectionOptions& o, const std::string& dir, int dtype, bool ra
   }
   SessionScope s(o);
   ListFolder(*s.session, dir, static_cast<DocTypeCode>(dtype));
-  const SharedState& shared = Shared();
+  const Listing& shared = Transport().LastListing;
   std::string out;
   for (std::size_t i = 0; i < shared.FileNames.size(); ++i) {
     out += std::to_string(shared.FileTypes[i]) + '\t';
@@ -139,7 +135,7 @@ void MakeFolder(const ConnectionOptions& o, const std::string& dir, const std::s
   if (name.empty()) throw CLI::ValidationError("NAME", "the folder name is empty");
   SessionScope s(o);
   ListFolder(*s.session, dir, doctype::kNone);
-  if (IsInFileList(name)) throw CommandFailed("Folders already exists!");
+  if (IsInFileList(Transport().LastListing, name)) throw CommandFailed("Folders already exists!");
   if (SendCreateFolder(dir, name, doctype::kFolder, s->user, s->password).empty()) {
     throw CommandFailed("The folder " + name + " was not created in " + dir);
   }
@@ -148,8 +144,9 @@ void MakeFolder(const ConnectionOptions& o, const std::string& dir, const std::s
 void Remove(const ConnectionOptions& o, const std::string& dir, const std::string& name) {
   SessionScope s(o);
   ListFolder(*s.session, dir, doctype::kNone);
-  if (!IsInFileList(name)) throw CommandFailed(name + " is not in " + dir);
-  if (SendDelete(dir, name, GetFileType(name), s->user, s->password).empty()) {
+  if (!IsInFileList(Transport().LastListing, name)) throw CommandFailed(name + " is not in " + dir);
+  if (SendDelete(dir, name, GetFileType(Transport().LastListing, name), s->user, s->password)
+          .empty()) {
     throw CommandFailed(name + " was not deleted from " + dir);
   }
 }
@@ -225,10 +222,10 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
   const std::filesystem::path path = OutputPath(name, output);
   SessionScope s(o);
   ListFolder(*s.session, dir, doctype::kNone);
-  if (!IsInFileList(name)) {
+  if (!IsInFileList(Transport().LastListing, name)) {
     throw CommandFailed("File " + name + " does not exist in the current FOLDER.");
   }
-  const DocTypeCode type = GetFileType(name);
+  const DocTypeCode type = GetFileType(Transport().LastListing, name);
   if (type == doctype::kFolder) throw CommandFailed(name + " is a folder");
   if (type == doctype::kPdf) throw CommandFailed(name + " is a PDF document, which is not opened");
   std::string answer = SendGetContent(dir, name, doctype::kContent, s->user, s->password);
@@ -257,7 +254,7 @@ void Put(const ConnectionOptions& o, const std::string& dir, const std::string& 
          const std::string& file, int type) {
   std::string content = EncodeDocument(static_cast<DocTypeCode>(type), file);
   SessionScope s(o);
-  if (SendSaveFile(dir, name, content, s->user, s->password, static_cast<DocTypeCode>(type))
+  if (SendSaveFile(dir, name, static_cast<DocTypeCode>(type), s->user, s->password, content)
           .empty()) {
     throw CommandFailed(name + " was not stored in " + dir);
   }

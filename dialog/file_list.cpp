@@ -1,10 +1,10 @@
 // The File page's list: listing a folder, the folder chain, the view modes, the resting images.
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "protocol/request_builders.h"
+#include "protocol/transport.h"
 
 namespace norvane {
 namespace {
@@ -34,33 +34,22 @@ std::string HiddenEntriesText(std::size_t hidden) {
   return std::to_string(hidden) + " entries of other types are hidden in this folder.";
 }
 
-// Shows the busy pointer until the end of the scope, failures included.
-class BusyPointer {
- public:
-  explicit BusyPointer(OpenDialog& d) : d_(d) { d_.SetMouseCursor(1); }
-  ~BusyPointer() { d_.SetMouseCursor(0); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-
- private:
-  OpenDialog& d_;
-};
-
 }  // namespace
 
 bool OpenDialog::RedrawFiles(const std::string& dir) {
-  BusyPointer busy(*this);
-  const std::string answer = SendGetFiles(dir, UsernameText.Text, PasswordText.Text);
+  BusyPointer busy;
+  const DocTypeCode shown = Session().CurDocType;
+  const std::string answer = SendGetFiles(dir, UsernameText.Text, PasswordText.Text, shown);
   ListView.Items.clear();
   ListView.SelectedIndex = -1;
   FilenameText.Text = "";
   StatusLabel.Caption = "";
-  const SharedState& s = Shared();
+  const Listing& s = Transport().LastListing;
   if (s.FileNames.empty() || answer.empty()) return false;
   std::size_t hidden = 0;
   for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
     const DocTypeCode type = s.FileTypes[i];
-    if (type == doctype::kFolder || s.CurDocType == 0 || type == s.CurDocType) {
+    if (type == doctype::kFolder || shown == doctype::kNone || type == shown) {
       ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type), type});
     } else {
       ++hidden;
@@ -94,7 +83,7 @@ void OpenDialog::NormalizeImages() {
     UpOneLevelImage.Picture = changes::kUp;
     UpOneLevelImage.Enabled = true;
   }
-  const bool listingHeld = !Shared().FileNames.empty();
+  const bool listingHeld = !Transport().LastListing.FileNames.empty();
   DeleteImage.Picture = listingHeld ? changes::kDelete : changes::kDeleteDisabled;
   DeleteImage.Enabled = listingHeld;
   if (ImageCombo.HasSelection()) {
@@ -159,10 +148,10 @@ void OpenDialog::menuReport_Click() {
   Handle([&] { SetViewMode(menuReport, 3); });
 }
 
-void OpenDialog::PropsImage_MouseDown(int Button, int, int, int) {
+void OpenDialog::PropsImage_MouseDown(const MouseEvent& e) {
   Handle([&] {
     PropsImage.Picture = 3;
-    if (Button != 1) return;
+    if (e.Button != 1) return;
     menuPopup.Visible = true;
     const std::vector<MenuItem> items = {{menuIcons.Caption, menuIcons.Checked},
                                          {menuSmallIcons.Caption, menuSmallIcons.Checked},
@@ -191,7 +180,7 @@ void OpenDialog::PropsImage_MouseDown(int Button, int, int, int) {
   });
 }
 
-void OpenDialog::PropsImage_MouseMove(int, int, int, int) {
+void OpenDialog::PropsImage_MouseMove(const MouseEvent&) {
   Handle([&] {
     NormalizeImages();
     PropsImage.Picture = 2;

@@ -1,8 +1,9 @@
 // The Connection page: login and the choice of a history entry.
-#include "automation/utilities.h"
+#include "dialog/connection_page.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "support/history.h"
+#include "support/utilities.h"
 
 namespace norvane {
 
@@ -17,8 +18,8 @@ void OpenDialog::LogInButton_Click() {
     ConnectionText.Text = UrlDomainCombo.Text;
     if (RedrawFiles("/")) {
       RedrawTabStrip(true);
-      ConnectionUtils::UpdateHistory(
-          {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck});
+      RecordConnection(Dialogs().History,
+                       {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck});
     }
   });
 }
@@ -27,9 +28,10 @@ void OpenDialog::UrlDomainCombo_Click() {
   Handle([&] {
     const int i = UrlDomainCombo.ListIndex;
     if (i < 0) return;
-    UsernameText.Text = ConnectionUtils::GetHistUser(i);
-    PasswordText.Text = ConnectionUtils::GetHistPassword(i);
-    UrlDomainCombo.Text = ConnectionUtils::GetHistDomain(i);
+    const ConnectionUtils::History& history = Dialogs().History;
+    UsernameText.Text = ConnectionUtils::GetHistUser(history, i);
+    PasswordText.Text = ConnectionUtils::GetHistPassword(history, i);
+    UrlDomainCombo.Text = ConnectionUtils::GetHistDomain(history, i);
     ConnectionText.Text = UrlDomainCombo.Text;
     SavePwdCheck.Value = PasswordText.Text.empty() ? 0 : 1;
   });

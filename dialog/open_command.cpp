@@ -1,27 +1,23 @@
 // The open/save command behind OpenButton and its dispatch by document type.
 #include <cstdlib>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "dialog/open_dialog.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "protocol/listing.h"
+#include "protocol/transport.h"
+#include "support/utilities.h"
 
 namespace norvane {
 namespace {
 
 constexpr const char* kFilesTitle = "Norvane Files";
 
-void Run(const std::function<void()>& routine) {
-  if (routine) routine();
-}
-
 // The overwrite question; for an entry the list does not show (another type than the one
 // being saved), a second line names what would be overwritten.
 std::string OverwriteQuestion(const std::string& name, DocTypeCode type) {
   std::string text = "Overwrite " + QuotedName(name) + " on Tavrel server?";
-  const DocTypeCode saving = Shared().CurDocType;
+  const DocTypeCode saving = Session().CurDocType;
   if (saving != doctype::kNone && type != saving) {
     text += "\r\n" + QuotedName(name) + ", " + DescribeEntryType(type) +
             ", already exists in this folder; the list does not show it.";
@@ -44,15 +40,17 @@ void OpenDialog::OpenButton_Click() {
       UI().MessageBox("Filename is EMPTY,\r\nplease retry.", kExclamation, kFilesTitle);
       return;
     }
-    const DocTypeCode type = GetFileType(name);
-    const bool exists = IsInFileList(name);
+    const DialogMode mode = Mode();
+    const Listing& listing = Transport().LastListing;
+    const DocTypeCode type = GetFileType(listing, name);
+    const bool exists = IsInFileList(listing, name);
     if (exists) {
-      if (OpenButton.Caption == "Save" && type != doctype::kFolder &&
+      if (mode == DialogMode::kSave && type != doctype::kFolder &&
           UI().MessageBox(OverwriteQuestion(name, type), kDestructiveQuestion) ==
               MessageAnswer::No) {
         return;
       }
-    } else if (OpenButton.Caption == "Open") {
+    } else if (mode == DialogMode::kOpen) {
       UI().MessageBox("File " + QuotedName(name) + " does not exist in the current FOLDER.",
                       kExclamation, kFilesTitle);
       return;
@@ -71,52 +69,61 @@ void OpenDialog::OpenButton_Click() {
       }
       return;
     }
-    SharedState& s = Shared();
+    DocumentSession& s = Session();
     s.CurDocName = name;
     s.CurServerDir = path;
     s.CurFileType = std::to_string(type);
-    if (OpenButton.Caption == "Save") {
+    if (mode == DialogMode::kSave) {
       SaveToXMLFile();
-    } else if (OpenButton.Caption == "Open") {
+    } else if (mode == DialogMode::kOpen) {
       OpenXMLFile();
     }
   });
 }
 
 void OpenDialog::SaveToXMLFile() {
-  switch (Shared().CurDocType) {
+  switch (Session().CurDocType) {
     case doctype::kSpreadsheet:
-      Run(Routines.SaveExcelFile);
+      RunRoutine(Routines.SaveExcelFile, XLWORKDIR);
       break;
     case doctype::kPresentation:
-      Run(Routines.SavePPTFile);
+      RunRoutine(Routines.SavePPTFile, PPTWORKDIR);
       break;
     case doctype::kPdf:
-      Run(Routines.SaveAcrobatFile);
+      RunRoutine(Routines.SaveAcrobatFile, WORDWORKDIR);
       break;
     default:
-      Run(Routines.SaveWordFile);
+      RunRoutine(Routines.SaveWordFile, WORDWORKDIR);
       break;  // 100 and every other code
   }
 }
 
 void OpenDialog::OpenXMLFile() {
   // The numeric value of the text, as a leading number; text without one counts as 0.
-  const long type = std::strtol(Shared().CurFileType.c_str(), nullptr, 10);
+  const long type = std::strtol(Session().CurFileType.c_str(), nullptr, 10);
   switch (type) {
     case doctype::kSpreadsheet:
-      Run(Routines.OpenExcelFile);
+      RunRoutine(Routines.OpenExcelFile, XLWORKDIR);
       break;
     case doctype::kPresentation:
-      Run(Routines.OpenPPTFile);
+      RunRoutine(Routines.OpenPPTFile, PPTWORKDIR);
       break;
     case doctype::kPdf:
-      Run(Routines.OpenAcrobatFile);
+      RunRoutine(Routines.OpenAcrobatFile, WORDWORKDIR);
       break;
     default:
-      Run(Routines.OpenWordFile);
+      RunRoutine(Routines.OpenWordFile, WORDWORKDIR);
       break;  // 100 and every other value
   }
+}
+
+void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
+                            const std::string& workFolder) {
+  if (!routine) return;
+  DocumentSession& s = Session();
+  const ExchangeContext context{s.CurServerDir,    s.CurDocName, UsernameText.Text,
+                                PasswordText.Text, workFolder,   s.Office};
+  if (routine(context)) Unload();
 }
 
 }  // namespace norvane

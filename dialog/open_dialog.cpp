@@ -3,10 +3,12 @@
 
 #include <exception>
 
-#include "automation/utilities.h"
+#include "dialog/connection_page.h"
+#include "dialog/dialog_ui.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
 #include "support/history.h"
+#include "support/utilities.h"
 
 namespace norvane {
 namespace {
@@ -31,14 +33,14 @@ std::string WorkFolder(const std::string& key) {
 
 }  // namespace
 
-OpenDialog::OpenDialog() : owner_(&Shared()) {
+OpenDialog::OpenDialog() {
   LayOut();
-  owner_->Connection = this;
+  Transport().Connection = this;
   Form_Load();
 }
 
 OpenDialog::~OpenDialog() {
-  if (owner_->Connection == this) owner_->Connection = nullptr;
+  if (Transport().Connection == this) Transport().Connection = nullptr;
 }
 
 // Design values of the form: captions, pictures, colours, places.
@@ -149,7 +151,7 @@ void OpenDialog::Form_Load() {
   UpOneLevelImage.Picture = changes::kUpDisabled;
   UpOneLevelImage.Enabled = false;
   SelectTab(2);
-  if (UI().DefersStartup()) {
+  if (const DialogUI* windows = DialogWindows(); windows && windows->DefersStartup()) {
     restore_pending_ = true;  // its messages wait for the window
   } else {
     RestoreLastConnection();
@@ -163,8 +165,8 @@ void OpenDialog::Form_Activate() {
 }
 
 void OpenDialog::RestoreLastConnection() {
-  if (!ConnectionUtils::LoadHistory(
-          {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck})) {
+  if (!RestoreConnectionPage(Dialogs().History, {UrlDomainCombo, ConnectionText, UsernameText,
+                                                 PasswordText, SavePwdCheck})) {
     return;
   }
   const bool listed = RedrawFiles(ImageCombo.SelectedText());
@@ -175,7 +177,7 @@ void OpenDialog::RestoreLastConnection() {
 }
 
 void OpenDialog::Form_Unload() {
-  ConnectionUtils::SaveHistory();
+  ConnectionUtils::SaveHistory(Dialogs().History);
 }
 
 void OpenDialog::Unload() {
@@ -186,13 +188,13 @@ void OpenDialog::Unload() {
   } catch (const std::exception&) {
     // Writing the history is best effort: a close is never refused.
   }
-  if (owner_->Connection == this) owner_->Connection = nullptr;
-  UI().DialogClosed(*this);
+  if (Transport().Connection == this) Transport().Connection = nullptr;
+  if (DialogUI* windows = DialogWindows()) windows->DialogClosed(*this);
 }
 
 void OpenDialog::Cancel_Click() {
   Handle([&] {
-    Shared().CurDocName = "";
+    Session().CurDocName = "";
     Unload();
   });
 }
@@ -226,22 +228,35 @@ void OpenDialog::RedrawTabStrip(bool cond) {
 }
 
 bool OpenDialog::SetMouseCursor(int Status) {
-  switch (Status) {
-    case 0:
-      UI().SetBusyPointer(false);
-      return true;
-    case 1:
-      UI().SetBusyPointer(true);
-      return true;
-    case 2:
-      UI().ShowCursor(-1);
-      return true;
-    case 3:
-      UI().ShowCursor(+1);
-      return true;
-    default:
-      return false;
+  if (Status < static_cast<int>(PointerStatus::kDefault) ||
+      Status > static_cast<int>(PointerStatus::kShowCursor)) {
+    return false;
   }
+  SetMouseCursor(static_cast<PointerStatus>(Status));
+  return true;
+}
+
+void OpenDialog::SetMouseCursor(PointerStatus status) {
+  switch (status) {
+    case PointerStatus::kDefault:
+      UI().SetBusyPointer(false);
+      break;
+    case PointerStatus::kBusy:
+      UI().SetBusyPointer(true);
+      break;
+    case PointerStatus::kHideCursor:
+      UI().ShowCursor(-1);
+      break;
+    case PointerStatus::kShowCursor:
+      UI().ShowCursor(+1);
+      break;
+  }
+}
+
+DialogMode OpenDialog::Mode() const {
+  if (OpenButton.Caption == "Open") return DialogMode::kOpen;
+  if (OpenButton.Caption == "Save") return DialogMode::kSave;
+  return DialogMode::kNeither;
 }
 
 void OpenDialog::Help() {
@@ -271,10 +286,29 @@ void OpenDialog::Handle(const std::function<void()>& body) {
   UI().ModelChanged();
 }
 
+DialogState::DialogState() = default;
+DialogState::~DialogState() = default;
+DialogState& DialogState::operator=(DialogState&&) noexcept = default;
+
+DialogState& Dialogs() {
+  thread_local DialogState state;
+  return state;
+}
+
+void ResetDialogs() {
+  // The dialog goes first: its destructor unregisters it from the transport.
+  Dialogs().Dialog.reset();
+  Dialogs() = DialogState();
+}
+
 OpenDialog& LoadDialog() {
-  auto& dialog = Shared().Dialog;
+  auto& dialog = Dialogs().Dialog;
   if (!dialog) dialog = std::make_unique<OpenDialog>();
   return *dialog;
+}
+
+DialogUI* DialogWindows() {
+  return dynamic_cast<DialogUI*>(&UI());
 }
 
 }  // namespace norvane

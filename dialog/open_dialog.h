@@ -1,23 +1,30 @@
 // The open/save dialog as a toolkit-free model: controls under their own names, and handlers
 // that follow the dialog's rules. A view draws the controls and forwards events; every handler
-// reports failures in a message box, never throws, and ends with UI().ModelChanged().
+// reports failures in a message box, never throws, and ends with UI().ModelChanged(). The
+// dialog reads and writes the current document of Session() and registers as the transport's
+// connection source.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "automation/shared_state.h"
 #include "dialog/controls.h"
+#include "documents/routines.h"
+#include "protocol/transport.h"
+#include "support/history.h"
 
 namespace norvane {
 
 // The per-type open and save routines the open/save command dispatches to. Defaults to the
-// real document routines; tests put recorders in their place.
+// real document routines; tests put recorders in their place. A routine returns true when the
+// dialog is to close.
 struct DocumentRoutines {
-  std::function<void()> SaveWordFile, OpenWordFile;
-  std::function<void()> SaveExcelFile, OpenExcelFile;
-  std::function<void()> SavePPTFile, OpenPPTFile;
-  std::function<void()> SaveAcrobatFile, OpenAcrobatFile;
+  using Routine = std::function<bool(const ExchangeContext&)>;
+  Routine SaveWordFile, OpenWordFile;
+  Routine SaveExcelFile, OpenExcelFile;
+  Routine SavePPTFile, OpenPPTFile;
+  Routine SaveAcrobatFile, OpenAcrobatFile;
   // The routines of documents/routines.h.
   static DocumentRoutines Real();
 };
@@ -29,6 +36,20 @@ inline constexpr int kUp = 5, kUpHover = 6, kUpPressed = 7, kUpDisabled = 8;
 inline constexpr int kDelete = 9, kDeleteHover = 10, kDeletePressed = 11, kDeleteDisabled = 12;
 inline constexpr int kCreate = 13, kCreateHover = 14, kCreatePressed = 15, kCreateDisabled = 16;
 }  // namespace changes
+// What SetMouseCursor's status codes ask for.
+enum class PointerStatus : int { kDefault = 0, kBusy = 1, kHideCursor = 2, kShowCursor = 3 };
+
+// A mouse event on an image: Button 1 is the left button; X, Y relative to the image.
+struct MouseEvent {
+  int Button = 0;
+  int Shift = 0;
+  int X = 0;
+  int Y = 0;
+};
+
+// What the dialog is shown for, from the caption of its OpenButton ("Open" or "Save").
+enum class DialogMode { kOpen, kSave, kNeither };
+
 enum PressedButtonValue : int {
   kNoButton = 0,
   kReloadButton = 1,
@@ -42,7 +63,7 @@ inline constexpr char kDomainDesignText[] = "Tavrel server name";
 
 class OpenDialog : public ConnectionSource {
  public:
-  // Builds the controls with their design values, registers as Shared().Connection and runs
+  // Builds the controls with their design values, registers as Transport().Connection and runs
   // start-up (which may list the root folder with the last connection of the history).
   OpenDialog();
   ~OpenDialog() override;
@@ -120,6 +141,9 @@ class OpenDialog : public ConnectionSource {
   void RedrawTabStrip(bool cond);
   // 1 busy pointer, 0 default, 2 hide cursor, 3 show cursor; false for any other status.
   bool SetMouseCursor(int Status);
+  void SetMouseCursor(PointerStatus status);
+  // Open or Save, from OpenButton.Caption.
+  DialogMode Mode() const;
   // Opens InstallPath + "/docs/running.html" with the desktop; the result is not examined.
   void Help();
 
@@ -145,23 +169,22 @@ class OpenDialog : public ConnectionSource {
   void menuSmallIcons_Click();
   void menuList_Click();
   void menuReport_Click();
-  // Button 1 is the left button; X, Y relative to the image.
-  void PropsImage_MouseDown(int Button, int Shift, int X, int Y);
-  void PropsImage_MouseMove(int Button, int Shift, int X, int Y);
+  void PropsImage_MouseDown(const MouseEvent& e);
+  void PropsImage_MouseMove(const MouseEvent& e);
 
   // ---- tool buttons ----------------------------------------------------------------------
-  void ReloadImage_MouseDown(int Button, int Shift, int X, int Y);
-  void ReloadImage_MouseMove(int Button, int Shift, int X, int Y);
-  void ReloadImage_MouseUp(int Button, int Shift, int X, int Y);
-  void UpOneLevelImage_MouseDown(int Button, int Shift, int X, int Y);
-  void UpOneLevelImage_MouseMove(int Button, int Shift, int X, int Y);
-  void UpOneLevelImage_MouseUp(int Button, int Shift, int X, int Y);
-  void DeleteImage_MouseDown(int Button, int Shift, int X, int Y);
-  void DeleteImage_MouseMove(int Button, int Shift, int X, int Y);
-  void DeleteImage_MouseUp(int Button, int Shift, int X, int Y);
-  void CreateFolderImage_MouseDown(int Button, int Shift, int X, int Y);
-  void CreateFolderImage_MouseMove(int Button, int Shift, int X, int Y);
-  void CreateFolderImage_MouseUp(int Button, int Shift, int X, int Y);
+  void ReloadImage_MouseDown(const MouseEvent& e);
+  void ReloadImage_MouseMove(const MouseEvent& e);
+  void ReloadImage_MouseUp(const MouseEvent& e);
+  void UpOneLevelImage_MouseDown(const MouseEvent& e);
+  void UpOneLevelImage_MouseMove(const MouseEvent& e);
+  void UpOneLevelImage_MouseUp(const MouseEvent& e);
+  void DeleteImage_MouseDown(const MouseEvent& e);
+  void DeleteImage_MouseMove(const MouseEvent& e);
+  void DeleteImage_MouseUp(const MouseEvent& e);
+  void CreateFolderImage_MouseDown(const MouseEvent& e);
+  void CreateFolderImage_MouseMove(const MouseEvent& e);
+  void CreateFolderImage_MouseUp(const MouseEvent& e);
 
   // ---- open/save command -----------------------------------------------------------------
   void OpenButton_Click();
@@ -169,6 +192,9 @@ class OpenDialog : public ConnectionSource {
   void SaveToXMLFile();
   // Open routine chosen by the numeric value of CurFileType.
   void OpenXMLFile();
+  // Runs routine on the current document with the dialog's credentials and workFolder; closes
+  // the dialog when it returns true. An empty routine does nothing.
+  void RunRoutine(const DocumentRoutines::Routine& routine, const std::string& workFolder);
 
   // ---- ConnectionSource ------------------------------------------------------------------
   std::string DomainText() const override { return UrlDomainCombo.Text; }
@@ -195,10 +221,22 @@ class OpenDialog : public ConnectionSource {
 
   bool loaded_ = true;
   bool restore_pending_ = false;
-  SharedState* owner_;  // the shared state this dialog registered with
 };
 
-// The shared dialog instance: Shared().Dialog, created (and started up) on first use.
+// What the dialogs of this thread share: the dialog instance and the connection history.
+struct DialogState {
+  DialogState();
+  ~DialogState();
+  DialogState& operator=(DialogState&&) noexcept;
+  std::unique_ptr<OpenDialog> Dialog;  // created on first use; destroyed on close
+  ConnectionUtils::History History;    // read and written by each dialog's start and close
+};
+// This thread's dialog state.
+DialogState& Dialogs();
+// Destroys this thread's dialog (without its shutdown) and forgets the history.
+void ResetDialogs();
+
+// The shared dialog instance: Dialogs().Dialog, created (and started up) on first use.
 OpenDialog& LoadDialog();
 
 }  // namespace norvane

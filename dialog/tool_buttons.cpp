@@ -2,12 +2,12 @@
 // pressed picture, hovering the hover picture, and the action runs on a release over the image.
 #include <optional>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
+#include "protocol/transport.h"
+#include "support/utilities.h"
 
 namespace norvane {
 namespace {
@@ -27,21 +27,6 @@ Pictures PicturesOf(int button) {
     default:
       return {changes::kCreate, changes::kCreateHover, changes::kCreatePressed};
   }
-}
-
-// Busy pointer around one server request.
-template <typename Send>
-std::string Busy(OpenDialog& d, Send send) {
-  d.SetMouseCursor(1);
-  std::string answer;
-  try {
-    answer = send();
-  } catch (...) {
-    d.SetMouseCursor(0);
-    throw;
-  }
-  d.SetMouseCursor(0);
-  return answer;
 }
 
 }  // namespace
@@ -142,9 +127,12 @@ bool OpenDialog::DeleteAction() {
     return true;
   }
   const std::string dir = ImageCombo.SelectedText();
-  const DocTypeCode type = GetFileType(name);
-  const std::string answer = Busy(
-      *this, [&] { return SendDelete(dir, name, type, UsernameText.Text, PasswordText.Text); });
+  const DocTypeCode type = GetFileType(Transport().LastListing, name);
+  std::string answer;
+  {
+    BusyPointer busy;  // around the request only: the listing shows its own
+    answer = SendDelete(dir, name, type, UsernameText.Text, PasswordText.Text);
+  }
   if (answer.empty()) return false;
   RedrawFiles(ImageCombo.SelectedText());
   return true;
@@ -156,54 +144,56 @@ bool OpenDialog::CreateFolderAction() {
   for (;;) {
     typed = UI().InputBox("Folder Name: ", "Create Folder", typed).value_or("");
     name = CollapseRepeats(typed, " ");
-    if (name.empty() || !IsInFileList(name)) break;
+    if (name.empty() || !IsInFileList(Transport().LastListing, name)) break;
     UI().MessageBox("Folders already exists!", kExclamation);
   }
   if (name.empty()) return true;
   const std::string dir = ImageCombo.SelectedText();
-  const std::string answer = Busy(*this, [&] {
-    return SendCreateFolder(dir, name, doctype::kFolder, UsernameText.Text, PasswordText.Text);
-  });
+  std::string answer;
+  {
+    BusyPointer busy;  // around the request only: the listing shows its own
+    answer = SendCreateFolder(dir, name, doctype::kFolder, UsernameText.Text, PasswordText.Text);
+  }
   if (answer.empty()) return false;
   RedrawFiles(ImageCombo.SelectedText());
   return true;
 }
 
-void OpenDialog::ReloadImage_MouseDown(int, int, int, int) {
+void OpenDialog::ReloadImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kReloadButton);
 }
-void OpenDialog::ReloadImage_MouseMove(int, int, int X, int Y) {
-  ToolMouseMove(kReloadButton, X, Y);
+void OpenDialog::ReloadImage_MouseMove(const MouseEvent& e) {
+  ToolMouseMove(kReloadButton, e.X, e.Y);
 }
-void OpenDialog::ReloadImage_MouseUp(int, int, int X, int Y) {
-  ToolMouseUp(kReloadButton, X, Y);
+void OpenDialog::ReloadImage_MouseUp(const MouseEvent& e) {
+  ToolMouseUp(kReloadButton, e.X, e.Y);
 }
-void OpenDialog::UpOneLevelImage_MouseDown(int, int, int, int) {
+void OpenDialog::UpOneLevelImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kUpButton);
 }
-void OpenDialog::UpOneLevelImage_MouseMove(int, int, int X, int Y) {
-  ToolMouseMove(kUpButton, X, Y);
+void OpenDialog::UpOneLevelImage_MouseMove(const MouseEvent& e) {
+  ToolMouseMove(kUpButton, e.X, e.Y);
 }
-void OpenDialog::UpOneLevelImage_MouseUp(int, int, int X, int Y) {
-  ToolMouseUp(kUpButton, X, Y);
+void OpenDialog::UpOneLevelImage_MouseUp(const MouseEvent& e) {
+  ToolMouseUp(kUpButton, e.X, e.Y);
 }
-void OpenDialog::DeleteImage_MouseDown(int, int, int, int) {
+void OpenDialog::DeleteImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kDeleteButton);
 }
-void OpenDialog::DeleteImage_MouseMove(int, int, int X, int Y) {
-  ToolMouseMove(kDeleteButton, X, Y);
+void OpenDialog::DeleteImage_MouseMove(const MouseEvent& e) {
+  ToolMouseMove(kDeleteButton, e.X, e.Y);
 }
-void OpenDialog::DeleteImage_MouseUp(int, int, int X, int Y) {
-  ToolMouseUp(kDeleteButton, X, Y);
+void OpenDialog::DeleteImage_MouseUp(const MouseEvent& e) {
+  ToolMouseUp(kDeleteButton, e.X, e.Y);
 }
-void OpenDialog::CreateFolderImage_MouseDown(int, int, int, int) {
+void OpenDialog::CreateFolderImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kCreateButton);
 }
-void OpenDialog::CreateFolderImage_MouseMove(int, int, int X, int Y) {
-  ToolMouseMove(kCreateButton, X, Y);
+void OpenDialog::CreateFolderImage_MouseMove(const MouseEvent& e) {
+  ToolMouseMove(kCreateButton, e.X, e.Y);
 }
-void OpenDialog::CreateFolderImage_MouseUp(int, int, int X, int Y) {
-  ToolMouseUp(kCreateButton, X, Y);
+void OpenDialog::CreateFolderImage_MouseUp(const MouseEvent& e) {
+  ToolMouseUp(kCreateButton, e.X, e.Y);
 }
 
 }  // namespace norvane

@@ -4,7 +4,11 @@
 
 namespace norvane {
 
-void SaveAcrobatFile() {}
-void OpenAcrobatFile() {}
+bool SaveAcrobatFile(const ExchangeContext&) {
+  return false;
+}
+bool OpenAcrobatFile(const ExchangeContext&) {
+  return false;
+}
 
 }  // namespace norvane

@@ -3,34 +3,13 @@
 #include <algorithm>
 #include <exception>
 
-#include "automation/shared_state.h"
-#include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
 #include "protocol/connector.h"
 #include "protocol/request_builders.h"
+#include "protocol/transport.h"
 
 namespace norvane::exchange {
-namespace {}  // namespace
-
-OpenDialog& Dialog() {
-  return LoadDialog();
-}
-
-void CloseDialog() {
-  if (auto& dialog = Shared().Dialog; dialog && dialog->IsLoaded()) dialog->Unload();
-}
-
-BusyPointer::BusyPointer() {
-  Dialog().SetMouseCursor(1);
-}
-
-void BusyPointer::Reset() {
-  if (!busy_) return;
-  busy_ = false;
-  if (Shared().Dialog) Shared().Dialog->SetMouseCursor(0);
-}
-
 void Warn(const std::string& text) {
   UI().MessageBox(text, kExclamation);
 }
@@ -47,23 +26,20 @@ bool CheckLocalName(const std::string& name) {
   return false;
 }
 
-bool StoreOnServer(const std::string& content, DocTypeCode type) {
-  OpenDialog& dialog = Dialog();
-  const SharedState& s = Shared();
-  const std::string answer = SendSaveFile(s.CurServerDir, s.CurDocName, content,
-                                          dialog.UsernameText.Text, dialog.PasswordText.Text, type);
+bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type) {
+  const std::string answer = SendSaveFile(context.ServerDir, context.DocName, type,
+                                          context.Username, context.Password, content);
   if (!answer.empty()) return true;
-  if (!s.ServerConnector || !s.ServerConnector->LastCallToldUser())
-    Warn("The document " + Shared().CurDocName +
+  const auto& connector = Transport().ServerConnector;
+  if (!connector || !connector->LastCallToldUser())
+    Warn("The document " + context.DocName +
          " was not stored on the Tavrel server: the server gave no answer.");
   return false;
 }
 
-std::string FetchFromServer() {
-  OpenDialog& dialog = Dialog();
-  const SharedState& s = Shared();
-  return SendGetContent(s.CurServerDir, s.CurDocName, doctype::kContent, dialog.UsernameText.Text,
-                        dialog.PasswordText.Text);
+std::string FetchFromServer(const ExchangeContext& context) {
+  return SendGetContent(context.ServerDir, context.DocName, doctype::kContent, context.Username,
+                        context.Password);
 }
 
 std::string Win1252ToUtf8Moved(std::string&& bytes) {

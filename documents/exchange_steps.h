@@ -1,37 +1,18 @@
-// Steps the open and save routines of every document type share: the dialog they work in, the
-// busy pointer, the local-name check, the upload that tells the user when it failed, and the
-// Windows-1252 / UTF-8 boundary of document texts.
+// Steps the open and save routines of every document type share: the local-name check, the
+// upload that tells the user when it failed, and the Windows-1252 / UTF-8 boundary of document
+// texts.
 #pragma once
 
 #include <exception>
 #include <functional>
 #include <string>
 
-#include "automation/doc_types.h"
+#include "documents/session.h"
+#include "support/doc_types.h"
 
 namespace norvane {
 
-class OpenDialog;
-
 namespace exchange {
-
-// Shared().Dialog, created on first use.
-OpenDialog& Dialog();
-// Closes the dialog (its shutdown runs); nothing when it is not loaded.
-void CloseDialog();
-
-// Busy pointer from construction until Reset() (or destruction, whichever comes first).
-class BusyPointer {
- public:
-  BusyPointer();
-  ~BusyPointer() { Reset(); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-  void Reset();
-
- private:
-  bool busy_ = true;
-};
 
 // A message box with the exclamation icon and no title of its own.
 void Warn(const std::string& text);
@@ -40,13 +21,13 @@ void Warn(const std::string& text);
 // without "/", "\\" or NUL. Otherwise tells the user and returns false.
 bool CheckLocalName(const std::string& name);
 
-// Sends content (never empty) with saveFile to CurServerDir/CurDocName; true when the server
-// answered. An empty answer is a failed save: the user is told unless the transport already
-// showed a message during the call.
-bool StoreOnServer(const std::string& content, DocTypeCode type);
+// Sends content (never empty) with saveFile to the context's folder and name; true when the
+// server answered. An empty answer is a failed save: the user is told unless the transport
+// already showed a message during the call.
+bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type);
 
-// getContent (type 2) of CurServerDir/CurDocName; "" on failure, already reported.
-std::string FetchFromServer();
+// getContent (type 2) of the context's folder and name; "" on failure, already reported.
+std::string FetchFromServer(const ExchangeContext& context);
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
 std::string Win1252ToUtf8Moved(std::string&& bytes);

@@ -4,11 +4,9 @@
 #include <pugixml.hpp>
 #include <string_view>
 
-#include "automation/shared_state.h"
-#include "dialog/open_dialog.h"
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 #include "documents/exchange_steps.h"
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 
@@ -23,10 +21,10 @@ constexpr std::string_view kEnvelopeStart =
 constexpr std::string_view kEnvelopeEnd = "</ppt>";
 
 // PPTGlobal, created on first use; nullptr when no presentation program can be reached.
-std::shared_ptr<PresentationApplication> PptApp() {
-  SharedState& s = Shared();
-  if (!s.PPTGlobal && s.Hosts.presentation) s.PPTGlobal = s.Hosts.presentation();
-  return s.PPTGlobal;
+std::shared_ptr<PresentationApplication> PptApp(OfficePrograms& office) {
+  if (!office.PPTGlobal && office.Hosts.presentation)
+    office.PPTGlobal = office.Hosts.presentation();
+  return office.PPTGlobal;
 }
 
 // The envelope around the Base64 text of a presentation file's bytes (which it releases).
@@ -67,8 +65,9 @@ std::string_view TextOf(pugi::xml_node root, std::string& joined) {
 
 // Saves the caller's active presentation into the work folder and sends it. False when the
 // dialog should stay open (the server did not store it).
-bool SaveActivePresentation(const std::string& name) {
-  const auto app = Shared().CallerPPTApp;
+bool SaveActivePresentation(const ExchangeContext& context) {
+  const std::string& name = context.DocName;
+  const auto app = context.Office.CallerPPTApp;
   if (!app) {
     Warn("No presentation program was handed over: nothing was saved.");
     return true;
@@ -80,7 +79,7 @@ bool SaveActivePresentation(const std::string& name) {
     Warn("There is no open presentation to save.");
     return true;
   }
-  presentation->SaveAs(Dialog().PPTWORKDIR + name, kPresentationFormat, kEmbedFontsMixed);
+  presentation->SaveAs(context.WorkFolder + name, kPresentationFormat, kEmbedFontsMixed);
   // The presentation program may have chosen another file name (an added extension).
   const std::string saved = app->ActivePresentation()->FullName();
   std::string data = LoadBinaryFile(saved);
@@ -89,7 +88,7 @@ bool SaveActivePresentation(const std::string& name) {
     return true;
   }
   const std::string content = Envelope(std::move(data));
-  return StoreOnServer(content, doctype::kPresentation);
+  return StoreOnServer(context, content, doctype::kPresentation);
 }
 
 // Decodes the envelope into the file at path. False, with the user told why and nothing
@@ -124,38 +123,37 @@ bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std:
 
 }  // namespace
 
-void SavePPTFile() {
+bool SavePPTFile(const ExchangeContext& context) {
   BusyPointer busy;
-  const std::string name = Shared().CurDocName;
-  if (!CheckLocalName(name)) return;  // the user may type another name
+  const std::string& name = context.DocName;
+  if (!CheckLocalName(name)) return false;  // the user may type another name
   try {
-    if (!SaveActivePresentation(name)) return;
+    if (!SaveActivePresentation(context)) return false;
   } catch (const std::exception& e) {
     ReportFailure("The presentation " + name + " was not saved on the Tavrel server", e);
   }
-  busy.Reset();
-  CloseDialog();
+  return true;
 }
 
-void OpenPPTFile() {
+bool OpenPPTFile(const ExchangeContext& context) {
   BusyPointer busy;
-  const std::string name = Shared().CurDocName;
-  if (!CheckLocalName(name)) return;
+  const std::string& name = context.DocName;
+  if (!CheckLocalName(name)) return false;
   try {
-    const std::string path = Dialog().PPTWORKDIR + name;
-    if (IsPPTOpen(name)) {
+    const std::string path = context.WorkFolder + name;
+    if (IsPPTOpen(context, name)) {
       UI().MessageBox("The PowerPoint Presentation " + name + "is already opened.", kExclamation);
-      return;
+      return false;
     }
-    std::string answer = FetchFromServer();
+    std::string answer = FetchFromServer(context);
     if (!answer.empty()) {
       // An answer that is no presentation leaves the dialog open for another choice.
-      if (!WriteFromEnvelope(std::move(answer), name, path)) return;
+      if (!WriteFromEnvelope(std::move(answer), name, path)) return false;
       // The presentation program is one running instance: every new object reaches it.
       const auto open = [&] {
-        SharedState& s = Shared();
-        if (!s.Hosts.presentation) throw HostError("no presentation program is available");
-        auto app = s.Hosts.presentation();
+        const HostFactories& hosts = context.Office.Hosts;
+        if (!hosts.presentation) throw HostError("no presentation program is available");
+        auto app = hosts.presentation();
         app->SetVisible(true);
         app->OpenPresentation(path, false, false, true);
       };
@@ -164,15 +162,14 @@ void OpenPPTFile() {
   } catch (const std::exception& e) {
     ReportFailure("The presentation " + name + " could not be opened", e);
   }
-  busy.Reset();
-  CloseDialog();
+  return true;
 }
 
-bool IsPPTOpen(const std::string& DocName) {
+bool IsPPTOpen(const ExchangeContext& context, const std::string& DocName) {
   try {
-    auto app = PptApp();
+    auto app = PptApp(context.Office);
     if (!app) return false;
-    const std::string& workdir = Dialog().PPTWORKDIR;
+    const std::string& workdir = context.WorkFolder;
     const int n = app->PresentationsCount();
     for (int i = 1; i <= n; ++i) {
       auto presentation = app->PresentationAt(i);

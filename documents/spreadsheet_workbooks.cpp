@@ -3,11 +3,9 @@
 // program. The file's bytes are Windows-1252 characters, the wire is UTF-8.
 #include <memory>
 
-#include "automation/shared_state.h"
-#include "dialog/open_dialog.h"
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 #include "documents/exchange_steps.h"
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
@@ -20,16 +18,17 @@ constexpr int kXmlSpreadsheetFormat = 46;
 constexpr int kAccessModeNoChange = 1;
 
 // ExcelGlobal, created on first use; nullptr when no spreadsheet program can be reached.
-std::shared_ptr<SpreadsheetApplication> ExcelApp() {
-  SharedState& s = Shared();
-  if (!s.ExcelGlobal && s.Hosts.spreadsheet) s.ExcelGlobal = s.Hosts.spreadsheet();
-  return s.ExcelGlobal;
+std::shared_ptr<SpreadsheetApplication> ExcelApp(OfficePrograms& office) {
+  if (!office.ExcelGlobal && office.Hosts.spreadsheet)
+    office.ExcelGlobal = office.Hosts.spreadsheet();
+  return office.ExcelGlobal;
 }
 
 // Saves the caller's active workbook into the work folder and sends its text. False when the
 // dialog should stay open (the server did not store it).
-bool SaveActiveWorkbook(const std::string& name) {
-  const auto app = Shared().CallerXLApp;
+bool SaveActiveWorkbook(const ExchangeContext& context) {
+  const std::string& name = context.DocName;
+  const auto app = context.Office.CallerXLApp;
   if (!app) {
     Warn("No spreadsheet program was handed over: nothing was saved.");
     return true;
@@ -41,7 +40,7 @@ bool SaveActiveWorkbook(const std::string& name) {
     Warn("There is no open workbook to save.");
     return true;
   }
-  book->SaveAs(Dialog().XLWORKDIR + name, kXmlSpreadsheetFormat, kAccessModeNoChange);
+  book->SaveAs(context.WorkFolder + name, kXmlSpreadsheetFormat, kAccessModeNoChange);
   // The spreadsheet program may have chosen another file name (an added extension).
   const std::string saved = app->ActiveWorkbook()->FullName();
   std::string bytes = LoadBinaryFile(saved);
@@ -50,35 +49,34 @@ bool SaveActiveWorkbook(const std::string& name) {
     return true;
   }
   const std::string content = Win1252ToUtf8Moved(std::move(bytes));
-  return StoreOnServer(content, doctype::kSpreadsheet);
+  return StoreOnServer(context, content, doctype::kSpreadsheet);
 }
 
 }  // namespace
 
-void SaveExcelFile() {
+bool SaveExcelFile(const ExchangeContext& context) {
   BusyPointer busy;
-  const std::string name = Shared().CurDocName;
-  if (!CheckLocalName(name)) return;  // the user may type another name
+  const std::string& name = context.DocName;
+  if (!CheckLocalName(name)) return false;  // the user may type another name
   try {
-    if (!SaveActiveWorkbook(name)) return;
+    if (!SaveActiveWorkbook(context)) return false;
   } catch (const std::exception& e) {
     ReportFailure("The workbook " + name + " was not saved on the Tavrel server", e);
   }
-  busy.Reset();
-  CloseDialog();
+  return true;
 }
 
-void OpenExcelFile() {
+bool OpenExcelFile(const ExchangeContext& context) {
   BusyPointer busy;
-  const std::string name = Shared().CurDocName;
-  if (!CheckLocalName(name)) return;
+  const std::string& name = context.DocName;
+  if (!CheckLocalName(name)) return false;
   try {
-    const std::string path = Dialog().XLWORKDIR + name;
-    if (IsExcelOpen(name)) {
+    const std::string path = context.WorkFolder + name;
+    if (IsExcelOpen(context, name)) {
       UI().MessageBox("The Document " + name + " is already open.", kExclamation);
-      return;
+      return false;
     }
-    std::string answer = FetchFromServer();
+    std::string answer = FetchFromServer(context);
     if (!answer.empty()) {
       std::string bytes;
       bytes.reserve(answer.size() + 2);
@@ -90,28 +88,27 @@ void OpenExcelFile() {
       OpenWithOneRetry(
           name,
           [&] {
-            auto app = ExcelApp();
+            auto app = ExcelApp(context.Office);
             if (!app) throw HostError("no spreadsheet program is available");
             app->OpenWorkbook(path, false);
             app->SetVisible(true);
           },
-          [] {
-            SharedState& s = Shared();
-            s.ExcelGlobal = s.Hosts.spreadsheet ? s.Hosts.spreadsheet() : nullptr;
+          [&] {
+            OfficePrograms& office = context.Office;
+            office.ExcelGlobal = office.Hosts.spreadsheet ? office.Hosts.spreadsheet() : nullptr;
           });
     }
   } catch (const std::exception& e) {
     ReportFailure("The workbook " + name + " could not be opened", e);
   }
-  busy.Reset();
-  CloseDialog();
+  return true;
 }
 
-bool IsExcelOpen(const std::string& DocName) {
+bool IsExcelOpen(const ExchangeContext& context, const std::string& DocName) {
   try {
-    auto app = ExcelApp();
+    auto app = ExcelApp(context.Office);
     if (!app) return false;
-    const std::string& workdir = Dialog().XLWORKDIR;
+    const std::string& workdir = context.WorkFolder;
     const int n = app->WorkbooksCount();
     for (int i = 1; i <= n; ++i) {
       auto book = app->WorkbookAt(i);

@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "automation/shared_state.h"
-#include "dialog/open_dialog.h"
 #include "documents/exchange_steps.h"
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "platform/whole_file.h"
@@ -20,14 +18,13 @@ using namespace exchange;
 constexpr int kRtfFormat = 6;
 
 // WordGlobal, created on first use; nullptr when no word processor can be reached.
-std::shared_ptr<WordApplication> WordApp() {
-  SharedState& s = Shared();
-  if (!s.WordGlobal && s.Hosts.word) s.WordGlobal = s.Hosts.word();
-  return s.WordGlobal;
+std::shared_ptr<WordApplication> WordApp(OfficePrograms& office) {
+  if (!office.WordGlobal && office.Hosts.word) office.WordGlobal = office.Hosts.word();
+  return office.WordGlobal;
 }
 
-std::shared_ptr<WordApplication> WordAppOrThrow() {
-  auto app = WordApp();
+std::shared_ptr<WordApplication> WordAppOrThrow(OfficePrograms& office) {
+  auto app = WordApp(office);
   if (!app) throw HostError("no word processor is available");
   return app;
 }
@@ -46,8 +43,9 @@ RtfWritten WriteRtf(const std::string& xml, const std::string& path) {
 
 // Saves the active document as RTF in the work folder and sends its document XML. False when
 // the dialog should stay open (the server did not store it).
-bool SaveActiveDocument(const std::string& name) {
-  auto app = WordApp();
+bool SaveActiveDocument(const ExchangeContext& context) {
+  const std::string& name = context.DocName;
+  auto app = WordApp(context.Office);
   if (!app) {
     Warn("No word processor is available: nothing was saved.");
     return true;
@@ -56,7 +54,7 @@ bool SaveActiveDocument(const std::string& name) {
     Warn("There is no open document to save.");
     return true;
   }
-  const std::string& workdir = Dialog().WORDWORKDIR;
+  const std::string& workdir = context.WorkFolder;
   app->ActiveDocument()->SaveAs(workdir + name, kRtfFormat);
   // The word processor may have chosen another file name (an added extension).
   const std::string saved = app->ActiveDocument()->Name();
@@ -68,35 +66,34 @@ bool SaveActiveDocument(const std::string& name) {
     return true;
   }
   const std::string content = Win1252ToUtf8Moved(std::move(xml));
-  return StoreOnServer(content, doctype::kWord);
+  return StoreOnServer(context, content, doctype::kWord);
 }
 
 }  // namespace
 
-void SaveWordFile() {
+bool SaveWordFile(const ExchangeContext& context) {
   BusyPointer busy;
-  const std::string name = Shared().CurDocName;
-  if (!CheckLocalName(name)) return;  // the user may type another name
+  const std::string& name = context.DocName;
+  if (!CheckLocalName(name)) return false;  // the user may type another name
   try {
-    if (!SaveActiveDocument(name)) return;
+    if (!SaveActiveDocument(context)) return false;
   } catch (const std::exception& e) {
     ReportFailure("The document " + name + " was not saved on the Tavrel server", e);
   }
-  busy.Reset();
-  CloseDialog();
+  return true;
 }
 
-void OpenWordFile() {
+bool OpenWordFile(const ExchangeContext& context) {
   BusyPointer busy;
-  const std::string name = Shared().CurDocName;
-  if (!CheckLocalName(name)) return;
+  const std::string& name = context.DocName;
+  if (!CheckLocalName(name)) return false;
   try {
-    const std::string path = Dialog().WORDWORKDIR + name;
-    if (IsDocOpen(name)) {
+    const std::string path = context.WorkFolder + name;
+    if (IsDocOpen(context, name)) {
       UI().MessageBox("The Document " + name + " is already open.", kExclamation);
-      return;
+      return false;
     }
-    std::string answer = FetchFromServer();
+    std::string answer = FetchFromServer(context);
     if (!answer.empty()) {
       const RtfWritten written = WriteRtf(answer, path);
       std::string().swap(answer);
@@ -112,13 +109,13 @@ void OpenWordFile() {
           OpenWithOneRetry(
               name,
               [&] {
-                auto app = WordAppOrThrow();
+                auto app = WordAppOrThrow(context.Office);
                 app->OpenDocument(path, false);
                 app->SetVisible(true);
               },
-              [] {
-                SharedState& s = Shared();
-                s.WordGlobal = s.Hosts.word ? s.Hosts.word() : nullptr;
+              [&] {
+                OfficePrograms& office = context.Office;
+                office.WordGlobal = office.Hosts.word ? office.Hosts.word() : nullptr;
               });
           break;
       }
@@ -126,15 +123,14 @@ void OpenWordFile() {
   } catch (const std::exception& e) {
     ReportFailure("The document " + name + " could not be opened", e);
   }
-  busy.Reset();
-  CloseDialog();
+  return true;
 }
 
-bool IsDocOpen(const std::string& DocName) {
+bool IsDocOpen(const ExchangeContext& context, const std::string& DocName) {
   try {
-    auto app = WordApp();
+    auto app = WordApp(context.Office);
     if (!app) return false;
-    const std::string& workdir = Dialog().WORDWORKDIR;
+    const std::string& workdir = context.WorkFolder;
     const int n = app->DocumentsCount();
     for (int i = 1; i <= n; ++i) {
       auto doc = app->Document(i);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "protocol/listing.h"
 #include "protocol/listing_reader.h"
 
@@ -21,8 +20,7 @@ struct Outcome {
 };
 
 template <typename Read>
-Outcome Capture(Read read) {
-  norvane::SharedState& s = norvane::Shared();
+Outcome Capture(norvane::Listing& s, Read read) {
   s.FileNames = {"old 1", "old 2"};
   s.FileTypes = {1, 100};
   s.FileAccess = {5, 6};
@@ -43,10 +41,14 @@ Outcome Capture(Read read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
-  const Outcome document = Capture([&] { norvane::ReadListingDocument(answer); });
+  norvane::Listing listing;
+  const Outcome document = Capture(listing, [&] { norvane::ReadListingDocument(answer, listing); });
   bool taken = false;
-  const Outcome plain = Capture([&] { taken = norvane::ReadPlainListing(answer); });
+  const Outcome plain =
+      Capture(listing, [&] { taken = norvane::ReadPlainListing(answer, listing); });
   if (taken && !(plain == document)) std::abort();
-  if (!(Capture([&] { norvane::ParseFileList(answer); }) == document)) std::abort();
+  if (!(Capture(listing, [&] { norvane::ParseListing(answer, listing); }) == document)) {
+    std::abort();
+  }
   return 0;
 }

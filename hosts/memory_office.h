@@ -6,7 +6,7 @@
 #include <memory>
 #include <ostream>
 
-#include "automation/shared_state.h"
+#include "documents/session.h"
 #include "hosts/memory_program.h"
 
 namespace norvane {
@@ -18,7 +18,7 @@ struct MemoryOffice {
   std::shared_ptr<MemoryProgram> presentation =
       std::make_shared<MemoryProgram>("presentation", "ppt");
 
-  // Factories for Shared().Hosts; each call makes a new application object.
+  // Factories for Session().Office.Hosts; each call makes a new application object.
   HostFactories Factories() const;
   // Verbose mode: all three programs describe every call on log (nullptr: quiet).
   void SetLog(std::ostream* log);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "hosts/memory_program.h"
 
 namespace norvane {

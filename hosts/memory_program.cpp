@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 
 namespace norvane {
 namespace fs = std::filesystem;

@@ -7,7 +7,8 @@
 
 namespace norvane {
 
-class ConsoleUI : public UserInterface {
+// Virtual base: a console can also stand in for the dialog's windows (dialog/dialog_ui.h).
+class ConsoleUI : public virtual UserInterface {
  public:
   // Yes/No boxes get yes_answer; input boxes get nothing (cancel).
   explicit ConsoleUI(MessageAnswer yes_answer = MessageAnswer::No, std::FILE* out = stderr)
@@ -26,10 +27,6 @@ class ConsoleUI : public UserInterface {
   void SetBusyPointer(bool) override {}
   int ShowCursor(int delta) override { return cursor_count_ += delta; }
   bool OpenWithDesktop(const std::string& path) override;
-  // A console cannot show the dialog: returns at once (subclasses may script it).
-  void ShowModal(OpenDialog&) override {}
-  void DialogClosed(OpenDialog&) override {}
-  void ShowAbout(AboutBox&) override {}
   // Draws a progress bar for transfers over 1 MB when the stream is a terminal.
   bool Progress(const TransferProgress& progress) override;
 

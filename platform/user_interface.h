@@ -1,6 +1,6 @@
 // What a window system gives the library: message boxes, input box, popup menu, pointer,
-// desktop open, modal showing, and transfer progress. The Qt view, the command-line tool
-// and the tests each implement it.
+// desktop open and transfer progress, and the one this thread uses. The Qt view, the
+// command-line tool and the tests each implement it (the dialog's windows: dialog/dialog_ui.h).
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,6 @@
 #include <vector>
 
 namespace norvane {
-
-class OpenDialog;
-class AboutBox;
 
 // Message box styles, as the system's callers pass them; kDefaultButton2 makes the second
 // button (No) the one Enter presses.
@@ -51,21 +48,27 @@ class UserInterface {
   virtual int ShowCursor(int delta) = 0;
   // Opens a file with the desktop's default application; false when it could not be started.
   virtual bool OpenWithDesktop(const std::string& path) = 0;
-  // Shows the dialog modally; returns when the dialog has been closed. An interface whose
-  // DefersStartup() is true runs dialog.Form_Activate() once the window is up.
-  virtual void ShowModal(OpenDialog& dialog) = 0;
-  // True when the dialog appears as a window: start-up work that may tell the user something
-  // (the restore of the last connection) then waits until the window is up, so its messages
-  // show over it. Default: false, the work runs at once.
-  virtual bool DefersStartup() const { return false; }
-  // The dialog closed itself (after its shutdown ran); a view hides its window.
-  virtual void DialogClosed(OpenDialog& dialog) = 0;
-  // Shows the About box without blocking.
-  virtual void ShowAbout(AboutBox& about) = 0;
   // The model changed; a view redraws. Default: nothing.
   virtual void ModelChanged() {}
   // Called during a transfer; return false to cancel it. Default: go on.
   virtual bool Progress(const TransferProgress&) { return true; }
 };
+
+// The busy pointer from construction to destruction, failures included.
+class BusyPointer {
+ public:
+  BusyPointer();
+  ~BusyPointer();
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// The user interface this thread uses: the one set, or a console one (messages on standard
+// error) when none is.
+UserInterface& UI();
+// The user interface set for this thread; nullptr when none is.
+UserInterface* InstalledUserInterface();
+// Sets this thread's user interface (not owned; nullptr: the console one); returns the former.
+UserInterface* SetUserInterface(UserInterface* ui);
 
 }  // namespace norvane

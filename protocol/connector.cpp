@@ -5,12 +5,11 @@
 #include <optional>
 #include <utility>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "platform/user_interface.h"
 #include "protocol/http_post.h"
 #include "protocol/soap_envelope.h"
-#include "protocol/xml_text.h"
+#include "protocol/xml_escaping.h"
+#include "support/utilities.h"
 
 namespace norvane {
 

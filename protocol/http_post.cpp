@@ -11,11 +11,10 @@
 #include <new>
 #include <string_view>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "platform/huge_pages.h"
 #include "platform/user_interface.h"
 #include "protocol/soap_envelope.h"
+#include "support/utilities.h"
 
 namespace norvane {
 namespace {

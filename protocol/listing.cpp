@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "protocol/listing_reader.h"
 
 namespace norvane {
@@ -191,12 +190,17 @@ std::optional<std::int16_t> ParseListingNumber(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-void ParseFileList(const std::string& answer) {
-  if (!ReadPlainListing(answer)) ReadListingDocument(answer);
+void ParseListing(const std::string& answer, Listing& listing) {
+  if (!ReadPlainListing(answer, listing)) ReadListingDocument(answer, listing);
 }
 
-void ReadListingDocument(const std::string& answer) {
-  SharedState& s = Shared();
+Listing ParseListing(const std::string& answer) {
+  Listing listing;
+  ParseListing(answer, listing);
+  return listing;
+}
+
+void ReadListingDocument(const std::string& answer, Listing& s) {
   pugi::xml_document doc;
   // Comments and processing instructions are kept so that they count as (unreadable) entries;
   // whitespace between entries is dropped. The text is a string already: its declaration's
@@ -251,16 +255,15 @@ void ReadListingDocument(const std::string& answer) {
   }
 }
 
-DocTypeCode GetFileType(const std::string& name) {
-  const SharedState& s = Shared();
+DocTypeCode GetFileType(const Listing& s, const std::string& name) {
   for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
     if (s.FileNames[i] == name) return i < s.FileTypes.size() ? s.FileTypes[i] : 0;
   }
   return 0;
 }
 
-bool IsInFileList(const std::string& name) {
-  for (const std::string& n : Shared().FileNames) {
+bool IsInFileList(const Listing& listing, const std::string& name) {
+  for (const std::string& n : listing.FileNames) {
     if (n == name) return true;
   }
   return false;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "protocol/listing.h"
 #include "protocol/listing_reader.h"
 
@@ -62,7 +61,8 @@ inline std::optional<std::int16_t> Number(std::string_view v) {
 class PlainReader {
  public:
   // The scans rely on the NUL after the text to stop them at its end.
-  explicit PlainReader(const std::string& text) : p_(text.c_str()), end_(p_ + text.size()) {}
+  PlainReader(const std::string& text, Listing& listing)
+      : s_(listing), p_(text.c_str()), end_(p_ + text.size()) {}
 
   bool Read();
 
@@ -84,7 +84,7 @@ class PlainReader {
   bool Value(std::string_view& value);
   bool Reference(std::string& out);
 
-  SharedState& s_ = Shared();
+  Listing& s_;
   const char* p_;
   const char* const end_;
   std::string decoded_;  // a value that held references, after replacing them
@@ -192,7 +192,7 @@ bool PlainReader::Value(std::string_view& value) {
 
 // One child element at p_ (just past '<'), with attributes only.
 bool PlainReader::Entry(std::size_t index) {
-  SharedState& s = s_;
+  Listing& s = s_;
   const std::string_view element = Name();
   if (element.empty()) return false;
   if (index < s.FileNames.size()) {
@@ -268,7 +268,7 @@ bool PlainReader::Read() {
 
   // The root is known: from here on the arrays are written, and a give-up is overwritten by
   // the document reader, which reaches the same root.
-  SharedState& s = s_;
+  Listing& s = s_;
   s.FileTypes.clear();
   s.FileAccess.clear();
   std::size_t count = 0;
@@ -293,8 +293,8 @@ bool PlainReader::Read() {
 
 }  // namespace
 
-bool ReadPlainListing(const std::string& answer) {
-  return PlainReader(answer).Read();
+bool ReadPlainListing(const std::string& answer, Listing& listing) {
+  return PlainReader(answer, listing).Read();
 }
 
 }  // namespace norvane

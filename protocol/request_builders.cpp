@@ -4,12 +4,12 @@
 #include <memory>
 #include <string_view>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "platform/user_interface.h"
 #include "protocol/connector.h"
 #include "protocol/listing.h"
-#include "protocol/xml_text.h"
+#include "protocol/transport.h"
+#include "protocol/xml_escaping.h"
+#include "support/utilities.h"
 
 namespace norvane {
 namespace {
@@ -50,20 +50,20 @@ ElementWriter EntryRequest(std::string_view element, const std::string& dir,
 }
 
 Connector& ServerConnector() {
-  auto& connector = Shared().ServerConnector;
+  auto& connector = Transport().ServerConnector;
   if (!connector) connector = std::make_unique<Connector>();
   return *connector;
 }
 
 std::string EndpointURL() {
-  ConnectionSource* source = Shared().Connection;
+  ConnectionSource* source = Transport().Connection;
   return GetEndpointURL(source ? source->DomainText() : std::string());
 }
 
 // The failure path of every builder: say what went wrong, empty the folder chain, answer "".
 std::string Fail(const char* what, const std::exception& e) {
   UI().MessageBox(std::string(what) + "\r\n" + e.what(), kOkOnly);
-  if (ConnectionSource* source = Shared().Connection) source->ClearFolderChain();
+  if (ConnectionSource* source = Transport().Connection) source->ClearFolderChain();
   return "";
 }
 
@@ -107,12 +107,12 @@ std::string SaveFileRequest(const std::string& dir, const std::string& name, Doc
 }
 
 std::string SendGetFiles(const std::string& dir, const std::string& username,
-                         const std::string& password) {
-  const std::string request = GetFilesRequest(dir, username, password, Shared().CurDocType);
+                         const std::string& password, DocTypeCode dtype) {
+  const std::string request = GetFilesRequest(dir, username, password, dtype);
   return Send("The server's folder listing could not be read.", [&] {
     std::string answer =
         ServerConnector().SendRequest(EndpointURL(), request, "", kMaxListingReplyBytes);
-    if (!answer.empty()) ParseFileList(answer);
+    if (!answer.empty()) ParseListing(answer, Transport().LastListing);
     return answer;
   });
 }
@@ -138,9 +138,9 @@ std::string SendGetContent(const std::string& dir, const std::string& name, DocT
               [&] { return ServerConnector().SendRequest(EndpointURL(), request); });
 }
 
-std::string SendSaveFile(const std::string& dir, const std::string& name,
-                         const std::string& content, const std::string& username,
-                         const std::string& password, DocTypeCode type) {
+std::string SendSaveFile(const std::string& dir, const std::string& name, DocTypeCode type,
+                         const std::string& username, const std::string& password,
+                         const std::string& content) {
   const std::string request = SaveFileRequest(dir, name, type, username, password);
   return Send("The document could not be stored on the server.",
               [&] { return ServerConnector().SendRequest(EndpointURL(), request, content); });

@@ -1,15 +1,15 @@
-// The five server operations: each builds its request element, sends it through the shared
-// ServerConnector (created on first use) to GetEndpointURL(Shared().Connection's domain) and
+// The five server operations: each builds its request element, sends it through the transport's
+// ServerConnector (created on first use) to GetEndpointURL(Transport().Connection's domain) and
 // returns the answer ("" on failure). All values are UTF-8 and are escaped as XML attribute
 // values (& < > " and TAB LF CR as references), so the server reads them back unchanged.
 // A failure of a builder's own steps (an unreadable listing) shows what failed and why, empties
-// the folder chain (Shared().Connection->ClearFolderChain()) and answers "".
+// the folder chain (Transport().Connection->ClearFolderChain()) and answers "".
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "automation/doc_types.h"
+#include "support/doc_types.h"
 
 namespace norvane {
 
@@ -33,9 +33,9 @@ std::string SaveFileRequest(const std::string& dir, const std::string& name, Doc
 // arrives, with the connection message.
 inline constexpr std::uint64_t kMaxListingReplyBytes = std::uint64_t{32767} * 4096;
 
-// Lists dir with dtype = CurDocType; a non-empty answer replaces the shared listing.
+// Lists dir showing entries of type dtype; a non-empty answer replaces Transport().LastListing.
 std::string SendGetFiles(const std::string& dir, const std::string& username,
-                         const std::string& password);
+                         const std::string& password, DocTypeCode dtype);
 std::string SendDelete(const std::string& dir, const std::string& name, DocTypeCode type,
                        const std::string& username, const std::string& password);
 std::string SendCreateFolder(const std::string& dir, const std::string& name, DocTypeCode type,
@@ -43,8 +43,8 @@ std::string SendCreateFolder(const std::string& dir, const std::string& name, Do
 std::string SendGetContent(const std::string& dir, const std::string& name, DocTypeCode type,
                            const std::string& username, const std::string& password);
 // Sends content as the second argument; empty content sends no second argument.
-std::string SendSaveFile(const std::string& dir, const std::string& name,
-                         const std::string& content, const std::string& username,
-                         const std::string& password, DocTypeCode type);
+std::string SendSaveFile(const std::string& dir, const std::string& name, DocTypeCode type,
+                         const std::string& username, const std::string& password,
+                         const std::string& content);
 
 }  // namespace norvane

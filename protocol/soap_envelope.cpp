@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/xml_text.h"
+#include "protocol/xml_escaping.h"
 
 namespace norvane::soap {
 namespace {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "automation/about_box.h"
+#include "dialog/about_box.h"
 #include "qtview/picture_book.h"
 
 namespace norvane::qtview {

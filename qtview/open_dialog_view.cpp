@@ -246,54 +246,54 @@ void OpenDialogView::BuildFilePage() {
     };
   };
   reload_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.ReloadImage_MouseDown(b, s, x, y);
+                                        d.ReloadImage_MouseDown({b, s, x, y});
                                       }),
                                       forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.ReloadImage_MouseMove(b, s, x, y);
+                                        d.ReloadImage_MouseMove({b, s, x, y});
                                       }),
                                       forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.ReloadImage_MouseUp(b, s, x, y);
+                                        d.ReloadImage_MouseUp({b, s, x, y});
                                       }),
                                       page),
                         "ReloadImage");
   up_one_level_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                              d.UpOneLevelImage_MouseDown(b, s, x, y);
+                                              d.UpOneLevelImage_MouseDown({b, s, x, y});
                                             }),
                                             forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                              d.UpOneLevelImage_MouseMove(b, s, x, y);
+                                              d.UpOneLevelImage_MouseMove({b, s, x, y});
                                             }),
                                             forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                              d.UpOneLevelImage_MouseUp(b, s, x, y);
+                                              d.UpOneLevelImage_MouseUp({b, s, x, y});
                                             }),
                                             page),
                               "UpOneLevelImage");
   create_folder_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                               d.CreateFolderImage_MouseDown(b, s, x, y);
+                                               d.CreateFolderImage_MouseDown({b, s, x, y});
                                              }),
                                              forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                               d.CreateFolderImage_MouseMove(b, s, x, y);
+                                               d.CreateFolderImage_MouseMove({b, s, x, y});
                                              }),
                                              forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                               d.CreateFolderImage_MouseUp(b, s, x, y);
+                                               d.CreateFolderImage_MouseUp({b, s, x, y});
                                              }),
                                              page),
                                "CreateFolderImage");
   delete_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.DeleteImage_MouseDown(b, s, x, y);
+                                        d.DeleteImage_MouseDown({b, s, x, y});
                                       }),
                                       forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.DeleteImage_MouseMove(b, s, x, y);
+                                        d.DeleteImage_MouseMove({b, s, x, y});
                                       }),
                                       forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.DeleteImage_MouseUp(b, s, x, y);
+                                        d.DeleteImage_MouseUp({b, s, x, y});
                                       }),
                                       page),
                         "DeleteImage");
   props_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                       d.PropsImage_MouseDown(b, s, x, y);
+                                       d.PropsImage_MouseDown({b, s, x, y});
                                      }),
                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                       d.PropsImage_MouseMove(b, s, x, y);
+                                       d.PropsImage_MouseMove({b, s, x, y});
                                      }),
                                      {}, page),
                        "PropsImage");

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/shared_state.h"
+#include "platform/user_interface.h"
 #include "qtview/picture_book.h"
 #include "qtview/qt_user_interface.h"
 
@@ -20,8 +20,8 @@ bool Set(const char* name) {
 // Puts the previous user interface back when the scope ends.
 class InterfaceScope {
  public:
-  explicit InterfaceScope(UserInterface* ui) : previous_(Shared().UI) { Shared().UI = ui; }
-  ~InterfaceScope() { Shared().UI = previous_; }
+  explicit InterfaceScope(UserInterface* ui) : previous_(SetUserInterface(ui)) {}
+  ~InterfaceScope() { SetUserInterface(previous_); }
   InterfaceScope(const InterfaceScope&) = delete;
   InterfaceScope& operator=(const InterfaceScope&) = delete;
 

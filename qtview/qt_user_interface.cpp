@@ -11,7 +11,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
-#include "automation/about_box.h"
+#include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
 #include "platform/desktop_open.h"
 #include "qtview/about_view.h"

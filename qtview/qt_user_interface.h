@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/user_interface.h"
+#include "dialog/dialog_ui.h"
 
 class QWidget;
 
@@ -22,7 +22,7 @@ class OpenDialogView;
 // The title of a message box whose caller gives none.
 inline constexpr char kApplicationName[] = "Norvane";
 
-class QtUserInterface : public UserInterface {
+class QtUserInterface : public DialogUI {
  public:
   // A transfer shows its progress window once it has run longer than progress_delay.
   explicit QtUserInterface(

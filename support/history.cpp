@@ -2,17 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
 #include "platform/whole_file.h"
 #include "platform/windows1252.h"
 #include "support/encryption.h"
+#include "support/utilities.h"
 
 namespace norvane::ConnectionUtils {
 namespace {
@@ -45,14 +45,6 @@ bool FitsWindows1252(const std::string& field) {
 std::string Parent(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-void FillDomainList(ComboBox& combo) {
-  const SharedState& s = Shared();
-  combo.Items.clear();
-  for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
-    combo.Items.push_back(ListEntry(s.HistDomains[i], s.HistUsers[i]));
-  }
 }
 
 std::string At(const std::vector<std::string>& list, int i) {
@@ -108,7 +100,7 @@ bool CreatePrivateFolder(const std::string& folder) {
   return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST;
 }
 
-bool LoadHistory(const HistoryPage& page) {
+bool LoadHistory(History& history) {
   const std::string path = HistoryFilePath();
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -122,91 +114,71 @@ bool LoadHistory(const HistoryPage& page) {
     UI().MessageBox("Corrupt history file!!", kOkOnly);
     return false;
   }
-  SharedState& s = Shared();
-  std::size_t i = 0;
-  for (; i + 1 < n; ++i) {
+  History read;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
     const std::vector<std::string> fields = SplitAll(lines[i + 1], "\t");
     if (fields.size() < 2) break;
-    s.HistDomains.resize(i + 1);
-    s.HistUsers.resize(i + 1);
-    s.HistPasswords.resize(i + 1);
-    s.HistDomains[i] = Win1252ToUtf8(fields[0]);
-    s.HistUsers[i] = Win1252ToUtf8(fields[1]);
+    read.HistDomains.push_back(Win1252ToUtf8(fields[0]));
+    read.HistUsers.push_back(Win1252ToUtf8(fields[1]));
     // A line with one TAB has no password: never keep one left over from an older entry.
-    s.HistPasswords[i] = fields.size() > 2 ? Win1252ToUtf8(fields[2]) : std::string();
+    read.HistPasswords.push_back(fields.size() > 2 ? Win1252ToUtf8(fields[2]) : std::string());
   }
-  if (i == 0) return false;
-  s.HistDomains.resize(i);
-  s.HistUsers.resize(i);
-  s.HistPasswords.resize(i);
-
-  FillDomainList(page.UrlDomainCombo);
-  page.UrlDomainCombo.Text = s.HistDomains[0];
-  page.ConnectionText.Text = s.HistDomains[0];
-  page.UsernameText.Text = s.HistUsers[0];
-  page.PasswordText.Text = s.HistPasswords[0];
-  page.SavePwdCheck.Value = s.HistPasswords[0].empty() ? 0 : 1;
+  if (read.empty()) return false;
+  history = std::move(read);
   return true;
 }
 
-void SaveHistory() {
-  const SharedState& s = Shared();
-  if (s.HistDomains.empty()) return;
+void SaveHistory(const History& history) {
+  if (history.empty()) return;
   const std::string path = HistoryFilePath();
   // With the built-in per-user defaults nobody installed the folder: make it, owner-only.
   if (SettingsFilePath().empty()) CreatePrivateFolder(Parent(path));
   try {
     // Owner-only, and replaced whole: the history is the old file or the new one, never torn.
     ReplaceFile(path,
-                EncodeHistoryFile(HistoryHeader(), HistoryKey(), s.HistDomains, s.HistUsers,
-                                  s.HistPasswords),
+                EncodeHistoryFile(HistoryHeader(), HistoryKey(), history.HistDomains,
+                                  history.HistUsers, history.HistPasswords),
                 {.mode = S_IRUSR | S_IWUSR, .sync = true});
   } catch (const FileError&) {
     // The history only saves typing: a failed save keeps the old file and the session goes on.
   }
 }
 
-void UpdateHistory(const HistoryPage& page) {
-  const std::string domain = page.UrlDomainCombo.Text;
-  const std::string user = page.UsernameText.Text;
-  const std::string password = page.SavePwdCheck.Value == 1 ? page.PasswordText.Text : "";
+HistoryUpdate UpdateHistory(History& history, const std::string& domain, const std::string& user,
+                            const std::string& password) {
   // An entry the file cannot hold is left out of the history altogether.
-  if (!IsStorable(domain, user, password)) return;
-  SharedState& s = Shared();
-  if (s.HistDomains.empty()) {
-    s.HistDomains = {domain};
-    s.HistUsers = {user};
-    s.HistPasswords = {password};
-    page.UrlDomainCombo.Items.insert(page.UrlDomainCombo.Items.begin(), domain);
-    return;
-  }
-  for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
-    if (s.HistUsers[i] == user && s.HistDomains[i] == domain) {
-      s.HistPasswords[i] = password;
-      if (i > 0) MoveHistoryToTop(static_cast<int>(i), page.UrlDomainCombo);
-      return;
+  if (!IsStorable(domain, user, password)) return HistoryUpdate::kNone;
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    if (history.HistUsers[i] == user && history.HistDomains[i] == domain) {
+      history.HistPasswords[i] = password;
+      if (i == 0) return HistoryUpdate::kUpdated;
+      MoveHistoryToTop(history, static_cast<int>(i));
+      return HistoryUpdate::kMovedToTop;
     }
   }
-  s.HistDomains = PrependItem(domain, s.HistDomains);
-  s.HistUsers = PrependItem(user, s.HistUsers);
-  s.HistPasswords = PrependItem(password, s.HistPasswords);
-  page.UrlDomainCombo.Items.insert(page.UrlDomainCombo.Items.begin(), domain);
+  history.HistDomains = PrependItem(domain, history.HistDomains);
+  history.HistUsers = PrependItem(user, history.HistUsers);
+  history.HistPasswords = PrependItem(password, history.HistPasswords);
+  return HistoryUpdate::kAdded;
 }
 
-void MoveHistoryToTop(int i, ComboBox& UrlDomainCombo) {
-  SharedState& s = Shared();
-  if (i < 0 || i >= static_cast<int>(s.HistDomains.size())) return;
-  const std::string domain = s.HistDomains[i], user = s.HistUsers[i], password = s.HistPasswords[i];
-  for (; i >= 1; --i) {
-    s.HistDomains[i] = s.HistDomains[i - 1];
-    s.HistUsers[i] = s.HistUsers[i - 1];
-    s.HistPasswords[i] = s.HistPasswords[i - 1];
-  }
-  s.HistDomains[0] = domain;
-  s.HistUsers[0] = user;
-  s.HistPasswords[0] = password;
-  FillDomainList(UrlDomainCombo);
-  UrlDomainCombo.Text = s.HistDomains[0];
+bool MoveHistoryToTop(History& history, int i) {
+  if (i < 0 || i >= static_cast<int>(history.size())) return false;
+  auto rotate = [i](std::vector<std::string>& v) {
+    std::rotate(v.begin(), v.begin() + i, v.begin() + i + 1);
+  };
+  rotate(history.HistDomains);
+  rotate(history.HistUsers);
+  rotate(history.HistPasswords);
+  return true;
+}
+
+std::vector<std::string> DomainList(const History& history) {
+  std::vector<std::string> list;
+  list.reserve(history.size());
+  for (std::size_t i = 0; i < history.size(); ++i)
+    list.push_back(ListEntry(history.HistDomains[i], history.HistUsers[i]));
+  return list;
 }
 
 std::vector<std::string> PrependItem(const std::string& value,
@@ -218,14 +190,14 @@ std::vector<std::string> PrependItem(const std::string& value,
   return out;
 }
 
-std::string GetHistDomain(int i) {
-  return At(Shared().HistDomains, i);
+std::string GetHistDomain(const History& history, int i) {
+  return At(history.HistDomains, i);
 }
-std::string GetHistUser(int i) {
-  return At(Shared().HistUsers, i);
+std::string GetHistUser(const History& history, int i) {
+  return At(history.HistUsers, i);
 }
-std::string GetHistPassword(int i) {
-  return At(Shared().HistPasswords, i);
+std::string GetHistPassword(const History& history, int i) {
+  return At(history.HistPasswords, i);
 }
 
 }  // namespace norvane::ConnectionUtils

@@ -1,12 +1,10 @@
 // The connection history: the servers and user names logged in to, most recent first, kept in
-// Shared().HistDomains/HistUsers/HistPasswords and, between showings of the dialog, in one
-// enciphered file per user. The routines fill and read the Connection page's controls.
+// memory as a History and, between showings of the dialog, in one enciphered file per user.
+// These routines work on the entries alone; the dialog fills its own controls from them.
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include "dialog/controls.h"
 
 namespace norvane::ConnectionUtils {
 
@@ -15,13 +13,20 @@ inline constexpr const char* kDefaultHistoryKey = "Lantern42";
 // What separates the domain from the user name in an entry of the domain list.
 inline constexpr const char* kEntrySeparator = "              ";  // 14 spaces
 
-// The Connection page controls the history fills and reads.
-struct HistoryPage {
-  ComboBox& UrlDomainCombo;
-  TextBox& ConnectionText;
-  TextBox& UsernameText;
-  TextBox& PasswordText;
-  CheckBox& SavePwdCheck;
+// The entries: entry i is HistDomains[i], HistUsers[i], HistPasswords[i]; the three always have
+// the same length.
+struct History {
+  std::vector<std::string> HistDomains, HistUsers, HistPasswords;
+  bool empty() const { return HistDomains.empty(); }
+  std::size_t size() const { return HistDomains.size(); }
+};
+
+// What UpdateHistory did to the entries.
+enum class HistoryUpdate {
+  kNone,        // nothing: the entry cannot be stored
+  kAdded,       // a new entry in front
+  kUpdated,     // the first entry's password replaced
+  kMovedToTop,  // an existing entry's password replaced and the entry moved to the front
 };
 
 // InstallPath of "Software\Belvano\Norvane" + "/history/history." + login user name.
@@ -43,19 +48,20 @@ bool IsStorable(const std::string& domain, const std::string& user, const std::s
 // domain + 14 spaces + user: one entry of the domain list.
 std::string ListEntry(const std::string& domain, const std::string& user);
 
-// Reads the file into the shared arrays and fills the page from entry 0. False (page and arrays
-// untouched) when there is no file, no line break, no entry, or a foreign header ("Corrupt
-// history file!!" is shown).
-bool LoadHistory(const HistoryPage& page);
-// Writes the shared arrays to the file, atomically and owner-only; nothing when there is no
-// entry. Failures are silent. Creates the history folder (0700) when no settings file is in
-// force.
-void SaveHistory();
-// Records the page's domain, user name and (when SavePwdCheck is checked) password: updates an
-// existing entry and moves it to the top, or puts a new one in front.
-void UpdateHistory(const HistoryPage& page);
-// Moves entry i to the top and rebuilds the domain list; the combo text becomes its domain.
-void MoveHistoryToTop(int i, ComboBox& UrlDomainCombo);
+// Reads the file into history (replacing its entries). False (history untouched) when there is
+// no file, no line break, no entry, or a foreign header ("Corrupt history file!!" is shown).
+bool LoadHistory(History& history);
+// Writes the entries to the file, atomically and owner-only; nothing when there is none.
+// Failures are silent. Creates the history folder (0700) when no settings file is in force.
+void SaveHistory(const History& history);
+// Records domain, user and password: updates the password of an existing entry of the same
+// domain and user and moves it to the top, or puts a new entry in front.
+HistoryUpdate UpdateHistory(History& history, const std::string& domain, const std::string& user,
+                            const std::string& password);
+// Moves entry i to the top; false (nothing moved) when i is out of range.
+bool MoveHistoryToTop(History& history, int i);
+// ListEntry of every entry, in order: the dialog's domain list.
+std::vector<std::string> DomainList(const History& history);
 // A new array: value, then list's elements.
 std::vector<std::string> PrependItem(const std::string& value,
                                      const std::vector<std::string>& list);
@@ -64,9 +70,9 @@ std::vector<std::string> PrependItem(const std::string& value,
 // own history and work folders.
 bool CreatePrivateFolder(const std::string& folder);
 
-// Element i of the history arrays; "" when i is out of range.
-std::string GetHistDomain(int i);
-std::string GetHistUser(int i);
-std::string GetHistPassword(int i);
+// Element i of the entries; "" when i is out of range.
+std::string GetHistDomain(const History& history, int i);
+std::string GetHistUser(const History& history, int i);
+std::string GetHistPassword(const History& history, int i);
 
 }  // namespace norvane::ConnectionUtils

@@ -7,7 +7,7 @@
 
 #include "transform/byte_sink.h"
 #include "transform/document_xml_readers.h"
-#include "transform/xml_text.h"
+#include "transform/xml_text_decoder.h"
 
 namespace norvane {
 namespace {

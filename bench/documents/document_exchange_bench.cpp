@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base64/base64.h"
 #include "bench/documents/exchange_cases.h"
-#include "documents/base64/base64.h"
 #include "documents/exchange_steps.h"
 #include "platform/windows1252.h"
 #include "protocol/request_builders.h"

@@ -35,8 +35,8 @@ ExchangeBench::ExchangeBench(const fs::path& root, std::string domain, std::stri
       password_(std::move(password)) {
   UseWorkFolders(root_);
   ResetShared();
-  Shared().UI = &ui;
-  Shared().Hosts = office.Factories();
+  SetUserInterface(&ui);
+  Session().Office.Hosts = office.Factories();
 }
 
 ExchangeBench::~ExchangeBench() {
@@ -44,8 +44,8 @@ ExchangeBench::~ExchangeBench() {
 }
 
 void ExchangeBench::FreshDialog(const std::string& doc_name) {
-  SharedState& s = Shared();
-  s.Dialog.reset();
+  DocumentSession& s = Session();
+  Dialogs().Dialog.reset();
   OpenDialog& d = LoadDialog();
   d.UrlDomainCombo.Text = domain_;
   d.UsernameText.Text = user_;
@@ -130,7 +130,7 @@ void Prepare(ExchangeBench& bench, const Case& c, std::string document) {
   bench.CloseAllDocuments();
   if (!c.save) return;
   ProgramOf(bench, c.type)->Create("Untitled", std::move(document));
-  SharedState& s = Shared();
+  OfficePrograms& s = Session().Office;
   if (c.type == doctype::kSpreadsheet)
     s.CallerXLApp = MakeMemorySpreadsheetApplication(bench.office.spreadsheet);
   if (c.type == doctype::kPresentation)
@@ -140,21 +140,21 @@ void Prepare(ExchangeBench& bench, const Case& c, std::string document) {
 void RunRoutine(ExchangeBench& bench, const Case& c) {
   bench.FreshDialog(c.doc_name);
   const int before = bench.ui.messages;
+  OpenDialog& d = *Dialogs().Dialog;
   switch (c.type) {
     case doctype::kSpreadsheet:
-      c.save ? SaveExcelFile() : OpenExcelFile();
+      d.RunRoutine(c.save ? SaveExcelFile : OpenExcelFile, d.XLWORKDIR);
       break;
     case doctype::kPresentation:
-      c.save ? SavePPTFile() : OpenPPTFile();
+      d.RunRoutine(c.save ? SavePPTFile : OpenPPTFile, d.PPTWORKDIR);
       break;
     default:
-      c.save ? SaveWordFile() : OpenWordFile();
+      d.RunRoutine(c.save ? SaveWordFile : OpenWordFile, d.WORDWORKDIR);
       break;
   }
   if (bench.ui.messages != before)
     throw std::runtime_error(std::string(c.name) + ": the routine reported a failure");
-  if (Shared().Dialog->IsLoaded())
-    throw std::runtime_error(std::string(c.name) + ": the dialog stayed open");
+  if (d.IsLoaded()) throw std::runtime_error(std::string(c.name) + ": the dialog stayed open");
 }
 
 }  // namespace norvane::bench

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/doc_types.h"
 #include "hosts/memory_office.h"
 #include "platform/console_ui.h"
+#include "support/doc_types.h"
 
 namespace norvane::bench {
 

@@ -6,7 +6,6 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "automation/shared_state.h"
 #include "protocol/listing.h"
 
 namespace {
@@ -39,7 +38,8 @@ BENCHMARK(BM_BarePugixmlParse)->Unit(benchmark::kMillisecond);
 
 void BM_ParseFileList(benchmark::State& state) {
   const std::string& answer = Answer();
-  for (auto _ : state) norvane::ParseFileList(answer);
+  norvane::Listing listing;
+  for (auto _ : state) norvane::ParseListing(answer, listing);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
 BENCHMARK(BM_ParseFileList)->Unit(benchmark::kMillisecond);
@@ -48,14 +48,15 @@ BENCHMARK(BM_ParseFileList)->Unit(benchmark::kMillisecond);
 // (one near the end, one missing, one at the start).
 void BM_ParseFileListAndLookups(benchmark::State& state) {
   const std::string& answer = Answer();
+  norvane::Listing listing;
   for (auto _ : state) {
-    norvane::ParseFileList(answer);
-    benchmark::DoNotOptimize(norvane::IsInFileList("Quarterly report 32765.rtf"));
-    benchmark::DoNotOptimize(norvane::GetFileType("Quarterly report 32765.rtf"));
-    benchmark::DoNotOptimize(norvane::IsInFileList("Not there.rtf"));
-    benchmark::DoNotOptimize(norvane::GetFileType("Folder 0"));
+    norvane::ParseListing(answer, listing);
+    benchmark::DoNotOptimize(norvane::IsInFileList(listing, "Quarterly report 32765.rtf"));
+    benchmark::DoNotOptimize(norvane::GetFileType(listing, "Quarterly report 32765.rtf"));
+    benchmark::DoNotOptimize(norvane::IsInFileList(listing, "Not there.rtf"));
+    benchmark::DoNotOptimize(norvane::GetFileType(listing, "Folder 0"));
   }
-  if (norvane::Shared().FileNames.size() != 32767) state.SkipWithError("listing not read");
+  if (listing.FileNames.size() != 32767) state.SkipWithError("listing not read");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
 BENCHMARK(BM_ParseFileListAndLookups)->Unit(benchmark::kMillisecond);

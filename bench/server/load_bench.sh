@@ -62,7 +62,7 @@ make_call_body() {
     printf '%s' "$envelope_tail"; } >"$1"
 }
 post_file() {  # FILE: posts it streamed from disk, prints the HTTP status
-  curl -s -o /dev/null -w '%{http_code}' --max-time 300 -X POST -T "$1" \
+  curl -s -o /dev/null -w '%{http_code}\n' --max-time 300 -X POST -T "$1" \
     -H 'Content-Type: text/xml; charset=utf-8' -H 'Expect:' \
     -H 'SOAPAction: "urn:xmladmin-request#sendRequest"' \
     "http://127.0.0.1:$port/servlet/XMLSOAPRouter" || true
@@ -81,9 +81,9 @@ memory() {
     head -c $((512 * MiB - 200)) < <(yes '<a/>' | tr -d '\n'); } >"$work/flood.xml"
   start_server
   local posts=()
-  for _ in $(seq 8); do post_file "$work/flood.xml" >/dev/null & posts+=($!); done
+  for i in $(seq 8); do post_file "$work/flood.xml" >"$work/status.$i" & posts+=($!); done
   wait "${posts[@]}"
-  echo "  8 parallel 512 MiB element floods: peak RSS $(peak_rss_mib) MiB"
+  echo "  8 parallel 512 MiB element floods (HTTP $(cat "$work"/status.* | tr '\n' ' ')): peak RSS $(peak_rss_mib) MiB"
   stop_server
   rm -f "$work/flood.xml"
 
@@ -91,9 +91,10 @@ memory() {
   rm -f "$work/legit.xml"
   start_server
   posts=()
-  for _ in $(seq 8); do post_file "$work/wrong.xml" >/dev/null & posts+=($!); done
+  for i in $(seq 8); do post_file "$work/wrong.xml" >"$work/status.$i" & posts+=($!); done
   wait "${posts[@]}"
-  echo "  8 parallel well-shaped 512 MiB calls with a wrong password: peak RSS $(peak_rss_mib) MiB"
+  echo "  8 parallel well-shaped 512 MiB calls with a wrong password (HTTP $(cat "$work"/status.* | tr '\n' ' ')): peak RSS $(peak_rss_mib) MiB"
+  echo "  their answers: $(grep -c 'failed login' "$work/serve.log" || true) failed logins logged"
   stop_server
   rm -f "$work/wrong.xml"
 }

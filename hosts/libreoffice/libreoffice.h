@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "automation/shared_state.h"
+#include "documents/session.h"
 
 namespace norvane {
 

@@ -1,5 +1,5 @@
 // Writer, Calc and Impress as the word processor, spreadsheet and presentation programs.
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"
 

@@ -4,7 +4,7 @@
 #include <rtl/ustring.hxx>
 #include <string>
 
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 
 namespace norvane::lo {
 using ::rtl::OString;

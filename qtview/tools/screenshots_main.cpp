@@ -10,9 +10,10 @@
 #include <iostream>
 #include <string>
 
-#include "automation/about_box.h"
 #include "automation/shared_state.h"
+#include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
+#include "documents/session.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/picture_book.h"
@@ -126,8 +127,8 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStringLiteral("Fusion"));
   if (dark) QApplication::setPalette(DarkPalette());
   norvane::qtview::QtUserInterface ui;
-  norvane::Shared().UI = &ui;
-  norvane::Shared().CurDocType = 0;  // every document type
+  norvane::SetUserInterface(&ui);
+  norvane::Session().CurDocType = norvane::doctype::kNone;  // every document type
   const QString out_dir = QString::fromStdString(out);
   QDir().mkpath(out_dir);
 
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
   }
 
   dialog.Unload();
-  norvane::Shared().Dialog.reset();
-  norvane::Shared().UI = nullptr;
+  norvane::Dialogs().Dialog.reset();
+  norvane::SetUserInterface(nullptr);
   return ok ? 0 : 1;
 }

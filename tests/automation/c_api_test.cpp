@@ -12,7 +12,10 @@
 namespace norvane::testing {
 namespace {
 
-using CApiTest = DialogTest;
+class CApiTest : public DialogTest {
+ protected:
+  void ResetState() override { ResetShared(); }
+};
 
 TEST_F(CApiTest, PropertiesAndMethodsBehaveAsTheClassDoes) {
   NorvaneTavrel* t = norvane_tavrel_create();
@@ -27,7 +30,7 @@ TEST_F(CApiTest, PropertiesAndMethodsBehaveAsTheClassDoes) {
   EXPECT_STREQ(norvane_tavrel_get_docname(t), "");
 
   EXPECT_EQ(norvane_tavrel_xmlnew(t), 1);
-  EXPECT_EQ(Shared().CurDocType, 200);
+  EXPECT_EQ(Session().CurDocType, 200);
   ui.on_show_modal = [](OpenDialog& d) { d.Cancel_Click(); };
   EXPECT_EQ(norvane_tavrel_xmlopen(t), 0);
   EXPECT_EQ(ui.closed, 1);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/about_box.h"
 #include "automation/shared_state.h"
+#include "dialog/about_box.h"
 #include "dialog/dialog_test_env.h"
 #include "dialog/open_dialog.h"
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "hosts/memory_office.h"
 
 namespace norvane::testing {
@@ -25,11 +25,12 @@ struct Shown {
 
 class TavrelTest : public DialogTest {
  protected:
+  void ResetState() override { ResetShared(); }
   void SetUp() override {
     DialogTest::SetUp();
-    Shared().Hosts = office.Factories();
+    Session().Office.Hosts = office.Factories();
     ui.on_show_modal = [this](OpenDialog& d) {
-      shown.push_back({d.Caption, d.OpenButton.Caption, d.FilenameText.Text, Shared().CurDocType});
+      shown.push_back({d.Caption, d.OpenButton.Caption, d.FilenameText.Text, Session().CurDocType});
       if (user_action) user_action(d);
     };
   }
@@ -42,11 +43,11 @@ class TavrelTest : public DialogTest {
 TEST_F(TavrelTest, XMLNewOnlyRecordsTheDocumentType) {
   Tavrel t;
   t.DocType = 300;
-  Shared().CurDocName = "kept";
+  Session().CurDocName = "kept";
   EXPECT_TRUE(t.XMLNew());
-  EXPECT_EQ(Shared().CurDocType, 300);
-  EXPECT_EQ(Shared().CurDocName, "kept");
-  EXPECT_EQ(Shared().Dialog, nullptr);
+  EXPECT_EQ(Session().CurDocType, 300);
+  EXPECT_EQ(Session().CurDocName, "kept");
+  EXPECT_EQ(Dialogs().Dialog, nullptr);
   EXPECT_TRUE(shown.empty());
 }
 
@@ -60,8 +61,8 @@ TEST_F(TavrelTest, OpenShowsTheDialogInOpenModeAndReturnsFalseAfterItClosed) {
   EXPECT_EQ(shown[0].button, "Open");
   EXPECT_EQ(shown[0].curDocType, 200);
   EXPECT_EQ(ui.closed, 1);
-  EXPECT_EQ(Shared().Dialog, nullptr);  // the next use loads it again
-  EXPECT_EQ(Shared().Connection, nullptr);
+  EXPECT_EQ(Dialogs().Dialog, nullptr);  // the next use loads it again
+  EXPECT_EQ(Transport().Connection, nullptr);
 }
 
 TEST_F(TavrelTest, SaveAsTakesTheFileNameFromTheWordProcessorForEveryOtherType) {
@@ -70,38 +71,38 @@ TEST_F(TavrelTest, SaveAsTakesTheFileNameFromTheWordProcessorForEveryOtherType) 
     shown.clear();
     Tavrel t;
     t.DocType = type;
-    Shared().CurDocName = "earlier";
+    Session().CurDocName = "earlier";
     EXPECT_FALSE(t.XMLSaveAs());
     ASSERT_EQ(shown.size(), 1u) << type;
     EXPECT_EQ(shown[0].caption, "Kestrelle SaveAs... (www.belvano.example)");
     EXPECT_EQ(shown[0].button, "Save");
     EXPECT_EQ(shown[0].filename, "Quarterly report.rtf");
-    EXPECT_EQ(Shared().CurDocName, "");
-    EXPECT_EQ(Shared().CurFileType, std::to_string(type));
+    EXPECT_EQ(Session().CurDocName, "");
+    EXPECT_EQ(Session().CurFileType, std::to_string(type));
   }
 }
 
 TEST_F(TavrelTest, SaveAsKeepsTheCallersSpreadsheetOrPresentationProgram) {
-  auto xl = Shared().Hosts.spreadsheet();
-  auto ppt = Shared().Hosts.presentation();
+  auto xl = Session().Office.Hosts.spreadsheet();
+  auto ppt = Session().Office.Hosts.presentation();
   Tavrel t;
   t.DocType = 200;
   EXPECT_FALSE(t.XMLSaveAs(xl, ppt));
-  EXPECT_EQ(Shared().CallerXLApp, xl);
-  EXPECT_EQ(Shared().CallerPPTApp, nullptr);
+  EXPECT_EQ(Session().Office.CallerXLApp, xl);
+  EXPECT_EQ(Session().Office.CallerPPTApp, nullptr);
   t.DocType = 300;
   EXPECT_FALSE(t.XMLSaveAs(xl, ppt));
-  EXPECT_EQ(Shared().CallerPPTApp, ppt);
+  EXPECT_EQ(Session().Office.CallerPPTApp, ppt);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].filename, "Text1");  // the word processor was not asked (it has nothing)
-  EXPECT_EQ(Shared().CurFileType, "300");
+  EXPECT_EQ(Session().CurFileType, "300");
 
   t.XMLSave();  // 300: the kept presentation program is replaced by an empty reference
-  EXPECT_EQ(Shared().CallerPPTApp, nullptr);
-  EXPECT_EQ(Shared().CallerXLApp, xl);
+  EXPECT_EQ(Session().Office.CallerPPTApp, nullptr);
+  EXPECT_EQ(Session().Office.CallerXLApp, xl);
   t.DocType = 200;
   EXPECT_FALSE(t.XMLSave());
-  EXPECT_EQ(Shared().CallerXLApp, nullptr);
+  EXPECT_EQ(Session().Office.CallerXLApp, nullptr);
 }
 
 TEST_F(TavrelTest, SaveAsWithoutAnActiveDocumentFailsBeforeTheDialogShows) {
@@ -136,19 +137,19 @@ TEST_F(TavrelTest, TheObjectCalledLastDecidesTheType) {
   sheet.XMLOpen();
   word.XMLNew();
   EXPECT_EQ(shown.at(0).curDocType, 200);
-  EXPECT_EQ(Shared().CurDocType, 100);
+  EXPECT_EQ(Session().CurDocType, 100);
 }
 
 TEST_F(TavrelTest, AboutShowsTheSameInstanceAgainAfterAboutok) {
   Tavrel t;
   EXPECT_FALSE(t.XMLAbout());
-  AboutBox* first = Shared().About.get();
+  AboutBox* first = Automation().About.get();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->Visible);
   first->Aboutok();
   EXPECT_FALSE(first->Visible);
   EXPECT_FALSE(t.XMLAbout());
-  EXPECT_EQ(Shared().About.get(), first);
+  EXPECT_EQ(Automation().About.get(), first);
   EXPECT_TRUE(first->Visible);
   EXPECT_EQ(ui.abouts, 2);
 }
@@ -157,15 +158,15 @@ TEST_F(TavrelTest, HelpLoadsTheDialogWithoutShowingIt) {
   Tavrel t;
   EXPECT_FALSE(t.XMLHelp());
   EXPECT_EQ(ui.opened, std::vector<std::string>{(install / "docs/running.html").string()});
-  ASSERT_NE(Shared().Dialog, nullptr);
-  EXPECT_TRUE(Shared().Dialog->IsLoaded());
+  ASSERT_NE(Dialogs().Dialog, nullptr);
+  EXPECT_TRUE(Dialogs().Dialog->IsLoaded());
   EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(TavrelTest, EveryShowingStartsAFreshDialogAndEveryCloseWritesTheHistory) {
-  Shared().HistDomains = {"alpha.example"};
-  Shared().HistUsers = {"ann"};
-  Shared().HistPasswords = {""};
+  Dialogs().History.HistDomains = {"alpha.example"};
+  Dialogs().History.HistUsers = {"ann"};
+  Dialogs().History.HistPasswords = {""};
   // A view that merely returns from the modal show: the dialog still closes properly.
   user_action = [](OpenDialog& d) { d.UrlDomainCombo.Text = "typed but not used"; };
   Tavrel t;

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 
 namespace norvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 #include "tests/common/temp_folder.h"
 
 namespace norvane {

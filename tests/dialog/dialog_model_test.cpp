@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
 #include "dialog/open_dialog.h"
 #include "dialog_test_env.h"
+#include "support/utilities.h"
 
 namespace norvane::testing {
 namespace {
@@ -22,16 +21,21 @@ class DialogModelTest : public DialogTest {
   OpenDialog& Load() { return LoadDialog(); }
   // A listing as the listing parser would leave it, shown in the list.
   void HoldListing(OpenDialog& d, std::vector<std::string> names, std::vector<DocTypeCode> types) {
-    Shared().FileNames = names;
-    Shared().FileTypes = types;
-    Shared().FileAccess.assign(names.size(), 0);
+    Transport().LastListing.FileNames = names;
+    Transport().LastListing.FileTypes = types;
+    Transport().LastListing.FileAccess.assign(names.size(), 0);
     d.ListView.Items.clear();
     for (const std::string& n : names) d.ListView.Items.push_back({n, 1, 1});
     d.ListView.SelectedIndex = names.empty() ? -1 : 0;
   }
   // Records which document routine ran.
   void RecordRoutines(OpenDialog& d) {
-    auto rec = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
+    auto rec = [this](const char* name) {
+      return [this, name](const ExchangeContext&) {
+        calls.push_back(name);
+        return false;
+      };
+    };
     d.Routines = {rec("SaveWordFile"),    rec("OpenWordFile"),   rec("SaveExcelFile"),
                   rec("OpenExcelFile"),   rec("SavePPTFile"),    rec("OpenPPTFile"),
                   rec("SaveAcrobatFile"), rec("OpenAcrobatFile")};
@@ -62,7 +66,7 @@ TEST_F(DialogModelTest, StartUpWithoutHistoryShowsTheConnectionPage) {
   EXPECT_EQ(d.WORDWORKDIR, (install / "quenta").string() + "/work/");
   EXPECT_EQ(d.XLWORKDIR, (install / "ledra").string() + "/work/");
   EXPECT_EQ(d.PPTWORKDIR, "/work/");  // the key is missing
-  EXPECT_EQ(Shared().Connection, &d);
+  EXPECT_EQ(Transport().Connection, &d);
   EXPECT_TRUE(ui.pointer.empty());  // nothing was listed
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -132,12 +136,12 @@ TEST_F(DialogModelTest, PagesSwitchOnlyThroughRedrawTabStripAndBackThroughTheTab
 
 TEST_F(DialogModelTest, CancelEmptiesTheDocumentNameAndClosesOnce) {
   OpenDialog& d = Load();
-  Shared().CurDocName = "report.doc";
+  Session().CurDocName = "report.doc";
   d.Cancel_Click();
-  EXPECT_EQ(Shared().CurDocName, "");
+  EXPECT_EQ(Session().CurDocName, "");
   EXPECT_FALSE(d.IsLoaded());
   EXPECT_EQ(ui.closed, 1);
-  EXPECT_EQ(Shared().Connection, nullptr);
+  EXPECT_EQ(Transport().Connection, nullptr);
   d.Unload();
   EXPECT_EQ(ui.closed, 1);
   EXPECT_FALSE(std::filesystem::exists(HistoryPath()));  // no entry: nothing written
@@ -170,9 +174,9 @@ TEST_F(DialogModelTest, LoginRefusesEmptyValuesAfterTrimming) {
 }
 
 TEST_F(DialogModelTest, ChoosingAHistoryEntryFillsThePageWithoutLoggingIn) {
-  Shared().HistDomains = {"alpha.example", "beta.example"};
-  Shared().HistUsers = {"ann", "bob"};
-  Shared().HistPasswords = {"", "pw"};
+  Dialogs().History.HistDomains = {"alpha.example", "beta.example"};
+  Dialogs().History.HistUsers = {"ann", "bob"};
+  Dialogs().History.HistPasswords = {"", "pw"};
   OpenDialog& d = Load();
   d.UrlDomainCombo.ListIndex = 1;
   d.UrlDomainCombo_Click();
@@ -236,12 +240,12 @@ TEST_F(DialogModelTest, EachViewMenuLeavesExactlyOneCheckMark) {
 
 TEST_F(DialogModelTest, ViewsButtonPopsUpTheMenuBelowItselfForTheLeftButtonOnly) {
   OpenDialog& d = Load();
-  d.PropsImage_MouseDown(2, 0, 5, 5);  // right button: pressed picture, no popup
+  d.PropsImage_MouseDown({2, 0, 5, 5});  // right button: pressed picture, no popup
   EXPECT_EQ(d.PropsImage.Picture, 3);
   EXPECT_TRUE(ui.popups.empty());
 
   ui.popup_choices = {2};  // "&List"
-  d.PropsImage_MouseDown(1, 0, 5, 5);
+  d.PropsImage_MouseDown({1, 0, 5, 5});
   ASSERT_EQ(ui.popups.size(), 1u);
   EXPECT_EQ(ui.popups[0].x, d.PropsImage.Left);
   EXPECT_EQ(ui.popups[0].y, d.OpenFileFrame.Top + d.PropsImage.Top + d.PropsImage.Height);
@@ -254,10 +258,10 @@ TEST_F(DialogModelTest, ViewsButtonPopsUpTheMenuBelowItselfForTheLeftButtonOnly)
   EXPECT_FALSE(d.menuPopup.Visible);
 
   ui.popup_choices = {std::nullopt};  // dismissed
-  d.PropsImage_MouseDown(1, 0, 5, 5);
+  d.PropsImage_MouseDown({1, 0, 5, 5});
   EXPECT_EQ(d.ListView.View, 2);
   EXPECT_EQ(d.PropsImage.Picture, 3);  // stays pressed until the pointer moves
-  d.PropsImage_MouseMove(0, 0, 5, 5);
+  d.PropsImage_MouseMove({0, 0, 5, 5});
   EXPECT_EQ(d.PropsImage.Picture, 2);
   ui.ExpectScriptUsed();
 }
@@ -275,7 +279,8 @@ TEST_F(DialogModelTest, NormalizeImagesDerivesRestingAndDisabledPictures) {
                                          {{}, -1, true, 8, 16, 9}}) {
     d.ImageCombo.Items = c.chain;
     d.ImageCombo.SelectedIndex = c.selected;
-    Shared().FileNames = c.listing ? std::vector<std::string>{"x"} : std::vector<std::string>{};
+    Transport().LastListing.FileNames =
+        c.listing ? std::vector<std::string>{"x"} : std::vector<std::string>{};
     d.ReloadImage.Picture = 2;
     d.PropsImage.Picture = 3;
     d.OpenFileFrame_MouseMove();
@@ -295,15 +300,15 @@ TEST_F(DialogModelTest, ToolButtonPressMoveOffMoveBackAndReleaseOutsideCancels) 
   HoldListing(d, {"a.doc"}, {100});
   d.NormalizeImages();
   ASSERT_TRUE(d.DeleteImage.Enabled);
-  d.DeleteImage_MouseDown(1, 0, 3, 3);
+  d.DeleteImage_MouseDown({1, 0, 3, 3});
   EXPECT_EQ(d.DeleteImage.Picture, 11);
   EXPECT_EQ(d.PressedButton, 3);
-  d.DeleteImage_MouseMove(1, 0, 25, 3);  // off the image
+  d.DeleteImage_MouseMove({1, 0, 25, 3});  // off the image
   EXPECT_EQ(d.DeleteImage.Picture, 9);
   EXPECT_EQ(d.PressedButton, 3);
-  d.DeleteImage_MouseMove(1, 0, 24, 24);  // the far corner is still on it
+  d.DeleteImage_MouseMove({1, 0, 24, 24});  // the far corner is still on it
   EXPECT_EQ(d.DeleteImage.Picture, 11);
-  d.DeleteImage_MouseUp(1, 0, 0, -1);  // released outside: no question
+  d.DeleteImage_MouseUp({1, 0, 0, -1});  // released outside: no question
   EXPECT_EQ(d.PressedButton, 0);
   EXPECT_EQ(d.DeleteImage.Picture, 9);
   EXPECT_TRUE(ui.messages.empty());
@@ -317,8 +322,8 @@ TEST_F(DialogModelTest, ToolButtonsShowTheirOwnHoverAndPressedPictures) {
   d.NormalizeImages();
   struct Case {
     ImageControl* image;
-    void (OpenDialog::*down)(int, int, int, int);
-    void (OpenDialog::*move)(int, int, int, int);
+    void (OpenDialog::*down)(const MouseEvent&);
+    void (OpenDialog::*move)(const MouseEvent&);
     int value, hover, pressed;
   };
   for (const Case& c :
@@ -331,12 +336,12 @@ TEST_F(DialogModelTest, ToolButtonsShowTheirOwnHoverAndPressedPictures) {
                          {&d.CreateFolderImage, &OpenDialog::CreateFolderImage_MouseDown,
                           &OpenDialog::CreateFolderImage_MouseMove, 4, 14, 15}}) {
     d.PressedButton = 0;
-    (d.*c.move)(0, 0, 0, 0);
+    (d.*c.move)({0, 0, 0, 0});
     EXPECT_EQ(c.image->Picture, c.hover) << c.value;
-    (d.*c.down)(1, 0, 12, 12);
+    (d.*c.down)({1, 0, 12, 12});
     EXPECT_EQ(c.image->Picture, c.pressed) << c.value;
     EXPECT_EQ(d.PressedButton, c.value);
-    (d.*c.move)(1, 0, 12, 12);
+    (d.*c.move)({1, 0, 12, 12});
     EXPECT_EQ(c.image->Picture, c.pressed) << c.value;
   }
 }
@@ -344,8 +349,8 @@ TEST_F(DialogModelTest, ToolButtonsShowTheirOwnHoverAndPressedPictures) {
 TEST_F(DialogModelTest, UpOneLevelAtTheRootListsNothing) {
   OpenDialog& d = Load();
   d.UpOneLevelImage.Enabled = true;  // as if a view forwarded the events anyway
-  d.UpOneLevelImage_MouseDown(1, 0, 1, 1);
-  d.UpOneLevelImage_MouseUp(1, 0, 1, 1);
+  d.UpOneLevelImage_MouseDown({1, 0, 1, 1});
+  d.UpOneLevelImage_MouseUp({1, 0, 1, 1});
   EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
   EXPECT_EQ(d.UpOneLevelImage.Picture, 8);
   EXPECT_FALSE(d.UpOneLevelImage.Enabled);
@@ -358,15 +363,15 @@ TEST_F(DialogModelTest, DeleteWithoutSelectionOrDeclinedSendsNothing) {
   HoldListing(d, {"a.doc"}, {100});
   d.DeleteImage.Enabled = true;
   d.ListView.SelectedIndex = -1;
-  d.DeleteImage_MouseDown(1, 0, 1, 1);
-  d.DeleteImage_MouseUp(1, 0, 1, 1);
+  d.DeleteImage_MouseDown({1, 0, 1, 1});
+  d.DeleteImage_MouseUp({1, 0, 1, 1});
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(d.PressedButton, 0);
 
   d.ListView.SelectedIndex = 0;
   ui.answers = {MessageAnswer::No};
-  d.DeleteImage_MouseDown(1, 0, 1, 1);
-  d.DeleteImage_MouseUp(1, 0, 1, 1);
+  d.DeleteImage_MouseDown({1, 0, 1, 1});
+  d.DeleteImage_MouseUp({1, 0, 1, 1});
   EXPECT_EQ(
       ui.messages,
       (std::vector<Shown>{{"Delete \"a.doc\" from Tavrel server?", kDestructiveQuestion, ""}}));
@@ -380,17 +385,17 @@ TEST_F(DialogModelTest, CreateFolderAsksAgainForAListedNameAndSendsNothingForBla
   OpenDialog& d = Load();
   HoldListing(d, {"Reports", "plan.doc"}, {1, 100});
   ui.inputs = {"  plan.doc ", "Reports", "   ", std::nullopt};
-  d.CreateFolderImage_MouseDown(1, 0, 1, 1);
-  d.CreateFolderImage_MouseUp(1, 0, 1, 1);  // plan.doc, Reports refused; blanks end it
+  d.CreateFolderImage_MouseDown({1, 0, 1, 1});
+  d.CreateFolderImage_MouseUp({1, 0, 1, 1});  // plan.doc, Reports refused; blanks end it
   EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Folders already exists!", 48, ""},
                                              {"Folders already exists!", 48, ""}}));
   // Asked again, the box starts from what the user typed.
   EXPECT_EQ(ui.input_prompts, (std::vector<std::string>{"Folder Name: |Create Folder",
                                                         "Folder Name: |Create Folder|  plan.doc ",
                                                         "Folder Name: |Create Folder|Reports"}));
-  d.CreateFolderImage_MouseDown(1, 0, 1, 1);
-  d.CreateFolderImage_MouseUp(1, 0, 1, 1);  // cancelled
-  EXPECT_TRUE(ui.pointer.empty());          // nothing was sent
+  d.CreateFolderImage_MouseDown({1, 0, 1, 1});
+  d.CreateFolderImage_MouseUp({1, 0, 1, 1});  // cancelled
+  EXPECT_TRUE(ui.pointer.empty());            // nothing was sent
   EXPECT_EQ(d.CreateFolderImage.Picture, 13);
   EXPECT_EQ(d.PressedButton, 0);
   ui.ExpectScriptUsed();
@@ -447,8 +452,8 @@ TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
     OpenDialog& d = Load();
     RecordRoutines(d);
     HoldListing(d, {"plan 2005"}, {100});
-    Shared().CurDocType = 100;
-    Shared().CurDocName = "unchanged";
+    Session().CurDocType = 100;
+    Session().CurDocName = "unchanged";
     calls.clear();
     ui.messages.clear();
     ui.answers.assign(c.answers.begin(), c.answers.end());
@@ -457,7 +462,7 @@ TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
     d.OpenButton_Click();
     EXPECT_EQ(ui.messages, c.messages);
     EXPECT_EQ(calls, c.calls);
-    EXPECT_EQ(Shared().CurDocName, c.curDocName);
+    EXPECT_EQ(Session().CurDocName, c.curDocName);
     ui.ExpectScriptUsed();
   }
 }
@@ -487,15 +492,15 @@ TEST_F(DialogModelTest, SaveDispatchFollowsTheDeclaredTypeAndOpenTheListedType) 
     HoldListing(d, {"doc"}, {c.listedType});
     d.ImageCombo.Items = {"/", "/docs"};
     d.ImageCombo.SelectedIndex = 1;
-    Shared().CurDocType = c.curDocType;
+    Session().CurDocType = c.curDocType;
     calls.clear();
     ui.answers = {MessageAnswer::Yes};  // the overwrite question in Save mode
     d.OpenButton.Caption = c.caption;
     d.FilenameText.Text = "doc";
     d.OpenButton_Click();
     EXPECT_EQ(calls, std::vector<std::string>{c.routine}) << c.caption << c.curDocType;
-    EXPECT_EQ(Shared().CurFileType, c.curFileType);
-    EXPECT_EQ(Shared().CurServerDir, "/docs");
+    EXPECT_EQ(Session().CurFileType, c.curFileType);
+    EXPECT_EQ(Session().CurServerDir, "/docs");
     EXPECT_TRUE(d.IsLoaded());  // the command itself never closes the dialog
     ui.answers.clear();
   }
@@ -506,20 +511,22 @@ TEST_F(DialogModelTest, ANewNameInSaveModeGetsTypeZeroAndTheRootWhenNoFolderIsSe
   RecordRoutines(d);
   HoldListing(d, {"other"}, {100});
   d.ImageCombo.SelectedIndex = -1;
-  Shared().CurDocType = 200;
+  Session().CurDocType = 200;
   d.OpenButton.Caption = "Save";
   d.FilenameText.Text = "new book";
   d.OpenButton_Click();
   EXPECT_EQ(calls, std::vector<std::string>{"SaveExcelFile"});
-  EXPECT_EQ(Shared().CurFileType, "0");
-  EXPECT_EQ(Shared().CurServerDir, "/");
-  EXPECT_EQ(Shared().CurDocName, "new book");
+  EXPECT_EQ(Session().CurFileType, "0");
+  EXPECT_EQ(Session().CurServerDir, "/");
+  EXPECT_EQ(Session().CurDocName, "new book");
 }
 
 TEST_F(DialogModelTest, AFailingRoutineBecomesAMessageNotAnException) {
   OpenDialog& d = Load();
   HoldListing(d, {"doc"}, {100});
-  d.Routines.OpenWordFile = [] { throw std::runtime_error("The word processor refused."); };
+  d.Routines.OpenWordFile = [](const ExchangeContext&) -> bool {
+    throw std::runtime_error("The word processor refused.");
+  };
   d.OpenButton.Caption = "Open";
   d.FilenameText.Text = "doc";
   const int changesBefore = ui.changes;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "dialog/open_dialog.h"
 #include "dialog_test_env.h"
 #include "server/document_store.h"
@@ -68,10 +67,10 @@ class DialogScenarioTest : public DialogTest {
     }
     ADD_FAILURE() << name << " is not listed";
   }
-  static void Click(OpenDialog& d, void (OpenDialog::*down)(int, int, int, int),
-                    void (OpenDialog::*up)(int, int, int, int)) {
-    (d.*down)(1, 0, 10, 10);
-    (d.*up)(1, 0, 10, 10);
+  static void Click(OpenDialog& d, void (OpenDialog::*down)(const MouseEvent&),
+                    void (OpenDialog::*up)(const MouseEvent&)) {
+    (d.*down)({1, 0, 10, 10});
+    (d.*up)({1, 0, 10, 10});
   }
   std::string Plain(const std::string& fileBytes) const {
     EXPECT_GE(fileBytes.size(), 2u);
@@ -158,11 +157,11 @@ TEST_F(DialogScenarioTest, FailedLoginsKeepTheConnectionPageAndTheHistory) {
     EXPECT_TRUE(d.ConnectionFrame.Visible);
     EXPECT_FALSE(d.TabStrip.Enabled);
     EXPECT_EQ(d.ConnectionText.Text, server->domain());
-    EXPECT_TRUE(Shared().HistDomains.empty());
+    EXPECT_TRUE(Dialogs().History.HistDomains.empty());
     EXPECT_EQ(ui.messages.size(), c.messages);
     d.Unload();
     EXPECT_FALSE(std::filesystem::exists(HistoryPath()));
-    Shared().Dialog.reset();
+    Dialogs().Dialog.reset();
   }
 }
 
@@ -170,16 +169,16 @@ TEST_F(DialogScenarioTest, TheListShowsFoldersAndTheCallersDocumentType) {
   store->CreateFolder("/", "docs");
   store->Store("/", "a.doc", 100, "x");
   store->Store("/", "b.xml", 200, "x");
-  Shared().CurDocType = 200;
+  Session().CurDocType = 200;
   OpenDialog& d = LogIn();
   EXPECT_EQ(Names(d), (std::vector<std::string>{"docs", "b.xml"}));
   EXPECT_EQ(Icons(d), (std::vector<int>{2, 5}));
 
   // Everything filtered out still counts as a login, with Delete disabled.
-  Shared().CurDocType = 300;
-  d.ReloadImage_MouseDown(1, 0, 0, 0);
+  Session().CurDocType = 300;
+  d.ReloadImage_MouseDown({1, 0, 0, 0});
   store->Delete("/", "docs");
-  d.ReloadImage_MouseUp(1, 0, 0, 0);
+  d.ReloadImage_MouseUp({1, 0, 0, 0});
   EXPECT_TRUE(d.ListView.Items.empty());
   EXPECT_EQ(d.DeleteImage.Picture, 12);
   EXPECT_FALSE(d.DeleteImage.Enabled);
@@ -268,7 +267,7 @@ TEST_F(DialogScenarioTest, AFailedDeleteKeepsTheListAndThePressedPicture) {
   EXPECT_EQ(Names(d), std::vector<std::string>{"full"});
   EXPECT_EQ(d.DeleteImage.Picture, 11);
   EXPECT_EQ(d.PressedButton, 0);
-  d.DeleteImage_MouseMove(0, 0, 30, 30);
+  d.DeleteImage_MouseMove({0, 0, 30, 30});
   EXPECT_EQ(d.DeleteImage.Picture, 9);
 }
 
@@ -293,7 +292,10 @@ TEST_F(DialogScenarioTest, SaveOverAListedDocumentAsksAndDispatchesInItsFolder) 
   store->Store("/docs", "plan.doc", 100, "x");
   OpenDialog& d = LogIn();
   std::vector<std::string> calls;
-  d.Routines.SaveWordFile = [&] { calls.push_back("SaveWordFile"); };
+  d.Routines.SaveWordFile = [&](const ExchangeContext&) {
+    calls.push_back("SaveWordFile");
+    return false;
+  };
   d.OpenButton.Caption = "Save";
   DoubleClick(d, "docs");
   ui.answers = {MessageAnswer::Yes};
@@ -302,9 +304,9 @@ TEST_F(DialogScenarioTest, SaveOverAListedDocumentAsksAndDispatchesInItsFolder) 
       ui.messages,
       (std::vector<Shown>{{"Overwrite \"plan.doc\" on Tavrel server?", kDestructiveQuestion, ""}}));
   EXPECT_EQ(calls, std::vector<std::string>{"SaveWordFile"});
-  EXPECT_EQ(Shared().CurDocName, "plan.doc");
-  EXPECT_EQ(Shared().CurServerDir, "/docs");
-  EXPECT_EQ(Shared().CurFileType, "100");
+  EXPECT_EQ(Session().CurDocName, "plan.doc");
+  EXPECT_EQ(Session().CurServerDir, "/docs");
+  EXPECT_EQ(Session().CurFileType, "100");
 }
 
 TEST_F(DialogScenarioTest, EntriesOfOtherTypesAreCountedAndNamedWhenASaveWouldOverwriteOne) {
@@ -312,7 +314,7 @@ TEST_F(DialogScenarioTest, EntriesOfOtherTypesAreCountedAndNamedWhenASaveWouldOv
   store->Store("/", "Welcome.rtf", 100, "x");
   store->Store("/", "deck.ppt", 300, "x");
   store->Store("/", "budget.xml", 200, "x");
-  Shared().CurDocType = 200;
+  Session().CurDocType = 200;
   OpenDialog& d = LogIn();
   std::vector<std::string> shown = Names(d);
   std::sort(shown.begin(), shown.end());
@@ -321,7 +323,10 @@ TEST_F(DialogScenarioTest, EntriesOfOtherTypesAreCountedAndNamedWhenASaveWouldOv
 
   // Saving over the hidden word-processor document: the question names what it is.
   std::vector<std::string> calls;
-  d.Routines.SaveExcelFile = [&] { calls.push_back("SaveExcelFile"); };
+  d.Routines.SaveExcelFile = [&](const ExchangeContext&) {
+    calls.push_back("SaveExcelFile");
+    return false;
+  };
   d.OpenButton.Caption = "Save";
   d.FilenameText.Text = "Welcome.rtf";
   ui.answers = {MessageAnswer::No};
@@ -336,12 +341,12 @@ TEST_F(DialogScenarioTest, EntriesOfOtherTypesAreCountedAndNamedWhenASaveWouldOv
 
   // One hidden entry; none.
   store->Delete("/", "deck.ppt");
-  d.ReloadImage_MouseDown(1, 0, 1, 1);
-  d.ReloadImage_MouseUp(1, 0, 1, 1);
+  d.ReloadImage_MouseDown({1, 0, 1, 1});
+  d.ReloadImage_MouseUp({1, 0, 1, 1});
   EXPECT_EQ(d.StatusLabel.Caption, "1 entry of another type is hidden in this folder.");
-  Shared().CurDocType = 0;
-  d.ReloadImage_MouseDown(1, 0, 1, 1);
-  d.ReloadImage_MouseUp(1, 0, 1, 1);
+  Session().CurDocType = 0;
+  d.ReloadImage_MouseDown({1, 0, 1, 1});
+  d.ReloadImage_MouseUp({1, 0, 1, 1});
   EXPECT_EQ(d.StatusLabel.Caption, "");
 }
 

@@ -1,5 +1,5 @@
-// Common set-up of the dialog tests: a private install folder named by a settings file, a fresh
-// shared state with the scripted interface, and helpers to write a history file.
+// Common set-up of the dialog tests: the install fixture with the dialog's state reset, and
+// helpers to write a history file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
-#include "scripted_ui.h"
+#include "dialog/open_dialog.h"
+#include "documents/session.h"
+#include "protocol/transport.h"
 #include "support/history.h"
+#include "tests/common/install_fixture.h"
 
 namespace norvane::testing {
 
@@ -25,38 +27,13 @@ inline std::ostream& operator<<(std::ostream& os, const Entry& e) {
   return os << e.domain << "|" << e.user << "|" << e.password;
 }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public InstallTest {
  protected:
-  void SetUp() override {
-    ::setenv("no_proxy", "*", 1);  // every test talks to 127.0.0.1 directly
-    std::string pattern = (std::filesystem::temp_directory_path() / "norvane-dialog-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    install = root / "install";
-    std::filesystem::create_directories(install / "history");
-    std::filesystem::create_directories(install / "docs");
-    settings = root / "settings.ini";
-    WriteSettings("");
-    ::setenv("NORVANE_SETTINGS", settings.c_str(), 1);
-    ResetShared();
-    Shared().UI = &ui;
-  }
-  void TearDown() override {
-    ResetShared();
-    ::unsetenv("NORVANE_SETTINGS");
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-
-  // A settings file naming the install folders; extra lines go into the Norvane key.
-  void WriteSettings(const std::string& extraNorvaneLines) {
-    std::ofstream out(settings);
-    out << "[Software\\Belvano\\Norvane]\nInstallPath=" << install.string() << "\n"
-        << extraNorvaneLines
-        << "[Software\\Belvano\\Norvane\\Quenta]\nInstallPath=" << (install / "quenta").string()
-        << "\n[Software\\Belvano\\Norvane\\Ledra]\nInstallPath=" << (install / "ledra").string()
-        << "\n";
-    // No Vistan key: its work folder becomes "/work/".
+  // The dialog layer and everything below it.
+  void ResetState() override {
+    ResetDialogs();
+    ResetSession();
+    ResetTransport();
   }
 
   std::filesystem::path HistoryPath() const { return ConnectionUtils::HistoryFilePath(); }
@@ -75,9 +52,6 @@ class DialogTest : public ::testing::Test {
     std::ifstream in(HistoryPath(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-
-  ScriptedUI ui;
-  std::filesystem::path root, install, settings;
 };
 
 }  // namespace norvane::testing

@@ -11,6 +11,7 @@
 
 #include "server/scratch_server.h"
 #include "tests/common/command_runner.h"
+#include "tests/common/install_fixture.h"
 
 namespace norvane::testing {
 namespace {
@@ -28,39 +29,24 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A scratch server with one folder, and a settings file naming the install folders; the tool
-// runs as a child process and inherits the environment.
-class DocumentCommands : public ::testing::Test {
+// A scratch server with one folder, and the install fixture's settings file naming the install
+// folders; the tool runs as a child process and inherits the environment.
+class DocumentCommands : public InstallTest {
  protected:
   void SetUp() override {
-    ::setenv("no_proxy", "*", 1);
-    std::string pattern = (fs::temp_directory_path() / "norvane-commands-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    const fs::path install = root / "install";
+    InstallTest::SetUp();
+    WriteSettings("", {"Quenta", "Ledra", "Vistan"});
     for (const char* addin : {"quenta", "ledra", "vistan"})
       fs::create_directories(install / addin / "work");
-    fs::create_directories(install / "history");
-    std::ofstream settings(root / "settings.ini");
-    settings << "[Software\\Belvano\\Norvane]\nInstallPath=" << install.string() << "\n";
-    for (const char* addin : {"Quenta", "Ledra", "Vistan"}) {
-      std::string folder = addin;
-      folder[0] = static_cast<char>(folder[0] - 'A' + 'a');
-      settings << "[Software\\Belvano\\Norvane\\" << addin
-               << "]\nInstallPath=" << (install / folder).string() << "\n";
-    }
-    settings.close();
-    ::setenv("NORVANE_SETTINGS", (root / "settings.ini").c_str(), 1);
     server = std::make_unique<tavrel::ScratchServer>();
     fs::create_directories(server->store() / "archive");  // login needs a listed entry
     book_work = install / "ledra" / "work";
   }
   void TearDown() override {
     server.reset();
-    ::unsetenv("NORVANE_SETTINGS");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    InstallTest::TearDown();
   }
+  void ResetState() override {}  // the tool runs in a process of its own
   fs::path Stored(const std::string& name) const { return server->store() / name; }
 
   Result Norvane(const std::vector<std::string>& args) {
@@ -75,7 +61,7 @@ class DocumentCommands : public ::testing::Test {
   }
   int answer_files_ = 0;
   std::unique_ptr<tavrel::ScratchServer> server;
-  fs::path root, book_work;
+  fs::path book_work;
 };
 
 TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {

@@ -18,9 +18,10 @@
 #include "automation/shared_state.h"
 #include "automation/tavrel.h"
 #include "dialog/open_dialog.h"
+#include "documents/session.h"
 #include "hosts/memory_office.h"
 #include "server/scratch_server.h"
-#include "tests/dialog/scripted_ui.h"
+#include "tests/common/install_fixture.h"
 
 namespace norvane::testing {
 
@@ -36,40 +37,23 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class ExchangeTest : public ::testing::Test {
+class ExchangeTest : public InstallTest {
  protected:
   void SetUp() override {
-    ::setenv("no_proxy", "*", 1);
-    std::string pattern = (fs::temp_directory_path() / "norvane-exchange-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    install = root / "install";
+    InstallTest::SetUp();
+    WriteSettings("", {"Quenta", "Ledra", "Vistan"});
     for (const char* addin : {"quenta", "ledra", "vistan"})
       fs::create_directories(install / addin / "work");
-    fs::create_directories(install / "history");
-    settings = root / "settings.ini";
-    std::ofstream(settings) << "[Software\\Belvano\\Norvane]\nInstallPath=" << install.string()
-                            << "\n[Software\\Belvano\\Norvane\\Quenta]\nInstallPath="
-                            << (install / "quenta").string()
-                            << "\n[Software\\Belvano\\Norvane\\Ledra]\nInstallPath="
-                            << (install / "ledra").string()
-                            << "\n[Software\\Belvano\\Norvane\\Vistan]\nInstallPath="
-                            << (install / "vistan").string() << "\n";
-    ::setenv("NORVANE_SETTINGS", settings.c_str(), 1);
-    ResetShared();
-    Shared().UI = &ui;
-    Shared().Hosts = office.Factories();
+    Session().Office.Hosts = office.Factories();
     server = std::make_unique<tavrel::ScratchServer>();
     // The login shows the File page only when the root folder lists some entry.
     fs::create_directories(server->store() / "archive");
   }
   void TearDown() override {
-    ResetShared();
+    InstallTest::TearDown();
     server.reset();
-    ::unsetenv("NORVANE_SETTINGS");
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
   }
+  void ResetState() override { ResetShared(); }
 
  public:
   fs::path WordWork() const { return install / "quenta" / "work"; }
@@ -145,10 +129,8 @@ class ExchangeTest : public ::testing::Test {
     EXPECT_FALSE(ui.pointer.back());
   }
 
-  ScriptedUI ui;
   MemoryOffice office;
   std::unique_ptr<tavrel::ScratchServer> server;
-  fs::path root, install, settings;
   bool closed_by_click = false;
   std::function<void()> before_click;  // runs just before the user presses the button
 };

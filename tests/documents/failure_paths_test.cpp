@@ -61,7 +61,7 @@ TEST_F(ExchangeTest, ASaveTheServerRefusesIsToldOnceAndLeavesTheDialogOpen) {
   ExpectPointerRestored();
 }
 
-// Routines called directly, as the open/save command would, against a scripted endpoint.
+// Routines run as the open/save command runs them, against a scripted endpoint.
 class DirectCall : public ExchangeTest {
  protected:
   void SetUp() override {
@@ -69,7 +69,7 @@ class DirectCall : public ExchangeTest {
     endpoint.Reply(AnswerReply("OK"));
     dialog = &LoadDialog();
     dialog->UrlDomainCombo.Text = endpoint.domain();
-    Shared().CurServerDir = "/";
+    Session().CurServerDir = "/";
     ui.messages.clear();
     ui.pointer.clear();
   }
@@ -80,8 +80,8 @@ class DirectCall : public ExchangeTest {
 TEST_F(DirectCall, AnEmptyAnswerWithoutAMessageFromTheTransportIsToldOnce) {
   endpoint.Reply(AnswerReply(""));
   office.word->Create("Document1", "{\\rtf1 x}");
-  Shared().CurDocName = "notes.rtf";
-  SaveWordFile();
+  Session().CurDocName = "notes.rtf";
+  dialog->RunRoutine(SaveWordFile, dialog->WORDWORKDIR);
   EXPECT_EQ(ui.messages,
             (std::vector<Shown>{{"The document notes.rtf was not stored on the Tavrel server: the "
                                  "server gave no answer.",
@@ -94,16 +94,17 @@ TEST_F(DirectCall, AnEmptyAnswerWithoutAMessageFromTheTransportIsToldOnce) {
 struct NothingToSend {
   const char* label;
   std::function<void(MemoryOffice&)> arrange;
-  std::function<void()> save;
+  DocTypeCode type;  // the save routine of this type runs
   std::string message_start;
 };
 
 class NothingSent : public DirectCall, public ::testing::WithParamInterface<NothingToSend> {};
 
 TEST_P(NothingSent, IsToldAndClosesTheDialog) {
-  Shared().CurDocName = "doc";
+  Session().CurDocName = "doc";
   GetParam().arrange(office);
-  GetParam().save();
+  Session().CurDocType = GetParam().type;
+  dialog->SaveToXMLFile();
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_TRUE(StartsWith(ui.messages[0].text, GetParam().message_start)) << ui.messages[0].text;
   EXPECT_EQ(ui.messages[0].style, kExclamation);
@@ -113,60 +114,63 @@ TEST_P(NothingSent, IsToldAndClosesTheDialog) {
 }
 
 void HandOverBook(MemoryOffice& o) {
-  Shared().CallerXLApp = MakeMemorySpreadsheetApplication(o.spreadsheet);
+  Session().Office.CallerXLApp = MakeMemorySpreadsheetApplication(o.spreadsheet);
 }
 void HandOverDeck(MemoryOffice& o) {
-  Shared().CallerPPTApp = MakeMemoryPresentationApplication(o.presentation);
+  Session().Office.CallerPPTApp = MakeMemoryPresentationApplication(o.presentation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NothingSent,
     ::testing::Values(
-        NothingToSend{"NoDocument", [](MemoryOffice&) {}, SaveWordFile,
+        NothingToSend{"NoDocument", [](MemoryOffice&) {}, doctype::kWord,
                       "There is no open document to save."},
-        NothingToSend{"NoSpreadsheetProgram", [](MemoryOffice&) {}, SaveExcelFile,
+        NothingToSend{"NoSpreadsheetProgram", [](MemoryOffice&) {}, doctype::kSpreadsheet,
                       "No spreadsheet program was handed over: nothing was saved."},
-        NothingToSend{"NoWorkbook", HandOverBook, SaveExcelFile,
+        NothingToSend{"NoWorkbook", HandOverBook, doctype::kSpreadsheet,
                       "There is no open workbook to save."},
-        NothingToSend{"NoPresentationProgram", [](MemoryOffice&) {}, SavePPTFile,
+        NothingToSend{"NoPresentationProgram", [](MemoryOffice&) {}, doctype::kPresentation,
                       "No presentation program was handed over: nothing was saved."},
-        NothingToSend{"NoPresentation", HandOverDeck, SavePPTFile,
+        NothingToSend{"NoPresentation", HandOverDeck, doctype::kPresentation,
                       "There is no open presentation to save."},
         NothingToSend{"WordFileMissing",
                       [](MemoryOffice& o) {
                         o.word->Create("Document1", "{\\rtf1 x}");
                         o.word->save_writes_file = false;
                       },
-                      SaveWordFile, "The document doc was not saved on the Tavrel server: "},
+                      doctype::kWord, "The document doc was not saved on the Tavrel server: "},
         NothingToSend{"WorkbookFileMissing",
                       [](MemoryOffice& o) {
                         o.spreadsheet->Create("Book1", "<Workbook/>");
                         o.spreadsheet->save_writes_file = false;
                         HandOverBook(o);
                       },
-                      SaveExcelFile, "The workbook doc was not saved on the Tavrel server: "},
+                      doctype::kSpreadsheet,
+                      "The workbook doc was not saved on the Tavrel server: "},
         NothingToSend{"PresentationFileMissing",
                       [](MemoryOffice& o) {
                         o.presentation->Create("Presentation1", "PK\x03\x04");
                         o.presentation->save_writes_file = false;
                         HandOverDeck(o);
                       },
-                      SavePPTFile, "The presentation doc was not saved on the Tavrel server: "},
+                      doctype::kPresentation,
+                      "The presentation doc was not saved on the Tavrel server: "},
         NothingToSend{"EmptyWordFile", [](MemoryOffice& o) { o.word->Create("Document1", ""); },
-                      SaveWordFile, "The saved file "},
+                      doctype::kWord, "The saved file "},
         NothingToSend{"EmptyWorkbookFile",
                       [](MemoryOffice& o) {
                         o.spreadsheet->Create("Book1", "");
                         HandOverBook(o);
                       },
-                      SaveExcelFile, "The saved file "},
+                      doctype::kSpreadsheet, "The saved file "},
         NothingToSend{"SaveAsRefused",
                       [](MemoryOffice& o) {
                         o.presentation->Create("Presentation1", "PK");
                         o.presentation->failing_saves = 1;
                         HandOverDeck(o);
                       },
-                      SavePPTFile, "The presentation doc was not saved on the Tavrel server: "}),
+                      doctype::kPresentation,
+                      "The presentation doc was not saved on the Tavrel server: "}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExchangeTest, TheServersCopyStaysWhenTheSavedFileIsMissing) {

@@ -2,7 +2,7 @@
 // 127.0.0.1 and back, byte for byte.
 #include <random>
 
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 #include "exchange_test_env.h"
 #include "hosts/memory_presentation.h"
 #include "hosts/memory_spreadsheet.h"

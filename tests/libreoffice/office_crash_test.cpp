@@ -1,6 +1,6 @@
 // The office dies in the middle of an exchange: the user is told, and neither the server's copy
 // nor the work folder's copy is lost.
-#include "documents/hosts.h"
+#include "documents/host_interfaces.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "tests/documents/exchange_test_env.h"
 #include "tests/libreoffice/test_office.h"
@@ -51,7 +51,7 @@ class OfficeCrashTest : public ExchangeTest {};
 TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   TestOffice office;
   const HostFactories real = OfficeFactories(office.link());
-  Shared().Hosts = real;
+  Session().Office.Hosts = real;
   const auto doc = office.NewDocument("swriter");
   TestOffice::SetWriterText(doc, "first version");
   SaveAs(doctype::kWord, "letter.rtf");
@@ -64,8 +64,8 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   TestOffice::SetWriterText(doc, "second version");
   ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
   ResetShared();
-  Shared().UI = &ui;
-  Shared().Hosts.word = [&] { return std::make_shared<KillingWriter>(real.word(), office); };
+  SetUserInterface(&ui);
+  Session().Office.Hosts.word = [&] { return std::make_shared<KillingWriter>(real.word(), office); };
   SaveAs(doctype::kWord, "letter.rtf", {});
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().text.rfind(
@@ -78,8 +78,8 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   // Opening another document with the office gone: fetched into the work folder, then told.
   WriteBytes(Stored("", "memo.rtf"), server_copy);
   ResetShared();
-  Shared().UI = &ui;
-  Shared().Hosts = real;
+  SetUserInterface(&ui);
+  Session().Office.Hosts = real;
   Open(doctype::kWord, "memo.rtf");
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().text.rfind("The document memo.rtf could not be opened: ", 0), 0u)

@@ -1,8 +1,10 @@
 // Documents held by a real headless LibreOffice go through the dialog to a Tavrel server on
 // 127.0.0.1 and come back into the office.
+#include <chrono>
 #include <pugixml.hpp>
+#include <thread>
 
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
@@ -25,9 +27,10 @@ class OfficeExchangeTest : public ExchangeTest {
   void SetUp() override {
     ExchangeTest::SetUp();
     office_->CloseAll();
-    Shared().Hosts = OfficeFactories(office_->link());
+    Session().Office.Hosts = OfficeFactories(office_->link());
   }
   static TestOffice& Office() { return *office_; }
+  static bool CurrentBecomes(const Model& doc);
 
  private:
   static TestOffice* office_;
@@ -73,7 +76,7 @@ TEST_F(OfficeExchangeTest, EachTypeSavedFromTheOfficeComesBackIntoIt) {
     Fill(c, doc);
     const fs::path local = (this->*c.work)() / c.name;
 
-    SaveAs(c.type, c.name, {}, Shared().Hosts.spreadsheet(), Shared().Hosts.presentation());
+    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(), Session().Office.Hosts.presentation());
     EXPECT_TRUE(closed_by_click);
     EXPECT_EQ(ui.messages, std::vector<Shown>{});
     // The office now holds the work-folder file, as the routines read it back.
@@ -106,6 +109,16 @@ TEST_F(OfficeExchangeTest, EachTypeSavedFromTheOfficeComesBackIntoIt) {
   }
 }
 
+// Whether doc is (or within a few seconds becomes) the desktop's current document: a headless
+// office settles window focus on its own time.
+bool OfficeExchangeTest::CurrentBecomes(const Model& doc) {
+  for (int i = 0; i < 50; ++i) {
+    if (Office().Current() == doc) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 // Opening a document the office already holds from the work folder fetches nothing: its
 // window comes to the front instead.
 TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
@@ -113,18 +126,18 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
     SCOPED_TRACE(c.factory);
     const Model doc = Office().NewDocument(c.factory);
     Fill(c, doc);
-    SaveAs(c.type, c.name, {}, Shared().Hosts.spreadsheet(), Shared().Hosts.presentation());
+    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(), Session().Office.Hosts.presentation());
     const fs::path local = (this->*c.work)() / c.name;
     const std::string before = ReadBytes(local);
     WriteBytes(Stored("", c.name), "changed on the server meanwhile");
     const Model other = Office().NewDocument(c.factory);
-    ASSERT_EQ(Office().Current(), other);
+    ASSERT_TRUE(CurrentBecomes(other));
 
     Open(c.type, c.name);
     EXPECT_EQ(ui.messages,
               (std::vector<Shown>{{"The Document " + std::string(c.name) + " is already open.",
                                    kExclamation, ""}}));
-    EXPECT_EQ(Office().Current(), doc);
+    EXPECT_TRUE(CurrentBecomes(doc)) << "the open document was not brought to the front";
     EXPECT_EQ(ReadBytes(local), before);
   }
 }
@@ -132,14 +145,14 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
 // What the routines read from the office's documents before and after a save-as.
 TEST_F(OfficeExchangeTest, NamesFollowTheDocumentLocation) {
   const Model doc = Office().NewDocument("scalc");
-  auto calc = Shared().Hosts.spreadsheet();
+  auto calc = Session().Office.Hosts.spreadsheet();
   ASSERT_EQ(calc->WorkbooksCount(), 1);
   auto book = calc->ActiveWorkbook();
   EXPECT_EQ(book->Path(), "");
   EXPECT_FALSE(book->Name().empty()) << "a never-saved workbook goes by its window title";
   EXPECT_EQ(book->FullName(), book->Name());
   EXPECT_THROW(calc->WorkbookAt(2), HostError);
-  EXPECT_THROW(Shared().Hosts.word()->ActiveDocument(), HostError) << "Calc is in front";
+  EXPECT_THROW(Session().Office.Hosts.word()->ActiveDocument(), HostError) << "Calc is in front";
   EXPECT_THROW(book->SaveAs((BookWork() / "x.rtf").string(), 6, 1), HostError);
 
   // A name without an extension gets the format's; accents in the folder survive.

@@ -1,5 +1,5 @@
 // The one-pass reader against the document reader: on every answer it either gives up or leaves
-// the very arrays the document reader leaves, and ParseFileList always ends as the document
+// the very arrays the document reader leaves, and ParseListing always ends as the document
 // reader does, failures included.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "protocol/listing.h"
 #include "protocol/listing_reader.h"
 
@@ -31,12 +30,18 @@ void PrintTo(const Outcome& o, std::ostream* os) {
       << (o.error ? " error: " + *o.error : "") << "}";
 }
 
+// The listing the tests read into.
+Listing& Held() {
+  static Listing listing;
+  return listing;
+}
+
 // A previous listing longer than most answers, so that left-over entries would show.
 void SetPrevious() {
-  ResetShared();
-  Shared().FileNames = {"old 1", "old 2", "old 3"};
-  Shared().FileTypes = {1, 100, 200};
-  Shared().FileAccess = {5, 6, 7};
+  Held() = Listing();
+  Held().FileNames = {"old 1", "old 2", "old 3"};
+  Held().FileTypes = {1, 100, 200};
+  Held().FileAccess = {5, 6, 7};
 }
 
 template <typename Read>
@@ -47,9 +52,9 @@ Outcome Capture(Read read) {
   } catch (const ListingError& e) {
     o.error = e.what();
   }
-  o.names = Shared().FileNames;
-  o.types = Shared().FileTypes;
-  o.access = Shared().FileAccess;
+  o.names = Held().FileNames;
+  o.types = Held().FileTypes;
+  o.access = Held().FileAccess;
   return o;
 }
 
@@ -73,24 +78,24 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class BothReaders : public ::testing::TestWithParam<Case> {
  protected:
-  void TearDown() override { ResetShared(); }
+  void TearDown() override { Held() = Listing(); }
 };
 
 TEST_P(BothReaders, SameArraysAndFailures) {
   const Case& c = GetParam();
   SetPrevious();
-  const Outcome document = Capture([&] { ReadListingDocument(c.answer); });
+  const Outcome document = Capture([&] { ReadListingDocument(c.answer, Held()); });
 
   SetPrevious();
   bool taken = false;
-  const Outcome plain = Capture([&] { taken = ReadPlainListing(c.answer); });
+  const Outcome plain = Capture([&] { taken = ReadPlainListing(c.answer, Held()); });
   EXPECT_EQ(taken, c.read_in_one_pass);
   if (taken) {
     EXPECT_EQ(plain, document);
   }
 
   SetPrevious();
-  EXPECT_EQ(Capture([&] { ParseFileList(c.answer); }), document);
+  EXPECT_EQ(Capture([&] { ParseListing(c.answer, Held()); }), document);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,21 +3,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "automation/shared_state.h"
-
 namespace norvane {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct Listing {
+// The listing the tests read into.
+Listing& Held() {
+  static Listing listing;
+  return listing;
+}
+
+struct Seen {
   std::vector<std::string> names;
   std::vector<std::int16_t> types, access;
-  bool operator==(const Listing&) const = default;
+  bool operator==(const Seen&) const = default;
 };
 
-void PrintTo(const Listing& l, std::ostream* os) {
+void PrintTo(const Seen& l, std::ostream* os) {
   *os << "{";
   for (std::size_t i = 0; i < l.names.size(); ++i) {
     *os << "(" << l.names[i] << "," << l.types[i] << "," << l.access[i] << ")";
@@ -25,41 +29,41 @@ void PrintTo(const Listing& l, std::ostream* os) {
   *os << "}";
 }
 
-Listing Current() {
-  return {Shared().FileNames, Shared().FileTypes, Shared().FileAccess};
+Seen Current() {
+  return {Held().FileNames, Held().FileTypes, Held().FileAccess};
 }
 
-const Listing kPrevious{{"old"}, {100}, {5}};
+const Seen kPrevious{{"old"}, {100}, {5}};
 
 struct ParseCase {
   const char* name;
   std::string answer;
-  Listing expected;
+  Seen expected;
   const char* error = nullptr;  // the ListingError text, when the answer is a failure
 };
 
 class ParseRules : public ::testing::TestWithParam<ParseCase> {
  protected:
   void SetUp() override {
-    ResetShared();
-    Shared().FileNames = kPrevious.names;
-    Shared().FileTypes = kPrevious.types;
-    Shared().FileAccess = kPrevious.access;
+    Held() = Listing();
+    Held().FileNames = kPrevious.names;
+    Held().FileTypes = kPrevious.types;
+    Held().FileAccess = kPrevious.access;
   }
-  void TearDown() override { ResetShared(); }
+  void TearDown() override { Held() = Listing(); }
 };
 
 TEST_P(ParseRules, ListingAfterParse) {
   const ParseCase& c = GetParam();
   if (c.error) {
     try {
-      ParseFileList(c.answer);
+      ParseListing(c.answer, Held());
       ADD_FAILURE() << "no ListingError";
     } catch (const ListingError& e) {
       EXPECT_STREQ(e.what(), c.error);
     }
   } else {
-    ParseFileList(c.answer);
+    ParseListing(c.answer, Held());
   }
   EXPECT_EQ(Current(), c.expected);
 }
@@ -183,55 +187,56 @@ std::string FilesWith(int count) {
 }
 
 TEST(ListingSize, At32767EntriesEveryEntryIsRead) {
-  ResetShared();
-  ParseFileList(FilesWith(32767));
-  EXPECT_EQ(Shared().FileNames.size(), 32767u);
-  EXPECT_EQ(Shared().FileNames.back(), "32766");
-  EXPECT_EQ(GetFileType("32766"), 100);
+  Held() = Listing();
+  ParseListing(FilesWith(32767), Held());
+  EXPECT_EQ(Held().FileNames.size(), 32767u);
+  EXPECT_EQ(Held().FileNames.back(), "32766");
+  EXPECT_EQ(GetFileType(Held(), "32766"), 100);
 }
 
 TEST(ListingSize, The32768thEntryIsAFailure) {
-  ResetShared();
-  EXPECT_THROW(ParseFileList(FilesWith(32768)), ListingError);
-  ASSERT_EQ(Shared().FileNames.size(), 32768u);
-  EXPECT_EQ(Shared().FileNames[32766], "32766");
-  EXPECT_EQ(Shared().FileNames[32767], "");
-  EXPECT_EQ(Shared().FileTypes[32767], 0);
+  Held() = Listing();
+  EXPECT_THROW(ParseListing(FilesWith(32768), Held()), ListingError);
+  ASSERT_EQ(Held().FileNames.size(), 32768u);
+  EXPECT_EQ(Held().FileNames[32766], "32766");
+  EXPECT_EQ(Held().FileNames[32767], "");
+  EXPECT_EQ(Held().FileTypes[32767], 0);
 }
 
 class Lookups : public ::testing::Test {
  protected:
-  void SetUp() override { ResetShared(); }
-  void TearDown() override { ResetShared(); }
+  void SetUp() override { Held() = Listing(); }
+  void TearDown() override { Held() = Listing(); }
 };
 
 TEST_F(Lookups, FirstExactCaseSensitiveMatch) {
-  ParseFileList(
+  ParseListing(
       "<files><f name=\"Report\" type=\"200\"/><f name=\"report\" type=\"300\"/>"
-      "<f name=\"Report\" type=\"1\"/><f name=\"untyped\"/></files>");
-  EXPECT_EQ(GetFileType("Report"), 200);
-  EXPECT_EQ(GetFileType("report"), 300);
-  EXPECT_EQ(GetFileType("REPORT"), 0);
-  EXPECT_FALSE(IsInFileList("REPORT"));
-  EXPECT_FALSE(IsInFileList("Report "));
-  EXPECT_TRUE(IsInFileList("untyped"));
-  EXPECT_EQ(GetFileType("untyped"), 0);
+      "<f name=\"Report\" type=\"1\"/><f name=\"untyped\"/></files>",
+      Held());
+  EXPECT_EQ(GetFileType(Held(), "Report"), 200);
+  EXPECT_EQ(GetFileType(Held(), "report"), 300);
+  EXPECT_EQ(GetFileType(Held(), "REPORT"), 0);
+  EXPECT_FALSE(IsInFileList(Held(), "REPORT"));
+  EXPECT_FALSE(IsInFileList(Held(), "Report "));
+  EXPECT_TRUE(IsInFileList(Held(), "untyped"));
+  EXPECT_EQ(GetFileType(Held(), "untyped"), 0);
 }
 
 TEST_F(Lookups, NoEntriesAnswerNothing) {
-  EXPECT_FALSE(IsInFileList(""));  // never listed
-  ParseFileList("<files/>");
-  EXPECT_THAT(Shared().FileNames, IsEmpty());
-  EXPECT_FALSE(IsInFileList(""));
-  EXPECT_EQ(GetFileType(""), 0);
+  EXPECT_FALSE(IsInFileList(Held(), ""));  // never listed
+  ParseListing("<files/>", Held());
+  EXPECT_THAT(Held().FileNames, IsEmpty());
+  EXPECT_FALSE(IsInFileList(Held(), ""));
+  EXPECT_EQ(GetFileType(Held(), ""), 0);
 }
 
 TEST_F(Lookups, BlankEntryOfAnUnreadableAnswer) {
-  ParseFileList("<<not xml");
-  EXPECT_THAT(Shared().FileNames, ElementsAre(""));
-  EXPECT_TRUE(IsInFileList(""));
-  EXPECT_EQ(GetFileType(""), 0);
-  EXPECT_EQ(GetFileType("x"), 0);
+  ParseListing("<<not xml", Held());
+  EXPECT_THAT(Held().FileNames, ElementsAre(""));
+  EXPECT_TRUE(IsInFileList(Held(), ""));
+  EXPECT_EQ(GetFileType(Held(), ""), 0);
+  EXPECT_EQ(GetFileType(Held(), "x"), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Common set-up of the protocol tests: a fresh shared state using a scripted user interface.
+// Common set-up of the protocol tests: the install fixture without a settings file, a fresh
+// transport and a stand-in for the dialog's domain box.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "automation/shared_state.h"
-#include "scripted_ui.h"
+#include "protocol/transport.h"
+#include "tests/common/install_fixture.h"
 
 namespace norvane::testing {
 
@@ -27,18 +28,24 @@ inline std::string ExpectedEnvelope(const std::string& ns1, const std::string& n
   return body + "</method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-class ProtocolTest : public ::testing::Test {
+// Stands in for the dialog's domain box and folder chain.
+class FakeConnection : public ConnectionSource {
+ public:
+  std::string domain;
+  int folder_chain_clears = 0;
+  std::string DomainText() const override { return domain; }
+  void ClearFolderChain() override { ++folder_chain_clears; }
+};
+
+class ProtocolTest : public InstallTest {
  protected:
   void SetUp() override {
-    ::setenv("no_proxy", "*", 1);  // every test talks to 127.0.0.1 directly
-    ::unsetenv("NORVANE_SETTINGS");
-    ResetShared();
-    Shared().UI = &ui;
-    Shared().Connection = &connection;
+    InstallTest::SetUp();
+    ::unsetenv("NORVANE_SETTINGS");  // no CA file or other setting
+    Transport().Connection = &connection;
   }
-  void TearDown() override { ResetShared(); }
+  void ResetState() override { ResetTransport(); }
 
-  ScriptedUI ui;
   FakeConnection connection;
 };
 

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <thread>
 
-#include "automation/shared_state.h"
 #include "protocol/connector.h"
 #include "protocol/http_post.h"
 #include "protocol/listing.h"
@@ -142,10 +141,9 @@ TEST_F(ReplyLimitsTest, ReplyOverTheLimitIsRefusedWithTheReason) {
 }
 
 TEST_F(ReplyLimitsTest, ListingLongerThanAnyListingIsRefusedBeforeItArrives) {
-  Shared().CurDocType = 100;
   connection.domain = server.domain();
   server.Reply(AnswerReply("<files><f name=\"kept\" type=\"100\"/></files>"));
-  ASSERT_FALSE(SendGetFiles("/", "u", "p").empty());
+  ASSERT_FALSE(SendGetFiles("/", "u", "p", 100).empty());
 
   // Announces one byte more than a listing of 32767 entries may take, then sends nothing.
   RawServer huge([](int s) {
@@ -155,13 +153,13 @@ TEST_F(ReplyLimitsTest, ListingLongerThanAnyListingIsRefusedBeforeItArrives) {
   });
   connection.domain = "127.0.0.1:" + std::to_string(huge.port());
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  EXPECT_EQ(SendGetFiles("/", "u", "p", 100), "");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, kConnectionText + "\r\nThe reply is larger than " +
                                      std::to_string(kMaxListingReplyBytes) +
                                      " bytes, the most this request may receive.");
-  EXPECT_TRUE(IsInFileList("kept"));  // the previous listing stays
+  EXPECT_TRUE(IsInFileList(Transport().LastListing, "kept"));  // the previous listing stays
 }
 
 TEST_F(ReplyLimitsTest, TransferUnderTheRateFloorIsGivenUp) {

@@ -35,9 +35,8 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
     std::function<std::string()> send;
     std::string ns1;
   };
-  Shared().CurDocType = 300;
   const std::vector<Case> cases = {
-      {[] { return SendGetFiles("/docs", "ann", "pw"); },
+      {[] { return SendGetFiles("/docs", "ann", "pw", 300); },
        "&lt;getFiles dir=\"/docs\" username=\"ann\" password=\"pw\" sid=\"\" vid=\"2.0\" "
        "vtype=\"Standard\" dtype=\"300\"  /&gt;"},
       {[] { return SendDelete("/docs", "old", 1, "ann", "pw"); },
@@ -49,7 +48,7 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
       {[] { return SendGetContent("/docs/2005", "a.doc", 2, "", "pw"); },
        "&lt;getContent dir=\"/docs/2005\" name=\"a.doc\" type=\"2\" username=\"\" "
        "password=\"pw\" sid=\"635\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
-      {[] { return SendSaveFile("/", "b.xls", "", "ann", "pw", -200); },
+      {[] { return SendSaveFile("/", "b.xls", -200, "ann", "pw", ""); },
        "&lt;saveFile dir=\"/\" name=\"b.xls\" type=\"-200\" username=\"ann\" password=\"pw\" "
        "sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
   };
@@ -68,7 +67,7 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
 }
 
 TEST_F(BuilderTest, SaveFileSendsTheDocumentAsSecondArgument) {
-  EXPECT_EQ(SendSaveFile("/", "c.ppt", "<ppt>QUJD</ppt>", "ann", "pw", 300), "done");
+  EXPECT_EQ(SendSaveFile("/", "c.ppt", 300, "ann", "pw", "<ppt>QUJD</ppt>"), "done");
   EXPECT_EQ(OnlyRequest().body,
             ExpectedEnvelope("&lt;saveFile dir=\"/\" name=\"c.ppt\" type=\"300\" username=\"ann\" "
                              "password=\"pw\" sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;",
@@ -76,7 +75,7 @@ TEST_F(BuilderTest, SaveFileSendsTheDocumentAsSecondArgument) {
 }
 
 TEST_F(BuilderTest, ListingWithoutDocumentTypeSendsDtypeZero) {
-  SendGetFiles("/", "u", "p");
+  SendGetFiles("/", "u", "p", 0);
   EXPECT_THAT(OnlyRequest().body, ::testing::HasSubstr("dtype=\"0\"  /&gt;"));
 }
 
@@ -104,15 +103,15 @@ TEST_F(BuilderTest, ValuesAreEscapedSoTheServerReadsThemBack) {
 }
 
 TEST_F(BuilderTest, ServerConnectorIsCreatedOnFirstUseAndKept) {
-  EXPECT_EQ(Shared().ServerConnector, nullptr);
+  EXPECT_EQ(Transport().ServerConnector, nullptr);
   server.Reply(FaultReply("Bad password"));
   EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "");
-  ASSERT_NE(Shared().ServerConnector, nullptr);
-  const Connector* first = Shared().ServerConnector.get();
+  ASSERT_NE(Transport().ServerConnector, nullptr);
+  const Connector* first = Transport().ServerConnector.get();
   server.Reply(AnswerReply("ok"));
   EXPECT_EQ(SendCreateFolder("/", "n", 1, "u", "p"), "ok");
-  EXPECT_EQ(Shared().ServerConnector.get(), first);
-  EXPECT_EQ(Shared().ServerConnector->ErrorMsg(), "Bad password");
+  EXPECT_EQ(Transport().ServerConnector.get(), first);
+  EXPECT_EQ(Transport().ServerConnector->ErrorMsg(), "Bad password");
   // The transport told the user; the builder added nothing and kept the folder chain.
   EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"Bad password", 0}));
   EXPECT_EQ(connection.folder_chain_clears, 0);
@@ -132,30 +131,30 @@ TEST_F(BuilderTest, EndpointFollowsTheDomainTextOfTheMoment) {
 TEST_F(BuilderTest, ListingAnswerReplacesTheSharedListing) {
   server.Reply(
       AnswerReply("<files><f name=\"a\" type=\"1\" access=\"3\"/><f name=\"b\"/></files>"));
-  EXPECT_NE(SendGetFiles("/", "u", "p"), "");
-  EXPECT_THAT(Shared().FileNames, ElementsAre("a", "b"));
-  EXPECT_THAT(Shared().FileTypes, ElementsAre(1, 0));
-  EXPECT_THAT(Shared().FileAccess, ElementsAre(3, 0));
+  EXPECT_NE(SendGetFiles("/", "u", "p", 0), "");
+  EXPECT_THAT(Transport().LastListing.FileNames, ElementsAre("a", "b"));
+  EXPECT_THAT(Transport().LastListing.FileTypes, ElementsAre(1, 0));
+  EXPECT_THAT(Transport().LastListing.FileAccess, ElementsAre(3, 0));
 }
 
 TEST_F(BuilderTest, EmptyListingAnswerKeepsThePreviousListing) {
-  Shared().FileNames = {"kept"};
-  Shared().FileTypes = {100};
-  Shared().FileAccess = {7};
+  Transport().LastListing.FileNames = {"kept"};
+  Transport().LastListing.FileTypes = {100};
+  Transport().LastListing.FileAccess = {7};
   server.Reply(FaultReply("Folder locked"));
-  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
   server.Reply(AnswerReply(""));
-  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
-  EXPECT_THAT(Shared().FileNames, ElementsAre("kept"));
-  EXPECT_THAT(Shared().FileTypes, ElementsAre(100));
-  EXPECT_THAT(Shared().FileAccess, ElementsAre(7));
+  EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
+  EXPECT_THAT(Transport().LastListing.FileNames, ElementsAre("kept"));
+  EXPECT_THAT(Transport().LastListing.FileTypes, ElementsAre(100));
+  EXPECT_THAT(Transport().LastListing.FileAccess, ElementsAre(7));
   EXPECT_EQ(connection.folder_chain_clears, 0);
 }
 
 TEST_F(BuilderTest, UnreadableListingTakesTheFailurePath) {
   server.Reply(AnswerReply(
       "<files><f name=\"a\" type=\"100\"/><f name=\"b\" type=\"folder\"/><f name=\"c\"/></files>"));
-  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
   EXPECT_THAT(ui.messages,
               ElementsAre(ShownMessage{"The server's folder listing could not be read.\r\n"
                                        "Entry 2 has type=\"folder\", which is not a whole "
@@ -163,13 +162,13 @@ TEST_F(BuilderTest, UnreadableListingTakesTheFailurePath) {
                                        0}));
   EXPECT_EQ(connection.folder_chain_clears, 1);
   // The arrays have their new size and keep what was read before the failure.
-  EXPECT_THAT(Shared().FileNames, ElementsAre("a", "b", ""));
-  EXPECT_THAT(Shared().FileTypes, ElementsAre(100, 0, 0));
+  EXPECT_THAT(Transport().LastListing.FileNames, ElementsAre("a", "b", ""));
+  EXPECT_THAT(Transport().LastListing.FileTypes, ElementsAre(100, 0, 0));
 }
 
 TEST_F(BuilderTest, FailurePathWithoutConnectionSourceStillAnswersEmpty) {
-  Shared().Connection = nullptr;  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
-  EXPECT_EQ(SendGetFiles("/", "u", "p"), "");
+  Transport().Connection = nullptr;  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
+  EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].style, 48);
   EXPECT_THAT(server.requests(), IsEmpty());

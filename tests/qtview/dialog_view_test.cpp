@@ -38,8 +38,8 @@ class DialogViewTest : public QtViewTest {
  protected:
   void SetUp() override {
     QtViewTest::SetUp();
-    Shared().UI = &ui;
-    Shared().CurDocType = 0;
+    SetUserInterface(&ui);
+    Session().CurDocType = 0;
     tavrel::ScratchServerOptions options;
     options.demo_content = true;
     server = std::make_unique<tavrel::ScratchServer>(options);
@@ -386,7 +386,7 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
       {"SavePwdCheck click", nullptr,
        [&] { QTest::mouseClick(Find("SavePwdCheck"), Qt::LeftButton); },
        [&] { EXPECT_EQ(model->SavePwdCheck.Value, 1); }},
-      {"Cancel click: closes without a choice", [&] { Shared().CurDocName = "Old.rtf"; },
+      {"Cancel click: closes without a choice", [&] { Session().CurDocName = "Old.rtf"; },
        [&] {
          model->RedrawTabStrip(true);
          view->Refresh();
@@ -394,7 +394,7 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
        },
        [&] {
          EXPECT_FALSE(model->IsLoaded());
-         EXPECT_EQ(Shared().CurDocName, "");
+         EXPECT_EQ(Session().CurDocName, "");
        }},
   };
   for (const Row& row : rows) {
@@ -457,10 +457,10 @@ TEST_F(DialogViewTest, WorksFromTheKeyboard) {
   EXPECT_EQ(QApplication::focusWidget(), Find("FilenameText"));
 
   // Escape is Cancel.
-  Shared().CurDocName = "Old.rtf";
+  Session().CurDocName = "Old.rtf";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(model->IsLoaded());
-  EXPECT_EQ(Shared().CurDocName, "");
+  EXPECT_EQ(Session().CurDocName, "");
 }
 
 TEST_F(DialogViewTest, WhenSavingTheFileNameTakesTheKeyboard) {
@@ -595,7 +595,7 @@ TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
   EXPECT_TRUE(QFileInfo::exists(qtview::ViewPreferencesPath()));
   EXPECT_EQ(QFileInfo(qtview::ViewPreferencesPath()).dir(),
             QFileInfo(QString::fromStdString(ConnectionUtils::HistoryFilePath())).dir());
-  Shared().Dialog.reset();
+  Dialogs().Dialog.reset();
   model = &LoadDialog();
   EXPECT_EQ(model->ListView.View, 0);
   view = std::make_unique<OpenDialogView>(*model);

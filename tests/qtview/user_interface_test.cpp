@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "automation/about_box.h"
 #include "automation/shared_state.h"
+#include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
 #include "qt_test_env.h"
 #include "qtview/about_view.h"
@@ -198,7 +198,7 @@ class WindowWatcher : public QObject {
 
 TEST_F(UserInterfaceTest, ServerCallsShowTheirProgressAndCancelStopsThemQuietly) {
   QtUserInterface ui{std::chrono::milliseconds(0)};
-  Shared().UI = &ui;
+  SetUserInterface(&ui);
   tavrel::ScratchServerOptions options;
   options.demo_content = true;
   tavrel::ScratchServer server(options);
@@ -224,10 +224,10 @@ TEST_F(UserInterfaceTest, ServerCallsShowTheirProgressAndCancelStopsThemQuietly)
 
 TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
   QtUserInterface ui;
-  Shared().UI = &ui;
+  SetUserInterface(&ui);
   OpenDialog& dialog = LoadDialog();
   dialog.Caption = "Tavrel Open";
-  Shared().CurDocName = "Kept.rtf";
+  Session().CurDocName = "Kept.rtf";
   QString title;
   QWidget* shown_list = nullptr;
   Then([&](QWidget* w) {
@@ -242,20 +242,20 @@ TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
   ASSERT_NE(shown_list, nullptr);
   EXPECT_EQ(shown_list->objectName(), "ListView.report");
   EXPECT_FALSE(dialog.IsLoaded());
-  EXPECT_EQ(Shared().CurDocName, "Kept.rtf");
+  EXPECT_EQ(Session().CurDocName, "Kept.rtf");
   EXPECT_EQ(ui.DialogView(), nullptr);
-  Shared().Dialog.reset();
+  Dialogs().Dialog.reset();
 
   OpenDialog& again = LoadDialog();
   Then([&](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("Cancel"))->click(); });
   ui.ShowModal(again);
   EXPECT_FALSE(again.IsLoaded());
-  EXPECT_EQ(Shared().CurDocName, "");
+  EXPECT_EQ(Session().CurDocName, "");
 }
 
 TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToThePassword) {
   AnsweringUI ui;
-  Shared().UI = &ui;
+  SetUserInterface(&ui);
   tavrel::ScratchServerOptions options;
   options.demo_content = true;
   tavrel::ScratchServer server(options);
@@ -268,7 +268,7 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
     first.LogInButton_Click();
     ASSERT_TRUE(first.OpenFileFrame.Visible);
     first.Unload();
-    Shared().Dialog.reset();
+    Dialogs().Dialog.reset();
   }
   ASSERT_TRUE(ui.boxes.empty());
 
@@ -357,13 +357,13 @@ TEST_F(UserInterfaceTest, CommandLineUsesTheWindowsOnlyWithADisplay) {
   EXPECT_FALSE(ran);
 
   // With the windows, the library's interface is the Qt one for the time of the call only.
-  UserInterface* before = Shared().UI;
+  UserInterface* before = InstalledUserInterface();
   qtview::RunWithQt([&] {
     ran = true;
     EXPECT_NE(dynamic_cast<QtUserInterface*>(&UI()), nullptr);
   });
   EXPECT_TRUE(ran);
-  EXPECT_EQ(Shared().UI, before);
+  EXPECT_EQ(InstalledUserInterface(), before);
 
   set("QT_QPA_PLATFORM", saved_platform.isNull() ? nullptr : saved_platform.constData());
   set("DISPLAY", saved_display.isNull() ? nullptr : saved_display.constData());

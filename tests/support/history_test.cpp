@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
-#include "automation/utilities.h"
+#include "dialog/connection_page.h"
 #include "dialog/dialog_test_env.h"
 #include "support/encryption.h"
+#include "support/utilities.h"
 
 namespace norvane::testing {
 namespace {
@@ -22,9 +22,9 @@ using namespace ConnectionUtils;
 
 class HistoryTest : public DialogTest {
  protected:
-  HistoryPage Page() { return {combo, connection, user, password, savePwd}; }
+  ConnectionPage Page() { return {combo, connection, user, password, savePwd}; }
   void SetHistory(const std::vector<Entry>& entries) {
-    SharedState& s = Shared();
+    ConnectionUtils::History& s = Dialogs().History;
     s.HistDomains.clear();
     s.HistUsers.clear();
     s.HistPasswords.clear();
@@ -36,7 +36,7 @@ class HistoryTest : public DialogTest {
   }
   std::vector<Entry> History() const {
     std::vector<Entry> out;
-    const SharedState& s = Shared();
+    const ConnectionUtils::History& s = Dialogs().History;
     EXPECT_EQ(s.HistUsers.size(), s.HistDomains.size());
     EXPECT_EQ(s.HistPasswords.size(), s.HistDomains.size());
     for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
@@ -49,7 +49,7 @@ class HistoryTest : public DialogTest {
     user.Text = name;
     password.Text = pw;
     savePwd.Value = save ? 1 : 0;
-    UpdateHistory(Page());
+    RecordConnection(Dialogs().History, Page());
   }
 
   ComboBox combo;
@@ -98,7 +98,7 @@ TEST_F(HistoryTest, EntriesTheFileCannotHoldAreLeftOut) {
 
 TEST_F(HistoryTest, LoadFillsThePageFromTheMostRecentEntry) {
   WriteHistory({{"alpha.example", "ann", "pw"}, {"beta.example", "bob", ""}});
-  ASSERT_TRUE(LoadHistory(Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
   EXPECT_EQ(History(),
             (std::vector<Entry>{{"alpha.example", "ann", "pw"}, {"beta.example", "bob", ""}}));
   EXPECT_EQ(combo.Items, (std::vector<std::string>{"alpha.example" + kSep + "ann",
@@ -112,10 +112,10 @@ TEST_F(HistoryTest, LoadFillsThePageFromTheMostRecentEntry) {
 }
 
 TEST_F(HistoryTest, LoadReadsNothingFromMissingEmptyOrUnbrokenFiles) {
-  EXPECT_FALSE(LoadHistory(Page()));  // no file
+  EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));  // no file
   for (const std::string& content : {std::string(), std::string("no line break at all")}) {
     std::ofstream(HistoryPath(), std::ios::binary) << content;
-    EXPECT_FALSE(LoadHistory(Page()));
+    EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));
   }
   EXPECT_TRUE(combo.Items.empty());
   EXPECT_TRUE(History().empty());
@@ -126,7 +126,7 @@ TEST_F(HistoryTest, AForeignHeaderIsReportedAndChangesNothing) {
   SetHistory({{"kept.example", "kim", ""}});
   WriteHistory({{"alpha.example", "ann", "pw"}}, "someone.elsewhere");
   const std::string before = ReadHistoryBytes();
-  EXPECT_FALSE(LoadHistory(Page()));
+  EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));
   EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Corrupt history file!!", 0, ""}}));
   EXPECT_EQ(History(), (std::vector<Entry>{{"kept.example", "kim", ""}}));
   EXPECT_TRUE(combo.Items.empty());
@@ -142,7 +142,7 @@ TEST_F(HistoryTest, ReadingStopsAtALineWithoutTab) {
   std::ofstream(HistoryPath(), std::ios::binary)
       << Encryption().EncryptText(plain, "Lantern42") << "\r\n";
   SetHistory({{"x", "y", "z"}, {"x2", "y2", "left over"}, {"x3", "y3", ""}, {"x4", "y4", ""}});
-  ASSERT_TRUE(LoadHistory(Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
   EXPECT_EQ(History(), (std::vector<Entry>{{"a.example", "ann", "pw"}, {"b.example", "bob", ""}}));
 }
 
@@ -150,7 +150,7 @@ TEST_F(HistoryTest, TheKeyComesFromTheSettings) {
   WriteSettings("HistoryKey=Other Key\n");
   EXPECT_EQ(HistoryKey(), "Other Key");
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   const std::string bytes = ReadHistoryBytes();
   EXPECT_EQ(Encryption().DecryptText(bytes.substr(0, bytes.size() - 2), "other key"),
             HistoryHeader() + "\r\nalpha.example\tann\t\r\n");
@@ -160,28 +160,28 @@ TEST_F(HistoryTest, TheKeyComesFromTheSettings) {
 
 TEST_F(HistoryTest, SaveWritesAnOwnerOnlyFileAndLeavesNoTemporaryBehind) {
   SetHistory({{"alpha.example", "ann", "pw"}});
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   struct stat st {};
   ASSERT_EQ(::stat(HistoryPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install / "history"),
                           std::filesystem::directory_iterator()),
             1);
-  ASSERT_TRUE(LoadHistory(Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
   EXPECT_EQ(History(), (std::vector<Entry>{{"alpha.example", "ann", "pw"}}));
 }
 
 TEST_F(HistoryTest, SaveWithoutEntriesKeepsTheOldFile) {
   std::ofstream(HistoryPath(), std::ios::binary) << "old";
   SetHistory({});
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   EXPECT_EQ(ReadHistoryBytes(), "old");
 }
 
 TEST_F(HistoryTest, SaveFailsSilentlyWhenTheInstalledFolderIsMissing) {
   std::filesystem::remove_all(install / "history");
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory();  // a settings file is in force: the installation owns the folder
+  SaveHistory(Dialogs().History);  // a settings file is in force: the installation owns the folder
   EXPECT_FALSE(std::filesystem::exists(install / "history"));
 }
 
@@ -189,7 +189,7 @@ TEST_F(HistoryTest, WithoutASettingsFileTheProgramMakesItsOwnPrivateFolders) {
   ::unsetenv("NORVANE_SETTINGS");
   ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory();
+  SaveHistory(Dialogs().History);
   ::unsetenv("XDG_DATA_HOME");
   const auto folder = root / "data" / "norvane" / "history";
   struct stat st {};
@@ -232,11 +232,11 @@ TEST_F(HistoryTest, UpdatesMoveEntriesToTheTopAndNeverRemoveThem) {
 
 TEST_F(HistoryTest, LookupsAndPrependStayInRange) {
   SetHistory({{"a", "u", "p"}});
-  EXPECT_EQ(GetHistDomain(0), "a");
-  EXPECT_EQ(GetHistUser(0), "u");
-  EXPECT_EQ(GetHistPassword(0), "p");
-  EXPECT_EQ(GetHistDomain(1), "");
-  EXPECT_EQ(GetHistUser(-1), "");
+  EXPECT_EQ(GetHistDomain(Dialogs().History, 0), "a");
+  EXPECT_EQ(GetHistUser(Dialogs().History, 0), "u");
+  EXPECT_EQ(GetHistPassword(Dialogs().History, 0), "p");
+  EXPECT_EQ(GetHistDomain(Dialogs().History, 1), "");
+  EXPECT_EQ(GetHistUser(Dialogs().History, -1), "");
   EXPECT_EQ(PrependItem("x", {"a", "b"}), (std::vector<std::string>{"x", "a", "b"}));
   EXPECT_EQ(PrependItem("x", {}), std::vector<std::string>{"x"});
 }

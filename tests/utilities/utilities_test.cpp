@@ -1,4 +1,4 @@
-#include "automation/utilities.h"
+#include "support/utilities.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 #include "platform/huge_pages.h"
 
 namespace norvane {

@@ -1,9 +1,9 @@
-#include "automation/utilities.h"
+#include "support/utilities.h"
 
 #include <optional>
 
-#include "automation/doc_types.h"
 #include "platform/system_names.h"
+#include "support/doc_types.h"
 
 namespace norvane {
 namespace {

@@ -1,6 +1,6 @@
 // The Base64 codec's file ends: the platform's whole-file read and atomic replacement, with
 // their failures reported as BinaryFileError.
-#include "documents/base64/base64.h"
+#include "base64/base64.h"
 #include "platform/whole_file.h"
 
 namespace norvane {

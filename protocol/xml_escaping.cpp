@@ -1,4 +1,4 @@
-#include "protocol/xml_text.h"
+#include "protocol/xml_escaping.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,6 @@
-// A user interface for dialog tests: records every message box, answers questions, input boxes
-// and popup menus from queues, and fails the test on a prompt nobody scripted.
+// The user interface of the tests: records every message box, pointer change and transfer
+// progress, answers questions, input boxes and popup menus from queues, and fails the test on a
+// prompt nobody scripted. It also stands in for the dialog's windows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/dialog_ui.h"
 #include "platform/user_interface.h"
 
 namespace norvane::testing {
@@ -24,12 +26,14 @@ inline std::ostream& operator<<(std::ostream& os, const Shown& s) {
   return os << "{\"" << s.text << "\", " << s.style << ", \"" << s.title << "\"}";
 }
 
+using ShownMessage = Shown;
+
 struct Popup {
   std::vector<MenuItem> items;
   int x, y;
 };
 
-class ScriptedUI : public UserInterface {
+class ScriptedUI : public DialogUI {
  public:
   // What happened, in order.
   std::vector<Shown> messages;
@@ -37,6 +41,7 @@ class ScriptedUI : public UserInterface {
   std::vector<Popup> popups;
   std::vector<bool> pointer;  // every SetBusyPointer call
   std::vector<std::string> opened;
+  std::vector<TransferProgress> progress;
   int cursor_count = 0;
   int closed = 0;
   int abouts = 0;
@@ -46,6 +51,8 @@ class ScriptedUI : public UserInterface {
   std::deque<std::optional<std::string>> inputs;   // for input boxes
   std::deque<std::optional<int>> popup_choices;    // for popup menus
   std::function<void(OpenDialog&)> on_show_modal;  // what the "user" does while it is shown
+  // Decides each Progress call from the calls so far (the new one included); default: go on.
+  std::function<bool(const std::vector<TransferProgress>&)> on_progress;
 
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
     messages.push_back({text, style, title});
@@ -91,6 +98,10 @@ class ScriptedUI : public UserInterface {
   void DialogClosed(OpenDialog&) override { ++closed; }
   void ShowAbout(AboutBox&) override { ++abouts; }
   void ModelChanged() override { ++changes; }
+  bool Progress(const TransferProgress& p) override {
+    progress.push_back(p);
+    return on_progress ? on_progress(progress) : true;
+  }
 
   // Every scripted answer was used.
   void ExpectScriptUsed() const {

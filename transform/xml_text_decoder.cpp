@@ -1,4 +1,4 @@
-#include "transform/xml_text.h"
+#include "transform/xml_text_decoder.h"
 
 #include <array>
 #include <cstddef>

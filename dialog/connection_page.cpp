@@ -1,0 +1,36 @@
+#include "dialog/connection_page.h"
+
+namespace norvane {
+
+using namespace ConnectionUtils;
+
+bool RestoreConnectionPage(History& history, const ConnectionPage& page) {
+  if (!LoadHistory(history)) return false;
+  page.UrlDomainCombo.Items = DomainList(history);
+  page.UrlDomainCombo.Text = history.HistDomains[0];
+  page.ConnectionText.Text = history.HistDomains[0];
+  page.UsernameText.Text = history.HistUsers[0];
+  page.PasswordText.Text = history.HistPasswords[0];
+  page.SavePwdCheck.Value = history.HistPasswords[0].empty() ? 0 : 1;
+  return true;
+}
+
+void RecordConnection(History& history, const ConnectionPage& page) {
+  const std::string password = page.SavePwdCheck.Value == 1 ? page.PasswordText.Text : "";
+  ComboBox& combo = page.UrlDomainCombo;
+  switch (UpdateHistory(history, combo.Text, page.UsernameText.Text, password)) {
+    case HistoryUpdate::kAdded:
+      // A new entry shows in the list by its domain alone until the list is rebuilt.
+      combo.Items.insert(combo.Items.begin(), combo.Text);
+      break;
+    case HistoryUpdate::kMovedToTop:
+      combo.Items = DomainList(history);
+      combo.Text = history.HistDomains[0];
+      break;
+    case HistoryUpdate::kUpdated:
+    case HistoryUpdate::kNone:
+      break;
+  }
+}
+
+}  // namespace norvane

@@ -1,0 +1,32 @@
+// The windows of the dialogs: what a window system adds to the user interface to show the
+// open/save dialog and the About box. The Qt view, the command-line tool and the tests
+// implement it beside UserInterface.
+#pragma once
+
+#include "platform/user_interface.h"
+
+namespace norvane {
+
+class OpenDialog;
+class AboutBox;
+
+class DialogUI : public virtual UserInterface {
+ public:
+  // Shows the dialog modally; returns when the dialog has been closed. An interface whose
+  // DefersStartup() is true runs dialog.Form_Activate() once the window is up.
+  virtual void ShowModal(OpenDialog& dialog) = 0;
+  // True when the dialog appears as a window: start-up work that may tell the user something
+  // (the restore of the last connection) then waits until the window is up, so its messages
+  // show over it. Default: false, the work runs at once.
+  virtual bool DefersStartup() const { return false; }
+  // The dialog closed itself (after its shutdown ran); a view hides its window.
+  virtual void DialogClosed(OpenDialog& dialog) = 0;
+  // Shows the About box without blocking.
+  virtual void ShowAbout(AboutBox& about) = 0;
+};
+
+// The dialog windows of this thread's user interface (UI()); nullptr when it has none, as the
+// console has not: the dialogs are then never shown.
+DialogUI* DialogWindows();
+
+}  // namespace norvane

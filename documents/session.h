@@ -1,0 +1,59 @@
+// The document the add-in works on and the office programs it reaches, kept per thread; and the
+// context one open or save routine works in.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "support/doc_types.h"
+
+namespace norvane {
+
+class WordApplication;
+class SpreadsheetApplication;
+class PresentationApplication;
+
+// How the library reaches the office programs; each returns a new application object.
+struct HostFactories {
+  std::function<std::shared_ptr<WordApplication>()> word;
+  std::function<std::shared_ptr<SpreadsheetApplication>()> spreadsheet;
+  std::function<std::shared_ptr<PresentationApplication>()> presentation;
+};
+
+// The office programs: the factories, the objects made from them (on first use), and the ones
+// the caller handed over with a save.
+struct OfficePrograms {
+  HostFactories Hosts;
+  std::shared_ptr<WordApplication> WordGlobal;
+  std::shared_ptr<SpreadsheetApplication> ExcelGlobal;
+  std::shared_ptr<PresentationApplication> PPTGlobal;
+  std::shared_ptr<SpreadsheetApplication> CallerXLApp;
+  std::shared_ptr<PresentationApplication> CallerPPTApp;
+};
+
+// The current document: its type (from the add-in), name, server folder and listed type.
+struct DocumentSession {
+  DocTypeCode CurDocType = doctype::kNone;
+  std::string CurDocName;
+  std::string CurServerDir;
+  std::string CurFileType;
+  OfficePrograms Office;
+};
+
+// This thread's session.
+DocumentSession& Session();
+// Replaces this thread's session by a fresh, empty one.
+void ResetSession();
+
+// What an open or save routine works with.
+struct ExchangeContext {
+  std::string ServerDir;  // the server folder
+  std::string DocName;    // name on the server and in the work folder
+  std::string Username;   // credentials of the requests
+  std::string Password;
+  std::string WorkFolder;  // the document type's work folder, ending in "/"
+  OfficePrograms& Office;
+};
+
+}  // namespace norvane

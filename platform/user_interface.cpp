@@ -1,0 +1,43 @@
+#include "platform/user_interface.h"
+
+#include "platform/console_ui.h"
+
+namespace norvane {
+namespace {
+
+UserInterface*& Slot() {
+  thread_local UserInterface* ui = nullptr;
+  return ui;
+}
+
+}  // namespace
+
+UserInterface& UI() {
+  if (UserInterface* ui = Slot()) return *ui;
+  thread_local ConsoleUI console;
+  return console;
+}
+
+UserInterface* InstalledUserInterface() {
+  return Slot();
+}
+
+UserInterface* SetUserInterface(UserInterface* ui) {
+  UserInterface* former = Slot();
+  Slot() = ui;
+  return former;
+}
+
+BusyPointer::BusyPointer() {
+  UI().SetBusyPointer(true);
+}
+
+BusyPointer::~BusyPointer() {
+  try {
+    UI().SetBusyPointer(false);
+  } catch (...) {
+    // A view that fails to restore the pointer must not end the program from a destructor.
+  }
+}
+
+}  // namespace norvane
