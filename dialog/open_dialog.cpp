@@ -25,7 +25,7 @@ void Place(Control& c, int left, int top, int width, int height) {
 
 // InstallPath of an add-in's key + "/work/"; made owner-only when nobody installed it.
 std::string WorkFolder(const std::string& key) {
-  const std::string folder = GetRegString(key, "InstallPath") + "/work/";
+  std::string folder = GetRegString(key, "InstallPath") + "/work/";
   if (SettingsFilePath().empty())
     ConnectionUtils::CreatePrivateFolder(folder.substr(0, folder.size() - 1));
   return folder;
