@@ -69,3 +69,35 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "== the open dialog, logged in again from the history (Cancel or close it to end)"
   norvane open --type 100
 fi
+
+office_line=$bin/hosts/libreoffice/norvane-office-line
+if [ -x "$office_line" ] && [ -x /usr/lib/libreoffice/program/soffice ]; then
+  echo "== a round trip through LibreOffice Writer"
+  # The office Norvane starts (or finds) on this job's own pipe; ended at the end.
+  export NORVANE_OFFICE="pipe,name=norvane-run-$$"
+  line="A line added in LibreOffice Writer at $(date -u +%H:%M:%S)"
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    # Without a display the answers file plays the user.
+    printf 'domain %s\nuser %s\npassword %s\nlogin\nopen Welcome.rtf\n' \
+      "$domain" "$user" "$NORVANE_PASSWORD" >"$work/open-answers.txt"
+    printf 'domain %s\nuser %s\npassword %s\nlogin\nsave Welcome.rtf\nanswer yes\n' \
+      "$domain" "$user" "$NORVANE_PASSWORD" >"$work/save-answers.txt"
+    export NORVANE_ANSWERS=$work/open-answers.txt
+  else
+    echo "   choose Welcome.rtf in the dialog, then save it back under the same name"
+  fi
+  norvane open --host libreoffice --type 100
+  echo "\$ norvane-office-line append \"$line\""
+  "$office_line" append "$line"
+  [ -n "${NORVANE_ANSWERS:-}" ] && export NORVANE_ANSWERS=$work/save-answers.txt
+  norvane save --host libreoffice --type 100
+  norvane get / Welcome.rtf -o "$work/after-writer.rtf"
+  if grep -q "$line" "$work/after-writer.rtf"; then
+    echo "   the server's Welcome.rtf now holds: $line"
+  else
+    echo "   the line did not arrive on the server" >&2
+    "$office_line" quit
+    exit 1
+  fi
+  "$office_line" quit
+fi

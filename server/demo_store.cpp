@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "server/document_store.h"
@@ -57,16 +58,55 @@ std::string BinarySamplePresentation() {
   return "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" + base64 + "</ppt>";
 }
 
+// Creates folder name in dir unless an entry of that name is there already.
+void EnsureFolder(Repository& store, std::string_view dir, const std::string& name) {
+  for (const StoreEntry& entry : store.List(dir)) {
+    if (entry.name == name) return;
+  }
+  store.CreateFolder(dir, name);
+}
+
 }  // namespace
 
-void CreateDemoContent(const std::filesystem::path& store_root) {
-  std::filesystem::create_directories(store_root / "Reports" / "2026");
-  std::filesystem::create_directories(store_root / "Shared");
-  DocumentStore store(store_root);
+void FillDemoContent(Repository& store) {
+  EnsureFolder(store, "/", "Reports");
+  EnsureFolder(store, "/Reports", "2026");
+  EnsureFolder(store, "/", "Shared");
   store.Store("/", "Welcome.rtf", 100, kWelcomeDocument);
   store.Store("/Reports/2026", "Budget.xml", 200, kBudgetWorkbook);
   store.Store("/Shared", "Binary sample.ppt", 300, BinarySamplePresentation());
   store.Store("/Reports", "Annual report.pdf", 400, kPdfPlaceholder);
+}
+
+void CreateDemoContent(const std::filesystem::path& store_root) {
+  std::filesystem::create_directories(store_root);
+  DocumentStore store(store_root);
+  FillDemoContent(store);
+}
+
+ImportCounts ImportStore(Repository& source, Repository& target, const std::string& dir) {
+  ImportCounts counts;
+  const std::string prefix = dir == "/" ? "/" : dir + "/";
+  for (const StoreEntry& entry : source.List(dir)) {
+    if (entry.type == kFolderType) {
+      EnsureFolder(target, dir, entry.name);
+      ++counts.folders;
+      const ImportCounts below = ImportStore(source, target, prefix + entry.name);
+      counts.folders += below.folders;
+      counts.documents += below.documents;
+      continue;
+    }
+    StoredDocument document = source.Fetch(dir, entry.name);
+    std::string text(document.size(), '\0');
+    for (std::uint64_t done = 0; done < text.size();) {
+      const std::size_t got = document.ReadAt(done, text.data() + done, text.size() - done);
+      if (got == 0) throw std::runtime_error("a document shrank while it was imported");
+      done += got;
+    }
+    target.Store(dir, entry.name, document.type(), text);
+    ++counts.documents;
+  }
+  return counts;
 }
 
 }  // namespace tavrel

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/document_store.h"
+#include "server/repository.h"
 
 namespace tavrel {
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "server/demo_store.h"
+#include "server/document_store.h"
+#include "server/pg_repository.h"
 #include "server/tavrel_server.h"
 #include "server/user_store.h"
 
@@ -73,12 +75,22 @@ int main(int argc, char** argv) {
   serve->add_option("--port", options.port, "Port to listen on; 0 picks a free one")
       ->required()
       ->check(CLI::Range(0, 65535));
-  serve->add_option("--store", options.store_root, "Folder holding the documents")
-      ->required()
-      ->check(CLI::ExistingDirectory);
-  serve->add_option("--users", options.users_file, "Users file (see adduser)")
-      ->required()
-      ->check(CLI::ExistingFile);
+  auto* serve_store =
+      serve->add_option("--store", options.store_root, "Folder holding the documents")
+          ->check(CLI::ExistingDirectory);
+  auto* serve_users = serve->add_option("--users", options.users_file, "Users file (see adduser)")
+                          ->check(CLI::ExistingFile);
+  auto* serve_database = serve->add_option(
+      "--database", options.database_uri,
+      "PostgreSQL connection URI holding documents and users (password: PGPASSFILE)");
+  serve
+      ->add_option("--database-connections", options.database_connections,
+                   "Most database connections open at once")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000));
+  serve_store->needs(serve_users);
+  serve_users->needs(serve_store);
+  serve_database->excludes(serve_store)->excludes(serve_users);
   serve->add_option("--bind", options.bind_address, "Address to listen on")->capture_default_str();
   auto* cert = serve->add_option("--cert", options.cert_file, "PEM certificate: serve HTTPS")
                    ->check(CLI::ExistingFile);
@@ -92,25 +104,73 @@ int main(int argc, char** argv) {
 
   std::filesystem::path users_file;
   std::string user;
+  std::string database;
+  const char* database_help = "PostgreSQL connection URI (password: PGPASSFILE)";
   CLI::App* adduser =
       app.add_subcommand("adduser", "Add a user or change its password (read from stdin)");
-  adduser->add_option("--users", users_file, "Users file; created when missing")->required();
+  adduser->add_option("--users", users_file, "Users file; created when missing")
+      ->excludes(adduser->add_option("--database", database, database_help));
   adduser->add_option("name", user, "User name")->required();
+  adduser->require_option(2);
 
   std::filesystem::path demo_store;
   CLI::App* demo = app.add_subcommand("demo", "Create a demo store and the user demo/demo");
-  demo->add_option("--store", demo_store, "Folder to fill; created when missing")->required();
-  demo->add_option("--users", users_file, "Users file; created when missing")->required();
+  auto* demo_folder =
+      demo->add_option("--store", demo_store, "Folder to fill; created when missing");
+  auto* demo_users = demo->add_option("--users", users_file, "Users file; created when missing");
+  demo_folder->needs(demo_users);
+  demo_users->needs(demo_folder);
+  demo->add_option("--database", database, database_help)->excludes(demo_folder);
+  demo->require_option(1, 2);
+
+  CLI::App* init = app.add_subcommand("init", "Create or upgrade the schema of a database");
+  init->add_option("--database", database, database_help)->required();
+
+  CLI::App* import = app.add_subcommand(
+      "import", "Copy the folders and documents of a store folder into a database");
+  import->add_option("--store", demo_store, "Store folder to copy")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  import->add_option("--database", database, database_help)->required();
 
   CLI11_PARSE(app, argc, argv);
   try {
     if (*serve) {
       options.max_request_bytes = max_request_mb << 20;
+      if (options.database_uri.empty() && options.store_root.empty()) {
+        throw std::runtime_error("serve needs --store and --users, or --database");
+      }
       return Serve(options);
     }
     if (*adduser) {
+      if (!database.empty()) {
+        tavrel::AddDatabaseUser(database, user, ReadPassword(user));
+        std::cout << "user " << user << " saved in the database" << std::endl;
+        return 0;
+      }
       tavrel::AddUser(users_file, user, ReadPassword(user));
       std::cout << "user " << user << " saved in " << users_file.string() << std::endl;
+      return 0;
+    }
+    if (*init) {
+      tavrel::InitDatabase(database);
+      std::cout << "database schema at version " << tavrel::kSchemaVersion << std::endl;
+      return 0;
+    }
+    if (*import) {
+      tavrel::DocumentStore source(demo_store);
+      tavrel::PgRepository target(database, 1);
+      const tavrel::ImportCounts counts = tavrel::ImportStore(source, target);
+      std::cout << "imported " << counts.folders << " folder(s) and " << counts.documents
+                << " document(s)" << std::endl;
+      return 0;
+    }
+    if (!database.empty()) {
+      tavrel::PgRepository target(database, 1);
+      tavrel::FillDemoContent(target);
+      tavrel::AddDatabaseUser(database, "demo", "demo");
+      std::cout << "demo content ready in the database\n"
+                << "user: demo  password: demo" << std::endl;
       return 0;
     }
     tavrel::CreateDemoContent(demo_store);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/document_store.h"
+#include "server/repository.h"
 #include "server/user_store.h"
 
 namespace tavrel {
@@ -25,7 +25,7 @@ struct Answer {
 
 class RequestDispatcher {
  public:
-  RequestDispatcher(DocumentStore& store, UserStore& users) : store_(store), users_(users) {}
+  RequestDispatcher(Repository& store, UserStore& users) : store_(store), users_(users) {}
 
   // Parses request (one XML element of at most kMaxRequestBytes), checks its credentials as
   // coming from client_address and carries it out; content is the document of a saveFile.
@@ -36,7 +36,7 @@ class RequestDispatcher {
                 std::string_view client_address = "");
 
  private:
-  DocumentStore& store_;
+  Repository& store_;
   UserStore& users_;
 };
 

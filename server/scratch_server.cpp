@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "server/demo_store.h"
+#include "server/pg_repository.h"
 #include "server/test_certificate.h"
 #include "server/user_store.h"
 
@@ -22,16 +23,26 @@ ScratchServer::ScratchServer(ScratchServerOptions options) : options_(std::move(
   try {
     store_ = folder_ / "store";
     fs::create_directory(store_);
-    if (options_.demo_content) CreateDemoContent(store_);
     ServerOptions server;
-    server.store_root = store_;
-    users_ = folder_ / "users";
-    server.users_file = users_;
+    if (options_.database_uri.empty()) {
+      if (options_.demo_content) CreateDemoContent(store_);
+      server.store_root = store_;
+      users_ = folder_ / "users";
+      server.users_file = users_;
+      AddUser(server.users_file, options_.user, options_.password, HashStrength::kMinimal);
+    } else {
+      if (options_.demo_content) {
+        PgRepository database(options_.database_uri, 1);
+        FillDemoContent(database);
+      }
+      server.database_uri = options_.database_uri;
+      AddDatabaseUser(server.database_uri, options_.user, options_.password,
+                      HashStrength::kMinimal);
+    }
     server.max_request_bytes = options_.max_request_bytes;
     server.login_limits = options_.login_limits;
     server.header_timeout = options_.header_timeout;
     server.min_transfer_rate = options_.min_transfer_rate;
-    AddUser(server.users_file, options_.user, options_.password, HashStrength::kMinimal);
     if (options_.https) {
       cert_ = folder_ / "cert.pem";
       server.cert_file = cert_;

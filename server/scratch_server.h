@@ -14,7 +14,10 @@ struct ScratchServerOptions {
   std::string user = "tester";
   std::string password = "secret";
   bool demo_content = false;  // fill the store like `tavrel-server demo` does
-  bool https = false;         // serve HTTPS with a fresh self-signed certificate for 127.0.0.1
+  // Set: serve from this PostgreSQL database (schema in place) instead of a temporary folder;
+  // the user is added to it.
+  std::string database_uri{};
+  bool https = false;  // serve HTTPS with a fresh self-signed certificate for 127.0.0.1
   std::size_t max_request_bytes = ServerOptions{}.max_request_bytes;
   // Tests log in wrongly on purpose many times from one address: no backoff unless asked for.
   LoginLimits login_limits{.free_failures = 1 << 30};
@@ -41,7 +44,8 @@ class ScratchServer {
   std::string endpoint() const;
   const std::string& user() const { return options_.user; }
   const std::string& password() const { return options_.password; }
-  // Root folder of the store on disk: a server folder "/a/b" is store() / "a" / "b".
+  // Root folder of the store on disk: a server folder "/a/b" is store() / "a" / "b" (unused
+  // when serving from a database).
   const std::filesystem::path& store() const { return store_; }
   // The users file; AddUser (server/user_store.h) on it adds users while the server runs.
   const std::filesystem::path& users_file() const { return users_; }

@@ -21,7 +21,7 @@ SoapReplyMessage FaultReply(const std::string& faultcode, const std::string& fau
   return {500, BuildSoapFault(faultcode, faultstring), std::nullopt};
 }
 
-SoapService::SoapService(DocumentStore& store, UserStore& users, std::size_t memory_budget,
+SoapService::SoapService(Repository& store, UserStore& users, std::size_t memory_budget,
                          LogSink log)
     : dispatcher_(store, users), budget_(memory_budget), log_(std::move(log)) {}
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "server/document_reply.h"
-#include "server/document_store.h"
+#include "server/repository.h"
 #include "server/request_body.h"
 #include "server/request_dispatch.h"
 #include "server/server_log.h"
@@ -25,7 +25,7 @@ struct SoapReplyMessage {
 class SoapService {
  public:
   // memory_budget: bytes that the bodies being parsed may take together.
-  SoapService(DocumentStore& store, UserStore& users, std::size_t memory_budget, LogSink log);
+  SoapService(Repository& store, UserStore& users, std::size_t memory_budget, LogSink log);
 
   // Answers one call: soap_action is the SOAPAction header, client_address the peer. Every
   // failure becomes a SOAP fault (status 500); never throws.

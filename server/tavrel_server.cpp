@@ -23,6 +23,7 @@
 
 #include "server/document_store.h"
 #include "server/envelope_scan.h"
+#include "server/pg_repository.h"
 #include "server/request_body.h"
 #include "server/server_fault.h"
 #include "server/soap_service.h"
@@ -57,22 +58,40 @@ class SessionBase {
   virtual void Abandon() = 0;
 };
 
+std::unique_ptr<Repository> OpenRepository(const ServerOptions& options) {
+  if (options.database_uri.empty()) return std::make_unique<DocumentStore>(options.store_root);
+  try {
+    return std::make_unique<PgRepository>(options.database_uri, options.database_connections);
+  } catch (const PgError& error) {
+    throw std::runtime_error(error.what());
+  }
+}
+
+std::unique_ptr<UserStore> OpenUsers(const ServerOptions& options, Repository& store) {
+  if (options.database_uri.empty()) {
+    return std::make_unique<UserStore>(options.users_file, options.log, options.login_limits);
+  }
+  auto& database = static_cast<PgRepository&>(store);
+  return std::make_unique<UserStore>(
+      "database", [&database] { return database.UsersText(); }, options.log, options.login_limits);
+}
+
 // What every connection shares.
 struct Shared {
   explicit Shared(const ServerOptions& server_options)
       : options(server_options),
-        store(options.store_root),
-        users(options.users_file, options.log, options.login_limits),
+        store(OpenRepository(options)),
+        users(OpenUsers(options, *store)),
         // Twice the largest body: one large call parses while a second one waits.
-        soap(store, users, 2 * options.max_request_bytes, options.log),
+        soap(*store, *users, 2 * options.max_request_bytes, options.log),
         // Workers block on the disk and on password checks; enough of them that requests with
         // remembered credentials find one while every password check slot has a queue.
         workers(static_cast<std::size_t>(options.login_limits.concurrent_checks +
                                          options.login_limits.waiting_checks + 16)) {}
 
   ServerOptions options;
-  DocumentStore store;
-  UserStore users;
+  std::unique_ptr<Repository> store;
+  std::unique_ptr<UserStore> users;
   SoapService soap;
   std::optional<ssl::context> tls;
   std::atomic<bool> stopping{false};
@@ -382,7 +401,7 @@ class BeastServer final : public RunningServer {
   explicit BeastServer(const ServerOptions& options)
       : shared_(options), acceptor_(shared_.loop), retry_(shared_.loop) {
     // Uploads cut short by a crash leave their temporaries behind; none is in progress yet.
-    if (const std::size_t stale = shared_.store.RemoveStaleUploads()) {
+    if (const std::size_t stale = shared_.store->RemoveStaleUploads()) {
       shared_.options.log("removed " + std::to_string(stale) + " unfinished upload file(s)");
     }
     const bool tls = !options.cert_file.empty() || !options.key_file.empty();

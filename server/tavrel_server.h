@@ -19,6 +19,10 @@ struct ServerOptions {
   int port = 0;  // 0 picks a free port
   std::filesystem::path store_root;
   std::filesystem::path users_file;
+  // Set: keep documents and users in this PostgreSQL database (a libpq connection URI) instead
+  // of store_root and users_file, through at most database_connections connections.
+  std::string database_uri;
+  std::size_t database_connections = 8;
   // Both set: serve HTTPS with this PEM certificate and key; both empty: plain HTTP.
   std::filesystem::path cert_file;
   std::filesystem::path key_file;

@@ -118,16 +118,13 @@ std::string DummyHashLike(const std::string& like) {
 
 }  // namespace
 
-void AddUser(const fs::path& users_file, std::string_view name, std::string_view password,
-             HashStrength strength) {
+std::string HashNewUserPassword(std::string_view name, std::string_view password,
+                                HashStrength strength) {
   InitSodium();
   if (!IsValidUserName(name)) {
     throw std::runtime_error("a user name must not be empty nor hold \":\" or control characters");
   }
   if (password.empty()) throw std::runtime_error("the password must not be empty");
-  std::vector<UserLine> users;
-  if (fs::exists(users_file)) users = ParseUsers(ReadUsersText(users_file), users_file);
-
   const bool minimal = strength == HashStrength::kMinimal;
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(
@@ -136,6 +133,15 @@ void AddUser(const fs::path& users_file, std::string_view name, std::string_view
           minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
     throw std::runtime_error("out of memory while hashing the password");
   }
+  return hash;
+}
+
+void AddUser(const fs::path& users_file, std::string_view name, std::string_view password,
+             HashStrength strength) {
+  const std::string hash = HashNewUserPassword(name, password, strength);
+  std::vector<UserLine> users;
+  if (fs::exists(users_file)) users = ParseUsers(ReadUsersText(users_file), users_file);
+
   bool replaced = false;
   for (UserLine& user : users) {
     if (user.name == name) {
@@ -162,6 +168,20 @@ UserStore::UserStore(fs::path users_file, LogSink log, LoginLimits limits)
   Load(std::move(text));
 }
 
+UserStore::UserStore(std::string label, std::function<std::string()> read_users, LogSink log,
+                     LoginLimits limits)
+    : users_file_(std::move(label)),
+      read_users_(std::move(read_users)),
+      log_(std::move(log)),
+      limits_(limits),
+      check_slots_(std::clamp(limits.concurrent_checks, 1, 1024)) {
+  InitSodium();
+  randombytes_buf(digest_key_.data(), digest_key_.size());
+  std::string text = read_users_();
+  ParseUsers(text, users_file_);
+  Load(std::move(text));
+}
+
 void UserStore::Load(std::string text) {
   std::map<std::string, std::string, std::less<>> fresh;
   for (UserLine& user : ParseUsers(text, users_file_)) {
@@ -172,7 +192,7 @@ void UserStore::Load(std::string text) {
   confirmed_.clear();
   dummy_hash_ = DummyHashLike(hashes_.empty() ? std::string() : hashes_.begin()->second);
   struct stat info {};
-  if (::stat(users_file_.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+  if (!read_users_ && ::stat(users_file_.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
     log_("warning: the users file " + users_file_.string() + " has mode " + mode +
@@ -184,8 +204,13 @@ void UserStore::ReloadIfChanged() {
   // The file is small, so it is simply read again: any edit counts, however quick.
   std::string text;
   try {
-    text = ReadUsersText(users_file_);
+    text = read_users_ ? read_users_() : ReadUsersText(users_file_);
   } catch (const std::runtime_error& failure) {
+    if (read_users_) {
+      // A database that cannot be reached keeps the users it last gave: the operation itself
+      // then fails with the reason.
+      return;
+    }
     if (readable_ || !hashes_.empty()) {
       log_(std::string(failure.what()) + ": nobody can log in until it is readable again");
     }

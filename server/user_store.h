@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <semaphore>
@@ -28,6 +29,11 @@ enum class HashStrength {
 // with ":" or control characters, an empty password, or a file that cannot be read or written.
 void AddUser(const std::filesystem::path& users_file, std::string_view name,
              std::string_view password, HashStrength strength = HashStrength::kInteractive);
+
+// The Argon2id hash AddUser would record for name and password; throws std::runtime_error for
+// the names and passwords AddUser refuses.
+std::string HashNewUserPassword(std::string_view name, std::string_view password,
+                                HashStrength strength = HashStrength::kInteractive);
 
 // How hard password guessing is made.
 struct LoginLimits {
@@ -60,6 +66,11 @@ class UserStore {
   // Loads the file; throws std::runtime_error when it is missing, unreadable or malformed.
   explicit UserStore(std::filesystem::path users_file, LogSink log = StandardErrorLog(),
                      LoginLimits limits = {});
+  // Users from elsewhere (a database): read_users returns the same "name:hash" lines as the
+  // file, or throws std::runtime_error when they cannot be read; it is asked on every check
+  // that needs the list, so changes show at once. label names the source in log lines.
+  UserStore(std::string label, std::function<std::string()> read_users, LogSink log,
+            LoginLimits limits = {});
 
   // Accepts credentials that match the users file as it is now: a changed file is read again
   // first, and a file that is missing, unreadable or malformed lets nobody in (and says so in
@@ -95,6 +106,7 @@ class UserStore {
   bool SlowVerify(const std::string& hash, std::string_view password);
 
   std::filesystem::path users_file_;
+  std::function<std::string()> read_users_;
   LogSink log_;
   LoginLimits limits_;
   std::mutex mutex_;

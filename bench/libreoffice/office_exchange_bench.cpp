@@ -2,6 +2,9 @@
 // on 127.0.0.1. For each exchange: the routine's whole time, the office's own load or store of
 // the same file in the same format (timed directly over UNO), and the rest, which holds
 // Norvane's conversions and file work plus the network and the server. Medians of 3 runs.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -16,10 +19,6 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -56,9 +55,20 @@ beans::PropertyValue Prop(const char* name, const uno::Any& value) {
 uno::Reference<frame::XModel> Load(testing::TestOffice& office, const fs::path& file) {
   const uno::Reference<frame::XComponentLoader> loader(office.link()->Desktop(),
                                                        uno::UNO_QUERY_THROW);
-  return uno::Reference<frame::XModel>(
+  const uno::Reference<frame::XModel> doc(
       loader->loadComponentFromURL(lo::UrlFromPath(file.string()), "_default", 0, {}),
-      uno::UNO_QUERY_THROW);
+      uno::UNO_QUERY);
+  if (!doc.is()) throw std::runtime_error("the office could not load " + file.string());
+  return doc;
+}
+
+// About size bytes of RTF: paragraphs of text with accents and the euro sign (Windows-1252).
+std::string TextRtf(std::size_t size) {
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\n";
+  for (unsigned line = 0; rtf.size() < size; ++line)
+    rtf += "\\pard Line " + std::to_string(line) +
+           ": caf\\'e9, na\\'efve, 5 \\'80, the quick brown fox jumps over the lazy dog.\\par\n";
+  return rtf + "}";
 }
 
 // A spreadsheet of size bytes in XML Spreadsheet 2003, accents and the euro sign included.
@@ -134,7 +144,20 @@ double Median(std::vector<double> v) {
 }  // namespace
 }  // namespace norvane::bench
 
+int Run();
+
 int main() {
+  try {
+    return Run();
+  } catch (const css::uno::Exception& e) {
+    std::fprintf(stderr, "office_exchange_bench: %s\n", norvane::lo::ToUtf8(e.Message).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "office_exchange_bench: %s\n", e.what());
+  }
+  return 1;
+}
+
+int Run() {
   using namespace norvane;
   using namespace norvane::bench;
   ::setenv("no_proxy", "*", 1);
@@ -150,10 +173,14 @@ int main() {
   // The source documents, made once.
   const fs::path sources = root / "sources";
   fs::create_directories(sources);
-  std::ofstream(sources / "big.rtf", std::ios::binary) << bench::WordDocument(kSize);
+  std::ofstream(sources / "big.rtf", std::ios::binary) << TextRtf(kSize);
   std::ofstream(sources / "big.xml", std::ios::binary) << BigWorkbook(kSize);
   WriteNoiseBmp(sources / "noise.bmp", kSize);
   WritePresentation(office, sources / "noise.bmp", sources / "big.ppt");
+  std::fprintf(stderr, "documents made: %ju, %ju and %ju bytes\n",
+               static_cast<std::uintmax_t>(fs::file_size(sources / "big.rtf")),
+               static_cast<std::uintmax_t>(fs::file_size(sources / "big.xml")),
+               static_cast<std::uintmax_t>(fs::file_size(sources / "big.ppt")));
 
   std::vector<Row> rows;
   for (const Case& c : Cases()) {
@@ -175,11 +202,10 @@ int main() {
         totals.push_back(Seconds(start));
         // The office's own store of the same document in the same format.
         start = Clock::now();
-        lo::OfficeDocument(office.link(), doc, kind).SaveAs((root / c.doc_name).string(),
-                                                             c.type == doctype::kWord ? 6
-                                                             : c.type == doctype::kSpreadsheet
-                                                                 ? 46
-                                                                 : 1);
+        lo::OfficeDocument(office.link(), doc, kind)
+            .SaveAs((root / c.doc_name).string(), c.type == doctype::kWord          ? 6
+                                                  : c.type == doctype::kSpreadsheet ? 46
+                                                                                    : 1);
         own.push_back(Seconds(start));
       } else {
         fs::remove(local);
@@ -193,14 +219,16 @@ int main() {
       }
     }
     rows.push_back({c.name, Median(totals), Median(own)});
+    std::fprintf(stderr, "%s done\n", c.name);
   }
   std::printf("%-18s %10s %10s %10s %8s\n", "exchange (10 MB)", "whole s", "office s", "rest s",
               "rest %");
   for (const Row& r : rows)
     std::printf("%-18s %10.3f %10.3f %10.3f %7.1f%%\n", r.name, r.total, r.office,
                 r.total - r.office, 100.0 * (r.total - r.office) / r.total);
-  std::printf("rest = Norvane's conversions and file work + the network and the server on "
-              "127.0.0.1\n");
+  std::printf(
+      "rest = Norvane's conversions and file work + the network and the server on "
+      "127.0.0.1\n");
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;

@@ -2,6 +2,7 @@
 // their name and folder come from the file URL they were loaded from or stored to.
 #include "hosts/libreoffice/office_document.h"
 
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -52,6 +53,16 @@ beans::PropertyValue Property(const char* name, const uno::Any& value) {
   p.Name = OUString::createFromAscii(name);
   p.Value = value;
   return p;
+}
+
+// Lets the office handle the window events it has queued (focus changes of windows opened or
+// closed a moment ago), which would otherwise move the desktop's current document later.
+void SettleWindows(OfficeLink& link) {
+  const uno::Reference<awt::XToolkitExperimental> toolkit(
+      link.Context()->getServiceManager()->createInstanceWithContext("com.sun.star.awt.Toolkit",
+                                                                     link.Context()),
+      uno::UNO_QUERY);
+  if (toolkit.is()) toolkit->processEventsToIdle();
 }
 
 uno::Reference<frame::XFrame> FrameOf(const uno::Reference<frame::XModel>& model) {
@@ -120,6 +131,7 @@ void OfficeDocument::SaveAs(const std::string& file, int format) {
 
 void OfficeDocument::Activate() {
   Guard([&] {
+    SettleWindows(*link_);
     const uno::Reference<frame::XFrame> frame = FrameOf(model_);
     if (!frame.is()) throw HostError("the document has no window");
     const uno::Reference<awt::XWindow> window = frame->getContainerWindow();
@@ -128,6 +140,7 @@ void OfficeDocument::Activate() {
     frame->activate();
     const uno::Reference<frame::XFramesSupplier> desktop(link_->Desktop(), uno::UNO_QUERY_THROW);
     desktop->setActiveFrame(frame);
+    SettleWindows(*link_);
   });
 }
 

@@ -1,6 +1,8 @@
 // Documents held by a real headless LibreOffice go through the dialog to a Tavrel server on
 // 127.0.0.1 and come back into the office.
+#include <chrono>
 #include <pugixml.hpp>
+#include <thread>
 
 #include "base64/base64.h"
 #include "hosts/libreoffice/libreoffice.h"
@@ -28,6 +30,7 @@ class OfficeExchangeTest : public ExchangeTest {
     Session().Office.Hosts = OfficeFactories(office_->link());
   }
   static TestOffice& Office() { return *office_; }
+  static bool CurrentBecomes(const Model& doc);
 
  private:
   static TestOffice* office_;
@@ -106,6 +109,16 @@ TEST_F(OfficeExchangeTest, EachTypeSavedFromTheOfficeComesBackIntoIt) {
   }
 }
 
+// Whether doc is (or within a few seconds becomes) the desktop's current document: a headless
+// office settles window focus on its own time.
+bool OfficeExchangeTest::CurrentBecomes(const Model& doc) {
+  for (int i = 0; i < 50; ++i) {
+    if (Office().Current() == doc) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 // Opening a document the office already holds from the work folder fetches nothing: its
 // window comes to the front instead.
 TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
@@ -118,13 +131,13 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
     const std::string before = ReadBytes(local);
     WriteBytes(Stored("", c.name), "changed on the server meanwhile");
     const Model other = Office().NewDocument(c.factory);
-    ASSERT_EQ(Office().Current(), other);
+    ASSERT_TRUE(CurrentBecomes(other));
 
     Open(c.type, c.name);
     EXPECT_EQ(ui.messages,
               (std::vector<Shown>{{"The Document " + std::string(c.name) + " is already open.",
                                    kExclamation, ""}}));
-    EXPECT_EQ(Office().Current(), doc);
+    EXPECT_TRUE(CurrentBecomes(doc)) << "the open document was not brought to the front";
     EXPECT_EQ(ReadBytes(local), before);
   }
 }

@@ -13,6 +13,7 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/uno/Exception.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,10 +100,14 @@ class OfficeExtension : public ::testing::Test {
     frame::DispatchHelper::create(office_->link()->Context())
         ->executeDispatch(frame, ToOUString(command), "_self", 0, {});
   }
-  // Waits (bounded) until done() holds.
+  // Waits (bounded) until done() holds; the office may refuse a look while it is loading.
   static bool Eventually(const std::function<bool()>& done) {
     for (int i = 0; i < 600; ++i) {
-      if (done()) return true;
+      try {
+        if (done()) return true;
+      } catch (const uno::Exception&) {
+        // Asked again on the next round.
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -159,9 +164,12 @@ TEST_F(OfficeExtension, OpenFromACalcWindowPutsTheWorkbookInCalc) {
   const auto calc = office_->NewDocument("scalc");
   Dispatch(calc, "vnd.belvano.norvane:Open");
   const fs::path local = root_ / "Ledra" / "work" / "budget.xml";
-  ASSERT_TRUE(Eventually([&] { return office_->Find(local).is(); }))
-      << "the workbook did not arrive in the office";
-  EXPECT_EQ(TestOffice::CellA1(office_->Find(local)), "from the server");
+  std::string cell;
+  EXPECT_TRUE(Eventually([&] {
+    const auto book = office_->Find(local);
+    return book.is() && !(cell = TestOffice::CellA1(book)).empty();
+  })) << "the workbook did not arrive in the office";
+  EXPECT_EQ(cell, "from the server");
 }
 
 TEST_F(OfficeExtension, SaveFromAWriterWindowStoresItsDocument) {

@@ -20,6 +20,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <stdexcept>
 #include <thread>
@@ -120,7 +121,14 @@ void TestOffice::CloseAll() {
     const uno::Reference<util::XCloseable> c(all->nextElement(), uno::UNO_QUERY);
     if (c.is()) docs.push_back(c);
   }
-  for (auto& c : docs) c->close(true);
+  for (auto& c : docs) {
+    try {
+      c->close(true);
+    } catch (const uno::Exception&) {
+      // Still in use (a norvane process of an earlier case may be finishing with it): closed by
+      // the office once it is free, as close(true) hands it that duty.
+    }
+  }
 }
 
 uno::Reference<frame::XModel> TestOffice::NewDocument(const char* factory) {

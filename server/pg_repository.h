@@ -1,0 +1,50 @@
+// The PostgreSQL store: folders, documents and users in one database that several server
+// instances share. Documents are kept as rows of 1 MiB chunks (tavrel_chunks), so a document is
+// written and read one chunk at a time and goes with its entry through ordinary foreign keys.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/pg_pool.h"
+#include "server/repository.h"
+#include "server/user_store.h"
+
+namespace tavrel {
+
+// The schema version that InitDatabase creates and PgRepository expects.
+inline constexpr int kSchemaVersion = 1;
+
+// Creates or upgrades the schema of the database at uri; running it again changes nothing.
+// Throws PgError when the database cannot be reached, std::runtime_error when it holds a newer
+// schema or is not UTF-8.
+void InitDatabase(const std::string& uri);
+
+// Adds a user or replaces its password, in the database (see AddUser for the rules).
+void AddDatabaseUser(const std::string& uri, std::string_view name, std::string_view password,
+                     HashStrength strength = HashStrength::kInteractive);
+
+class PgRepository final : public Repository {
+ public:
+  // Connects (throws PgError) and checks the schema version (throws std::runtime_error unless
+  // it is kSchemaVersion: run init first). At most connections connections are open at once.
+  PgRepository(const std::string& uri, std::size_t connections);
+
+  std::vector<StoreEntry> List(std::string_view dir) const override;
+  void Delete(std::string_view dir, std::string_view name) override;
+  void CreateFolder(std::string_view dir, std::string_view name) override;
+  // Copies the document into an unnamed temporary file one chunk at a time, so the reply
+  // streams from there without holding a database connection while the client reads.
+  StoredDocument Fetch(std::string_view dir, std::string_view name) const override;
+  void Store(std::string_view dir, std::string_view name, int type, std::string_view text) override;
+  // Nothing to clear: an interrupted store is a rolled-back transaction.
+  std::size_t RemoveStaleUploads() override { return 0; }
+
+  // The users as "name:hash" lines, for UserStore.
+  std::string UsersText() const;
+
+ private:
+  mutable PgPool pool_;
+};
+
+}  // namespace tavrel

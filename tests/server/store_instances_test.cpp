@@ -1,0 +1,140 @@
+// Several server instances on one PostgreSQL database, the database going away and coming
+// back, and moving a folder store into a database.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "scratch_cluster.h"
+#include "server/demo_store.h"
+#include "server/pg_repository.h"
+#include "server/scratch_server.h"
+#include "soap_test_client.h"
+
+namespace tavrel {
+namespace {
+
+using testing::SharedCluster;
+using testing::SoapCaller;
+namespace fs = std::filesystem;
+
+class SharedDatabaseTest : public ::testing::Test {
+ protected:
+  SharedDatabaseTest() {
+    for (int i = 0; i < 3; ++i) {
+      instances_.push_back(
+          std::make_unique<ScratchServer>(ScratchServerOptions{.database_uri = uri_}));
+    }
+  }
+  std::string Count(const std::string& table) {
+    return SharedCluster().Query("SELECT count(*) FROM " + table, uri_);
+  }
+
+  std::string uri_ = SharedCluster().NewDatabase();
+  std::vector<std::unique_ptr<ScratchServer>> instances_;
+};
+
+TEST_F(SharedDatabaseTest, ParallelSavesOfOneNameLeaveOneWholeDocument) {
+  // Each version spans two chunks, so a mixture of two saves would show.
+  auto version = [](int i) {
+    return "<v" + std::to_string(i) + ">" +
+           std::string((1 << 20) + 10 * i, static_cast<char>('a' + i % 26)) + "</v" +
+           std::to_string(i) + ">";
+  };
+  std::vector<std::future<std::string>> saves;
+  for (int i = 0; i < 50; ++i) {
+    saves.push_back(std::async(std::launch::async, [&, i] {
+      SoapCaller caller(*instances_[static_cast<std::size_t>(i % 3)]);
+      // The saves queue on one row lock: the last waits for all the others.
+      caller.client().set_read_timeout(std::chrono::seconds(120));
+      const testing::SoapReply reply =
+          caller.SaveFile("/", "shared.xml", 100 * (1 + i % 4), version(i));
+      return reply.answer + reply.fault + " (HTTP " + std::to_string(reply.status) + ")";
+    }));
+  }
+  for (auto& save : saves) EXPECT_EQ(save.get(), "OK (HTTP 200)");
+
+  std::set<std::string> seen;
+  for (const auto& instance : instances_) {
+    seen.insert(SoapCaller(*instance).GetContent("/", "shared.xml").answer);
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  const std::string& text = *seen.begin();
+  const int winner = std::atoi(text.c_str() + 2);
+  EXPECT_EQ(text, version(winner));
+  EXPECT_NE(SoapCaller(*instances_[0])
+                .GetFiles("/")
+                .answer.find("type=\"" + std::to_string(100 * (1 + winner % 4)) + "\""),
+            std::string::npos);
+  // No leftovers of the losing saves.
+  EXPECT_EQ(Count("tavrel_contents"), "1");
+  EXPECT_EQ(Count("tavrel_chunks"), "2");
+  EXPECT_EQ(Count("tavrel_entries"), "2");
+}
+
+TEST_F(SharedDatabaseTest, ChangesThroughOneInstanceShowInTheOthersAtOnce) {
+  SoapCaller a(*instances_[0]), b(*instances_[1]), c(*instances_[2]);
+  ASSERT_EQ(a.CreateFolder("/", "Team").answer, "OK");
+  EXPECT_EQ(b.CreateFolder("/", "Team").fault, "An entry of that name already exists: \"Team\"");
+  ASSERT_EQ(b.SaveFile("/Team", "memo.rtf", 100, "<Document/>").answer, "OK");
+  EXPECT_EQ(c.Delete("/", "Team", 1).fault, "Folder is not empty: \"Team\"");
+  EXPECT_EQ(c.GetContent("/Team", "memo.rtf").answer, "<Document/>");
+  ASSERT_EQ(c.Delete("/Team", "memo.rtf", 100).answer, "OK");
+  ASSERT_EQ(c.Delete("/", "Team", 1).answer, "OK");
+  EXPECT_EQ(a.GetFiles("/").answer, "<files></files>");
+  EXPECT_EQ(b.GetFiles("/Team").fault, "Folder not found: \"/Team\"");
+  EXPECT_EQ(a.SaveFile("/Team", "memo.rtf", 100, "x").fault, "Folder not found: \"/Team\"");
+
+  // A user added to the database can log in everywhere at once.
+  AddDatabaseUser(uri_, "carol", "carol's secret", HashStrength::kMinimal);
+  for (const auto& instance : instances_) {
+    EXPECT_EQ(
+        SoapCaller(*instance)
+            .Call("getFiles", {{"dir", "/"}, {"username", "carol"}, {"password", "carol's secret"}})
+            .answer,
+        "<files></files>");
+  }
+}
+
+TEST_F(SharedDatabaseTest, ALostDatabaseIsAFaultWithTheReasonUntilItIsBack) {
+  SoapCaller caller(*instances_[0]);
+  ASSERT_EQ(caller.SaveFile("/", "kept.rtf", 100, "<Document/>").answer, "OK");
+  SharedCluster().Stop();
+  const testing::SoapReply refused = caller.SaveFile("/", "kept.rtf", 100, "<Other/>");
+  SharedCluster().Start();
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_EQ(refused.fault.rfind("The database connection was lost: ", 0), 0u) << refused.fault;
+  EXPECT_EQ(refused.fault.find("/tmp"), std::string::npos) << refused.fault;
+  // The instance reconnects by itself, and the refused save left nothing behind.
+  EXPECT_EQ(caller.GetContent("/", "kept.rtf").answer, "<Document/>");
+  EXPECT_EQ(Count("tavrel_contents"), "1");
+}
+
+TEST(ImportTest, AFolderStoreMovesIntoADatabase) {
+  ScratchServer from({.demo_content = true});
+  const std::string uri = SharedCluster().NewDatabase();
+  const std::string command = std::string(TAVREL_SERVER_BINARY) + " import --store " +
+                              from.store().string() + " --database '" + uri + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // Importing again replaces the documents and keeps the folders.
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  ScratchServer to({.database_uri = uri});
+  SoapCaller source(from), target(to);
+  for (const char* dir : {"/", "/Reports", "/Reports/2026", "/Shared"}) {
+    SCOPED_TRACE(dir);
+    const std::string listing = source.GetFiles(dir).answer;
+    EXPECT_NE(listing, "");
+    EXPECT_EQ(target.GetFiles(dir).answer, listing);
+  }
+  EXPECT_EQ(target.GetContent("/Shared", "Binary sample.ppt").answer,
+            source.GetContent("/Shared", "Binary sample.ppt").answer);
+  EXPECT_EQ(target.GetContent("/", "Welcome.rtf").answer,
+            source.GetContent("/", "Welcome.rtf").answer);
+}
+
+}  // namespace
+}  // namespace tavrel
