@@ -121,8 +121,9 @@ void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
                             const std::string& workFolder) {
   if (!routine) return;
   DocumentSession& s = Session();
-  const ExchangeContext context{s.CurServerDir,    s.CurDocName, UsernameText.Text,
-                                PasswordText.Text, workFolder,   s.Office};
+  const ExchangeContext context{s.CurServerDir,      s.CurDocName, UsernameText.Text,
+                                PasswordText.Text,   workFolder,   s.Office,
+                                &StatusLabel.Caption};
   if (routine(context)) Unload();
 }
 

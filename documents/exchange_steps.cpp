@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "documents/progress_steps.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
 #include "protocol/connector.h"
@@ -26,11 +27,17 @@ bool CheckLocalName(const std::string& name) {
   return false;
 }
 
-bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type) {
+bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
+                   std::uint64_t document_size) {
+  const DocumentSizeScope counted_in(document_size);
   const std::string answer = SendSaveFile(context.ServerDir, context.DocName, type,
                                           context.Username, context.Password, content);
   if (!answer.empty()) return true;
   const auto& connector = Transport().ServerConnector;
+  if (connector && connector->LastCallCancelled()) {
+    ReportCancelledSave(context);
+    return false;
+  }
   if (!connector || !connector->LastCallToldUser())
     Warn("The document " + context.DocName +
          " was not stored on the Tavrel server: the server gave no answer.");

@@ -3,6 +3,7 @@
 // texts.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -22,9 +23,11 @@ void Warn(const std::string& text);
 bool CheckLocalName(const std::string& name);
 
 // Sends content (never empty) with saveFile to the context's folder and name; true when the
-// server answered. An empty answer is a failed save: the user is told unless the transport
-// already showed a message during the call.
-bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type);
+// server answered. Its progress counts in document_size, the document's own size (0 unknown).
+// An empty answer is a failed save: the user is told unless the transport already showed a
+// message during the call; a cancelled one says so in the context's status line.
+bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
+                   std::uint64_t document_size = 0);
 
 // getContent (type 2) of the context's folder and name; "" on failure, already reported.
 std::string FetchFromServer(const ExchangeContext& context);

@@ -7,6 +7,7 @@
 #include "base64/base64.h"
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
+#include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 
@@ -79,6 +80,10 @@ bool SaveActivePresentation(const ExchangeContext& context) {
     Warn("There is no open presentation to save.");
     return true;
   }
+  if (!ReportStep(ProgressStep::kPreparing)) {
+    ReportCancelledSave(context);
+    return false;
+  }
   presentation->SaveAs(context.WorkFolder + name, kPresentationFormat, kEmbedFontsMixed);
   // The presentation program may have chosen another file name (an added extension).
   const std::string saved = app->ActivePresentation()->FullName();
@@ -87,8 +92,15 @@ bool SaveActivePresentation(const ExchangeContext& context) {
     Warn("The saved file " + saved + " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  const std::string content = Envelope(std::move(data));
-  return StoreOnServer(context, content, doctype::kPresentation);
+  const std::uint64_t size = data.size();
+  bool cancelled = false;
+  const std::string content =
+      RunStep(ProgressStep::kPreparing, &cancelled, [&data] { return Envelope(std::move(data)); });
+  if (cancelled) {
+    ReportCancelledSave(context);
+    return false;
+  }
+  return StoreOnServer(context, content, doctype::kPresentation, size);
 }
 
 // Decodes the envelope into the file at path. False, with the user told why and nothing
@@ -148,6 +160,9 @@ bool OpenPPTFile(const ExchangeContext& context) {
     std::string answer = FetchFromServer(context);
     if (!answer.empty()) {
       // An answer that is no presentation leaves the dialog open for another choice.
+      // Decoding and writing cannot stop halfway safely: its Cancel is off. Its checks tell
+      // the user what went wrong, so it runs here, on this thread.
+      ReportStep(ProgressStep::kWriting, false);
       if (!WriteFromEnvelope(std::move(answer), name, path)) return false;
       // The presentation program is one running instance: every new object reaches it.
       const auto open = [&] {

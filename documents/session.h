@@ -54,6 +54,9 @@ struct ExchangeContext {
   std::string Password;
   std::string WorkFolder;  // the document type's work folder, ending in "/"
   OfficePrograms& Office;
+  // The dialog's status line, where a routine that leaves the dialog open without a message
+  // box says how it ended (a cancelled save); nullptr: nowhere.
+  std::string* StatusLine = nullptr;
 };
 
 }  // namespace norvane

@@ -6,6 +6,7 @@
 #include "base64/base64.h"
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
+#include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
@@ -40,6 +41,10 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
     Warn("There is no open workbook to save.");
     return true;
   }
+  if (!ReportStep(ProgressStep::kPreparing)) {
+    ReportCancelledSave(context);
+    return false;
+  }
   book->SaveAs(context.WorkFolder + name, kXmlSpreadsheetFormat, kAccessModeNoChange);
   // The spreadsheet program may have chosen another file name (an added extension).
   const std::string saved = app->ActiveWorkbook()->FullName();
@@ -48,8 +53,15 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
     Warn("The saved file " + saved + " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  const std::string content = Win1252ToUtf8Moved(std::move(bytes));
-  return StoreOnServer(context, content, doctype::kSpreadsheet);
+  const std::uint64_t size = bytes.size();
+  bool cancelled = false;
+  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled,
+                                      [&bytes] { return Win1252ToUtf8Moved(std::move(bytes)); });
+  if (cancelled) {
+    ReportCancelledSave(context);
+    return false;
+  }
+  return StoreOnServer(context, content, doctype::kSpreadsheet, size);
 }
 
 }  // namespace
@@ -78,13 +90,15 @@ bool OpenExcelFile(const ExchangeContext& context) {
     }
     std::string answer = FetchFromServer(context);
     if (!answer.empty()) {
-      std::string bytes;
-      bytes.reserve(answer.size() + 2);
-      AppendUtf8AsWin1252(bytes, answer);
-      std::string().swap(answer);
-      bytes += "\r\n";
-      SaveBinaryFile(path, bytes);  // beside, then renamed over the old copy
-      std::string().swap(bytes);
+      // Writing cannot stop halfway safely: its Cancel is off.
+      RunStep(ProgressStep::kWriting, nullptr, [&] {
+        std::string bytes;
+        bytes.reserve(answer.size() + 2);
+        AppendUtf8AsWin1252(bytes, answer);
+        std::string().swap(answer);
+        bytes += "\r\n";
+        SaveBinaryFile(path, bytes);  // beside, then renamed over the old copy
+      });
       OpenWithOneRetry(
           name,
           [&] {

@@ -5,6 +5,7 @@
 
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
+#include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "platform/whole_file.h"
@@ -55,18 +56,31 @@ bool SaveActiveDocument(const ExchangeContext& context) {
     return true;
   }
   const std::string& workdir = context.WorkFolder;
+  if (!ReportStep(ProgressStep::kPreparing)) {
+    ReportCancelledSave(context);
+    return false;
+  }
   app->ActiveDocument()->SaveAs(workdir + name, kRtfFormat);
   // The word processor may have chosen another file name (an added extension).
   const std::string saved = app->ActiveDocument()->Name();
   if (!CheckLocalName(saved)) return true;
   const std::string path = workdir + saved;
-  std::string xml = ConvertRTFToXML(path);
-  if (xml.empty()) {
+  std::error_code no_size;
+  const std::uint64_t size = fs::file_size(path, no_size);
+  bool cancelled = false;
+  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled, [&path] {
+    std::string xml = ConvertRTFToXML(path);
+    return xml.empty() ? xml : Win1252ToUtf8Moved(std::move(xml));
+  });
+  if (cancelled) {
+    ReportCancelledSave(context);
+    return false;
+  }
+  if (content.empty()) {
     Warn("The saved file " + path + " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  const std::string content = Win1252ToUtf8Moved(std::move(xml));
-  return StoreOnServer(context, content, doctype::kWord);
+  return StoreOnServer(context, content, doctype::kWord, no_size ? 0 : size);
 }
 
 }  // namespace
@@ -95,7 +109,9 @@ bool OpenWordFile(const ExchangeContext& context) {
     }
     std::string answer = FetchFromServer(context);
     if (!answer.empty()) {
-      const RtfWritten written = WriteRtf(answer, path);
+      // Writing cannot stop halfway safely: its Cancel is off.
+      const RtfWritten written =
+          RunStep(ProgressStep::kWriting, nullptr, [&] { return WriteRtf(answer, path); });
       std::string().swap(answer);
       switch (written) {
         case RtfWritten::kNotWellFormed:

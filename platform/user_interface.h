@@ -24,10 +24,33 @@ struct MenuItem {
   bool checked = false;
 };
 
-// Progress of one HTTP exchange; totals are 0 when unknown.
+// The step of a long open or save that a progress report is about. kTransfer: one HTTP
+// exchange, sending or receiving as its counts say.
+enum class ProgressStep { kTransfer, kPreparing, kWriting };
+
+// Progress of one step; totals are 0 when unknown.
 struct TransferProgress {
   std::uint64_t sent = 0, send_total = 0;
   std::uint64_t received = 0, receive_total = 0;
+  ProgressStep step = ProgressStep::kTransfer;
+  // The document's own size when the exchange carries one (its wire form is larger); 0 unknown.
+  std::uint64_t document_size = 0;
+  bool can_cancel = true;  // false in a step that cannot stop safely
+};
+
+// The document size the transfers of this thread carry while the scope lives (see
+// TransferProgress::document_size); scopes nest.
+class DocumentSizeScope {
+ public:
+  explicit DocumentSizeScope(std::uint64_t size);
+  ~DocumentSizeScope();
+  DocumentSizeScope(const DocumentSizeScope&) = delete;
+  DocumentSizeScope& operator=(const DocumentSizeScope&) = delete;
+  // The size of the innermost scope of this thread; 0 outside every scope.
+  static std::uint64_t Current();
+
+ private:
+  std::uint64_t previous_;
 };
 
 class UserInterface {

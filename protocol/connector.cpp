@@ -35,9 +35,18 @@ bool CheckSendable(const std::string& request, const std::string& content) {
   return false;
 }
 
-void ShowConnectionFailed(const std::string& reason) {
-  UI().MessageBox(reason.empty() ? std::string(kConnectionFailedMessage)
-                                 : std::string(kConnectionFailedMessage) + "\r\n" + reason,
+// The host and port of an endpoint URL ("docs.example.com:8080"), for messages.
+std::string HostOf(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t end = url.find('/', start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The connection message; its third line names the server and why no answer was read.
+void ShowConnectionFailed(const std::string& url, const std::string& reason) {
+  UI().MessageBox(std::string(kConnectionFailedMessage) + "\r\nServer " + HostOf(url) + ": " +
+                      (reason.empty() ? std::string("no answer could be read") : reason),
                   kExclamation);
 }
 
@@ -56,6 +65,7 @@ std::uint64_t MaxReplyBytes() {
 std::string Connector::SendRequest(const std::string& urlstr, const std::string& request,
                                    const std::string& content, std::uint64_t reply_cap) {
   told_user_ = true;  // every way out below tells the user, but an answer or an empty one
+  cancelled_ = false;
   if (!CheckSendable(request, content)) return "";
 
   HttpOutcome outcome;
@@ -69,9 +79,10 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
 
   switch (outcome.kind) {
     case HttpOutcome::Kind::kCancelled:
+      cancelled_ = true;
       return "";
     case HttpOutcome::Kind::kFailed:
-      ShowConnectionFailed(outcome.reason);
+      ShowConnectionFailed(urlstr, outcome.reason);
       return "";
     case HttpOutcome::Kind::kReplied:
       break;
@@ -88,7 +99,8 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
     case soap::Reply::Kind::kUnreadable:
       break;
   }
-  ShowConnectionFailed("");
+  ShowConnectionFailed(urlstr, "the reply is not a SOAP answer (HTTP status " +
+                                   std::to_string(outcome.status) + ")");
   return "";
 }
 

@@ -40,10 +40,13 @@ class Connector {
   // Whether the user already knows how the last call ended without an answer: a message was
   // shown, or the user cancelled. False after an answer and after an empty answer.
   bool LastCallToldUser() const { return told_user_; }
+  // Whether the user cancelled the last call.
+  bool LastCallCancelled() const { return cancelled_; }
 
  private:
   std::string error_msg_;
   bool told_user_ = false;
+  bool cancelled_ = false;
 };
 
 }  // namespace norvane

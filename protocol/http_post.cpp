@@ -66,6 +66,7 @@ int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
   p.send_total = static_cast<std::uint64_t>(ultotal);
   p.received = static_cast<std::uint64_t>(dlnow);
   p.receive_total = static_cast<std::uint64_t>(dltotal);
+  p.document_size = DocumentSizeScope::Current();
   try {
     if (UI().Progress(p)) return 0;
     t.cancelled = true;
@@ -101,13 +102,14 @@ std::string FailureReason(CURLcode code, const Transfer& t, const ReplyLimits& l
                " bytes a second for " + std::to_string(limits.floor_seconds) +
                " seconds and was given up.";
       }
-      return "";
+      return curl_easy_strerror(code);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
       return std::string("The server's certificate was not accepted: ") + curl_text;
     default:
-      return "";
+      // libcurl's fixed text for the code: the same words for the same failure every time.
+      return curl_easy_strerror(code);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include "dialog/about_box.h"
@@ -29,13 +30,27 @@ QString Size(std::uint64_t bytes) {
   return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
 }
 
-// "Sending 1.2 MB of 3.4 MB", "Receiving 800 kB", or the wait before the answer.
+// "Preparing...", "Sending 1.2 MB of 3.4 MB", "Receiving 800 kB", "Writing...", or the wait
+// before the answer. A document sent is counted in its own size, not in its larger wire form.
 QString Describe(const TransferProgress& p, std::uint64_t* done, std::uint64_t* total) {
+  *done = *total = 0;
+  switch (p.step) {
+    case ProgressStep::kPreparing:
+      return QObject::tr("Preparing the document...");
+    case ProgressStep::kWriting:
+      return QObject::tr("Writing the document...");
+    case ProgressStep::kTransfer:
+      break;
+  }
   const bool sending = p.send_total > 0 && p.sent < p.send_total;
   *done = sending ? p.sent : p.received;
   *total = sending ? p.send_total : p.receive_total;
   if (!sending && p.received == 0 && p.receive_total == 0) {
     return QObject::tr("Waiting for the server's answer...");
+  }
+  if (sending && p.document_size > 0) {
+    *done = static_cast<std::uint64_t>(static_cast<long double>(*done) * p.document_size / *total);
+    *total = p.document_size;
   }
   const QString verb = sending ? QObject::tr("Sending") : QObject::tr("Receiving");
   if (*total == 0) return QObject::tr("%1 %2").arg(verb, Size(*done));
@@ -151,6 +166,9 @@ void QtUserInterface::ApplyPointer() {
 
 void QtUserInterface::SetBusyPointer(bool busy) {
   busy_ = busy;
+  // The operation's clock starts with it, so a slow first step (the office program's save, an
+  // encoding) counts toward showing the progress window.
+  if (busy && !transfer_clock_.isValid()) transfer_clock_.start();
   if (!busy) EndTransfer();
   ApplyPointer();
   if (dialog_view_) dialog_view_->SetBusy(busy);
@@ -223,6 +241,9 @@ bool QtUserInterface::Progress(const TransferProgress& progress) {
   if (progress_window_) {
     std::uint64_t done = 0, total = 0;
     progress_window_->setLabelText(Describe(progress, &done, &total));
+    if (QPushButton* cancel = progress_window_->findChild<QPushButton*>()) {
+      cancel->setEnabled(progress.can_cancel);
+    }
     if (total == 0) {
       progress_window_->setRange(0, 0);  // size unknown: a moving bar
     } else {

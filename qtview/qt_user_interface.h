@@ -52,8 +52,9 @@ class QtUserInterface : public DialogUI {
   void ShowAbout(AboutBox& about) override;
   // Redraws the dialog and the About box from their models.
   void ModelChanged() override;
-  // Keeps the windows painted; after progress_delay shows the progress window, whose Cancel
-  // makes this return false.
+  // Keeps the windows painted; once the operation (from the busy pointer on) has run longer
+  // than progress_delay shows the progress window, naming the step, whose Cancel makes this
+  // return false (off in a step that cannot stop).
   bool Progress(const TransferProgress& progress) override;
 
   // The dialog's window while ShowModal runs, else nullptr.

@@ -177,7 +177,8 @@ TEST_F(ServerCommands, ServerDownIsAFailureWithTheConnectionMessage) {
   EXPECT_EQ(o.err,
             "ERROR: Connection to specified Tavrel Server failed. The Server could be down.\n"
             "Try connecting to another server or try Later...\n"
-            "ERROR: No listing of / from " +
+            "Server " +
+                domain + ": Couldn't connect to server\n" + "ERROR: No listing of / from " +
                 domain + "\n");
 }
 

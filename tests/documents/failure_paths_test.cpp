@@ -91,6 +91,33 @@ TEST_F(DirectCall, AnEmptyAnswerWithoutAMessageFromTheTransportIsToldOnce) {
   ExpectPointerRestored();
 }
 
+// A save the user cancels, as the office program starts saving or while the document is sent:
+// the dialog stays open and its status line says that nothing was saved.
+TEST_F(DirectCall, ACancelledSaveSaysSoInTheDialogsStatusLine) {
+  struct Cancelling : ScriptedUI {
+    ProgressStep cancel_at = ProgressStep::kPreparing;
+    bool Progress(const TransferProgress& p) override { return p.step != cancel_at; }
+  };
+  for (const ProgressStep at : {ProgressStep::kPreparing, ProgressStep::kTransfer}) {
+    SCOPED_TRACE(static_cast<int>(at));
+    Cancelling cancelling;
+    cancelling.cancel_at = at;
+    SetUserInterface(&cancelling);
+    office.word->Create("Document1", "{\\rtf1 x}");
+    Session().CurDocName = "notes.rtf";
+    dialog->StatusLabel.Caption = "";
+    dialog->RunRoutine(SaveWordFile, dialog->WORDWORKDIR);
+    SetUserInterface(&ui);
+    EXPECT_EQ(dialog->StatusLabel.Caption, "Not saved: the transfer was cancelled.");
+    EXPECT_TRUE(dialog->IsLoaded());
+    EXPECT_TRUE(cancelling.messages.empty());
+    if (at == ProgressStep::kPreparing) {
+      EXPECT_TRUE(endpoint.requests().empty());
+      EXPECT_FALSE(fs::exists(WordWork() / "notes.rtf")) << "the office program never saved";
+    }
+  }
+}
+
 struct NothingToSend {
   const char* label;
   std::function<void(MemoryOffice&)> arrange;

@@ -19,6 +19,21 @@ const ShownMessage kConnectionMessage{
     "Try connecting to another server or try Later...",
     48};
 
+// The connection message for the server at domain ("127.0.0.1:PORT"), with why no answer was
+// read as its third line.
+ShownMessage ConnectionFailed(const std::string& domain, const std::string& reason) {
+  return {kConnectionMessage.text + "\r\nServer " + domain + ": " + reason, 48};
+}
+
+// A connection message for the server on port of 127.0.0.1, whatever its reason.
+::testing::Matcher<ShownMessage> FailedAt(int port) {
+  return ::testing::AllOf(
+      ::testing::Field(&ShownMessage::text,
+                       ::testing::StartsWith(kConnectionMessage.text + "\r\nServer 127.0.0.1:" +
+                                             std::to_string(port) + ": ")),
+      ::testing::Field(&ShownMessage::style, 48));
+}
+
 // The text of element name in a request body, as a SOAP server reads it.
 std::string ArgumentText(const std::string& body, const char* name) {
   pugi::xml_document doc;
@@ -79,6 +94,7 @@ struct ReplyCase {
   std::string answer;
   std::vector<ShownMessage> messages;
   std::string error_msg;
+  int unreadable_status = 0;  // the HTTP status of a reply that is no SOAP answer
 };
 
 class ReplyRules : public ConnectorTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -87,7 +103,14 @@ TEST_P(ReplyRules, AnswerMessagesAndErrorMsg) {
   const ReplyCase& c = GetParam();
   server.Reply(c.reply);
   EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), c.answer);
-  EXPECT_EQ(ui.messages, c.messages);
+  std::vector<ShownMessage> expected = c.messages;
+  for (ShownMessage& m : expected) {
+    if (m == kConnectionMessage) {
+      m = ConnectionFailed(server.domain(), "the reply is not a SOAP answer (HTTP status " +
+                                                std::to_string(c.unreadable_status) + ")");
+    }
+  }
+  EXPECT_EQ(ui.messages, expected);
   EXPECT_EQ(connector.ErrorMsg(), c.error_msg);
   // Callers add a message of their own only where the transport has not told the user.
   EXPECT_EQ(connector.LastCallToldUser(), !c.messages.empty());
@@ -153,29 +176,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {200, "Service temporarily unavailable", "text/plain"},
                   "",
                   {kConnectionMessage},
-                  ""},
+                  "",
+                  200},
         ReplyCase{"XmlButNotAnEnvelope",
                   {200, "<return>not soap</return>"},
                   "",
                   {kConnectionMessage},
-                  ""},
+                  "",
+                  200},
         ReplyCase{"EnvelopeOfAnotherNamespace",
                   {200,
                    "<e:Envelope xmlns:e=\"urn:other\"><e:Body><return>x</return></e:Body>"
                    "</e:Envelope>"},
                   "",
                   {kConnectionMessage},
-                  ""},
+                  "",
+                  200},
         ReplyCase{"Status500WithoutFault",
                   {500, ResponseEnvelope(kResponseOpen + "<return>x</return>" + kResponseClose)},
                   "",
                   {kConnectionMessage},
-                  ""},
+                  "",
+                  500},
         ReplyCase{"Status404Page",
                   {404, "<html><body>Not found</body></html>", "text/html"},
                   "",
                   {kConnectionMessage},
-                  ""}),
+                  "",
+                  404}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
@@ -189,22 +217,25 @@ TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
   EXPECT_EQ(connector.ErrorMsg(), "second");
   EXPECT_THAT(ui.messages,
-              ElementsAre(ShownMessage{"first", 0}, ShownMessage{"second", 0}, kConnectionMessage));
+              ElementsAre(ShownMessage{"first", 0}, ShownMessage{"second", 0},
+                          ConnectionFailed(server.domain(),
+                                           "the reply is not a SOAP answer (HTTP status 200)")));
 }
 
 TEST_F(ConnectorTest, ServerDownShowsTheConnectionMessageOncePerRequest) {
-  const std::string url =
-      "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/servlet/XMLSOAPRouter";
+  const std::string domain = "127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string url = "http://" + domain + "/servlet/XMLSOAPRouter";
   EXPECT_EQ(connector.SendRequest(url, "<a/>"), "");
   EXPECT_EQ(connector.SendRequest(url, "<a/>", "content"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(kConnectionMessage, kConnectionMessage));
+  const ShownMessage refused = ConnectionFailed(domain, "Couldn't connect to server");
+  EXPECT_THAT(ui.messages, ElementsAre(refused, refused));
   EXPECT_EQ(connector.ErrorMsg(), "");
 }
 
 TEST_F(ConnectorTest, ResetConnectionIsAConnectionFailure) {
   RawServer raw([](int s) { ResetConnection(s); });
   EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(kConnectionMessage));
+  EXPECT_THAT(ui.messages, ElementsAre(FailedAt(raw.port())));
   EXPECT_EQ(raw.connections(), 1);
 }
 
@@ -215,7 +246,8 @@ TEST_F(ConnectorTest, AnswerCutShortIsAConnectionFailure) {
                    std::to_string(whole.size()) + "\r\n\r\n" + whole.substr(0, whole.size() / 2));
   });
   EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(kConnectionMessage));
+  EXPECT_THAT(ui.messages, ElementsAre(ConnectionFailed("127.0.0.1:" + std::to_string(raw.port()),
+                                                        "Transferred a partial file")));
 }
 
 TEST_F(ConnectorTest, AnswerWithoutContentLengthEndsAtClose) {

@@ -17,11 +17,12 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-// The connection message, with the certificate's refusal as its third line.
-const std::string kCertificateRefused =
-    "ERROR: Connection to specified Tavrel Server failed. The Server could be down.\r\n"
-    "Try connecting to another server or try Later...\r\n"
-    "The server's certificate was not accepted: SSL certificate problem: ";
+// The connection message, with the server and the certificate's refusal as its third line.
+std::string CertificateRefused(const std::string& domain) {
+  return "ERROR: Connection to specified Tavrel Server failed. The Server could be down.\r\n"
+         "Try connecting to another server or try Later...\r\nServer " +
+         domain + ": The server's certificate was not accepted: SSL certificate problem: ";
+}
 
 class HttpsTest : public ProtocolTest {
  protected:
@@ -62,7 +63,8 @@ TEST_F(HttpsTest, ServerIsTrustedOnlyThroughTheCaFileSetting) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles dir=\"/\" />"), "");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].style, 48);
-  EXPECT_THAT(ui.messages[0].text, StartsWith(kCertificateRefused + "self-signed certificate"));
+  EXPECT_THAT(ui.messages[0].text,
+              StartsWith(CertificateRefused(server.domain()) + "self-signed certificate"));
   EXPECT_THAT(server.requests(), IsEmpty());
 
   TrustThroughSettings(cert());

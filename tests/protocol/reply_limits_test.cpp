@@ -135,8 +135,13 @@ TEST_F(ReplyLimitsTest, ReplyOverTheLimitIsRefusedWithTheReason) {
     }
   });
   EXPECT_EQ(connector.SendRequest(endless.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{kConnectionText + "\r\n" + reason, 48},
-                                       ShownMessage{kConnectionText + "\r\n" + reason, 48}));
+  EXPECT_THAT(
+      ui.messages,
+      ElementsAre(
+          ShownMessage{kConnectionText + "\r\nServer " + server.domain() + ": " + reason, 48},
+          ShownMessage{kConnectionText + "\r\nServer 127.0.0.1:" + std::to_string(endless.port()) +
+                           ": " + reason,
+                       48}));
   EXPECT_TRUE(connector.LastCallToldUser());
 }
 
@@ -156,7 +161,8 @@ TEST_F(ReplyLimitsTest, ListingLongerThanAnyListingIsRefusedBeforeItArrives) {
   EXPECT_EQ(SendGetFiles("/", "u", "p", 100), "");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, kConnectionText + "\r\nThe reply is larger than " +
+  EXPECT_EQ(ui.messages[0].text, kConnectionText + "\r\nServer " + connection.domain +
+                                     ": The reply is larger than " +
                                      std::to_string(kMaxListingReplyBytes) +
                                      " bytes, the most this request may receive.");
   EXPECT_TRUE(IsInFileList(Transport().LastListing, "kept"));  // the previous listing stays

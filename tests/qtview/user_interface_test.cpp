@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <thread>
 
 #include "automation/shared_state.h"
 #include "dialog/about_box.h"
@@ -163,6 +164,23 @@ TEST_F(UserInterfaceTest, LongTransferShowsProgressWindowWhoseCancelStopsIt) {
   EXPECT_TRUE(quick.Progress({4000, 4000, 500, 0}));
   EXPECT_EQ(window->labelText(), "Receiving 500 bytes");  // size not known yet
   EXPECT_EQ(window->maximum(), 0);
+  // A document sent counts in its own size, not in its larger wire form.
+  TransferProgress document{750, 1000, 0, 0};
+  document.document_size = 600;
+  EXPECT_TRUE(quick.Progress(document));
+  EXPECT_EQ(window->labelText(), "Sending 450 bytes of 600 bytes");
+  // The steps around the transfer are named; one that cannot stop has no Cancel.
+  TransferProgress writing;
+  writing.step = ProgressStep::kWriting;
+  writing.can_cancel = false;
+  EXPECT_TRUE(quick.Progress(writing));
+  EXPECT_EQ(window->labelText(), "Writing the document...");
+  EXPECT_FALSE(window->findChild<QPushButton*>()->isEnabled());
+  TransferProgress preparing;
+  preparing.step = ProgressStep::kPreparing;
+  EXPECT_TRUE(quick.Progress(preparing));
+  EXPECT_EQ(window->labelText(), "Preparing the document...");
+  EXPECT_TRUE(window->findChild<QPushButton*>()->isEnabled());
   window->findChild<QPushButton*>()->click();  // the person presses Cancel
   EXPECT_FALSE(quick.Progress({4000, 4000, 600, 0}));
   quick.SetBusyPointer(false);  // the operation ends
@@ -172,6 +190,18 @@ TEST_F(UserInterfaceTest, LongTransferShowsProgressWindowWhoseCancelStopsIt) {
   QtUserInterface usual;
   EXPECT_TRUE(usual.Progress({0, 100, 0, 0}));
   EXPECT_EQ(usual.ProgressWindow(), nullptr);
+
+  // The delay counts from the start of the operation: a slow first step (the office program's
+  // own save) shows the window at the first report after it.
+  QtUserInterface delayed{std::chrono::milliseconds(100)};
+  delayed.SetBusyPointer(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  TransferProgress first;
+  first.step = ProgressStep::kPreparing;
+  EXPECT_TRUE(delayed.Progress(first));
+  EXPECT_NE(delayed.ProgressWindow(), nullptr);
+  delayed.SetBusyPointer(false);
+  EXPECT_EQ(delayed.ProgressWindow(), nullptr);
 }
 
 // Watches the windows that appear: progress windows (pressing their Cancel when asked to) and

@@ -1,0 +1,16 @@
+#include "documents/progress_steps.h"
+
+namespace norvane::exchange {
+
+bool ReportStep(ProgressStep step, bool can_cancel) {
+  TransferProgress p;
+  p.step = step;
+  p.can_cancel = can_cancel;
+  return UI().Progress(p);
+}
+
+void ReportCancelledSave(const ExchangeContext& context) {
+  if (context.StatusLine) *context.StatusLine = kCancelledSaveText;
+}
+
+}  // namespace norvane::exchange

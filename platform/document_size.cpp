@@ -1,0 +1,20 @@
+#include "platform/user_interface.h"
+
+namespace norvane {
+namespace {
+thread_local std::uint64_t current_document_size = 0;
+}  // namespace
+
+DocumentSizeScope::DocumentSizeScope(std::uint64_t size) : previous_(current_document_size) {
+  current_document_size = size;
+}
+
+DocumentSizeScope::~DocumentSizeScope() {
+  current_document_size = previous_;
+}
+
+std::uint64_t DocumentSizeScope::Current() {
+  return current_document_size;
+}
+
+}  // namespace norvane
