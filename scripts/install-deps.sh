@@ -2,7 +2,7 @@
 # Installs every Debian package the project builds, tests and runs with.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libpugixml-dev libcli11-dev libcpp-httplib-dev
   libssl-dev libsodium-dev libmodpbase64-dev libboost-dev libsecret-1-dev

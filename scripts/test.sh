@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the whole suite twice: normal build, then ASan + UBSan with errors fatal.
+# Installs, builds and runs the whole suite twice (normal build, then ASan + UBSan with errors
+# fatal), and checks what the build cannot: clang-format and clang-tidy on the changed sources,
+# a build without Qt, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+echo "== clang-format"
+scripts/check_format.sh
 for flavour in release sanitize; do
   scripts/build.sh "$flavour"
   dir=build; [ "$flavour" = sanitize ] && dir=build-sanitize
   echo "== tests ($flavour)"
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
 done
+echo "== clang-tidy"
+scripts/check_tidy.sh build
+echo "== build without Qt"
+scripts/build.sh noqt
+echo "== fuzz targets, 30 s each"
+scripts/build.sh fuzz
+scripts/fuzz_smoke.sh 30
