@@ -110,9 +110,13 @@ class StreamReader {
     pos_ = after;
     return true;
   }
+  // Leaves the position alone when no tag end follows, so an attribute can still be read there.
   bool SkipTagEnd() {
+    const std::size_t before = pos_;
     SkipSpaces();
-    return Skip(">");
+    if (Skip(">")) return true;
+    pos_ = before;
+    return false;
   }
   bool SkipEmptyTagEnd() {
     const std::size_t before = pos_;

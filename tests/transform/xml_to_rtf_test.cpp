@@ -125,6 +125,10 @@ TEST(ReadDocumentXmlStreaming, TakesTheWrittenLayoutAndLeavesTheRest) {
   EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<G><X/></G>")), std::nullopt);
   EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<D>&foo;</D>")), std::nullopt);
   EXPECT_EQ(ReadDocumentXmlStreaming("<Document><G></Document>"), std::nullopt);
+  // Groups the file left open, after text or empty, as the transcriber marks them.
+  EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<D>a</D><G unclosed=\"1\"></G>")), "a{");
+  EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<G unclosed=\"1\"><G unclosed=\"1\"><D>a</D></G></G>")),
+            "{{a");
 }
 
 TEST(ReadDocumentXmlTree, DeepNestingDoesNotExhaustTheStack) {
