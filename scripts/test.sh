@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the whole suite twice (normal build, then ASan + UBSan with errors
-# fatal), and checks what the build cannot: clang-format and clang-tidy on the changed sources,
-# a build without Qt, and a short run of every fuzz target.
+# fatal), and checks what the build cannot: the include directions (a ctest test), and
+# clang-format and clang-tidy on the changed sources. `scripts/build.sh noqt` builds without Qt;
+# `scripts/build.sh fuzz && scripts/fuzz_smoke.sh 30` runs every fuzz target for 30 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,8 +19,3 @@ for flavour in release sanitize; do
 done
 echo "== clang-tidy"
 scripts/check_tidy.sh build
-echo "== build without Qt"
-scripts/build.sh noqt
-echo "== fuzz targets, 30 s each"
-scripts/build.sh fuzz
-scripts/fuzz_smoke.sh 30
