@@ -153,8 +153,8 @@ TEST_F(OfficeExtension, FileMenuEntriesAreInTheOfficeConfiguration) {
                        {"vnd.belvano.norvane:Save", "Save to Tavrel Server..."}}));
 }
 
-// Disabled: since the layered document routines landed, the workbook no longer reaches the Calc
-// window here (the dispatch runs, nothing opens); to be found and mended with the extension work.
+// Disabled: on the current tree the dispatch runs but the workbook never reaches the Calc window;
+// the cause is not yet known and is to be found with the extension work.
 TEST_F(OfficeExtension, DISABLED_OpenFromACalcWindowPutsTheWorkbookInCalc) {
   std::ofstream(server_->store() / "budget.xml")
       << "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
