@@ -1,6 +1,7 @@
 // Any text as a folder listing answer: neither reader may crash, the one-pass reader either
-// gives up or leaves exactly what the document reader leaves, and the three arrays always keep
-// one length.
+// gives up or leaves exactly what the document reader leaves, and every finished read keeps the
+// three arrays at one length (a give-up of the one-pass reader leaves them for the document
+// reader to overwrite).
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -33,8 +34,11 @@ Outcome Capture(norvane::Listing& s, Read read) {
   o.names = s.FileNames;
   o.types = s.FileTypes;
   o.access = s.FileAccess;
-  if (o.names.size() != o.types.size() || o.names.size() != o.access.size()) std::abort();
   return o;
+}
+
+bool OneLength(const Outcome& o) {
+  return o.names.size() == o.types.size() && o.names.size() == o.access.size();
 }
 
 }  // namespace
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool taken = false;
   const Outcome plain =
       Capture(listing, [&] { taken = norvane::ReadPlainListing(answer, listing); });
-  if (taken && !(plain == document)) std::abort();
+  if (!OneLength(document) || (taken && !(plain == document))) std::abort();
   if (!(Capture(listing, [&] { norvane::ParseListing(answer, listing); }) == document)) {
     std::abort();
   }
