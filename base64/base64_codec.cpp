@@ -15,21 +15,15 @@ namespace {
 constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
 
 // Appends to out up to n bytes that fill(char* room) -> size_t writes, keeping the count it
-// returns (0 keeps out as it was). Where the library can, the room is not zero-filled first:
-// for tens of megabytes that costs about a tenth of the coding. fill must not throw.
-// The room gets huge pages before it is first touched, which saves a page fault per 4 KiB.
+// returns (0 keeps out as it was). fill must not throw. The room gets huge pages before it is
+// first written, which saves a page fault per 4 KiB.
 template <typename Fill>
 void AppendInto(std::string& out, std::size_t n, Fill fill) {
   const std::size_t old = out.size();
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  out.resize_and_overwrite(old + n, [&](char* p, std::size_t) noexcept {
-    AdviseHugePages(p + old, n);
-    return old + fill(p + old);
-  });
-#else
+  out.reserve(old + n);
+  AdviseHugePages(out.data() + old, n);
   out.resize(old + n);
   out.resize(old + fill(out.data() + old));
-#endif
 }
 
 int SextetOf(char c) {

@@ -1,5 +1,4 @@
-// POSIX calls throughout, so that every failure can name its reason. Built as C++23 for
-// std::string::resize_and_overwrite: a read of tens of megabytes is not zero-filled first.
+// POSIX calls throughout, so that every failure can name its reason.
 #include "platform/whole_file.h"
 
 #include <dirent.h>
@@ -79,20 +78,17 @@ std::string ReadEntireFile(const std::string& path) {
   if (::fstat(file.get(), &info) != 0) Fail("Unable to read", path, errno);
   if (S_ISDIR(info.st_mode)) Fail("Unable to read", path, EISDIR);
 
-  // The size is a hint: the buffer of that size is filled without being cleared first, then
-  // reading goes on to the end, so a file that grows meanwhile or a pipe is still read whole.
+  // The size is a hint: a buffer of that size is read into, then reading goes on to the end,
+  // so a file that grows meanwhile or a pipe is still read whole.
   std::string bytes;
   const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
   if (expected > 0) {
-    int error = 0;
-    bytes.resize_and_overwrite(expected, [&](char* data, std::size_t room) {
-      AdviseHugePages(data, room);
-      const ssize_t got = ReadInto(file.get(), data, room);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      error = errno;  // the operation must not throw
-      return std::size_t{0};
-    });
-    if (error != 0) Fail("Unable to read", path, error);
+    bytes.reserve(expected);
+    AdviseHugePages(bytes.data(), expected);
+    bytes.resize(expected);
+    const ssize_t got = ReadInto(file.get(), bytes.data(), expected);
+    if (got < 0) Fail("Unable to read", path, errno);
+    bytes.resize(static_cast<std::size_t>(got));
   }
   char tail[64 * 1024];
   for (;;) {

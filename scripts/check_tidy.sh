@@ -20,7 +20,6 @@ if ((${#files[@]} == 0)); then
   exit 0
 fi
 echo "clang-tidy: ${#files[@]} source(s)"
-# The build may be GCC's: its own warning options are unknown to clang, and clang 14 calls C++23
-# (two libraries' standard) c++2b.
+# The build may be GCC's: its own warning options are unknown to clang.
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet \
-  --extra-arg=-Wno-unknown-warning-option --extra-arg=-std=c++2b
+  --extra-arg=-Wno-unknown-warning-option

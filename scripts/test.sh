@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the whole suite twice (normal build, then ASan + UBSan with errors
-# fatal), and checks what the build cannot: the include directions (a ctest test), and
-# clang-format and clang-tidy on the changed sources. `scripts/build.sh noqt` builds without Qt;
-# `scripts/build.sh fuzz && scripts/fuzz_smoke.sh 30` runs every fuzz target for 30 s.
+# fatal), with compiler warnings as errors, and checks what the build cannot: the include
+# directions (a ctest test), clang-format and clang-tidy on the changed sources, a build
+# without Qt, and a 30-second run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export NORVANE_WERROR=ON
 echo "== clang-format"
 scripts/check_format.sh
 for flavour in release sanitize; do
@@ -19,3 +20,8 @@ for flavour in release sanitize; do
 done
 echo "== clang-tidy"
 scripts/check_tidy.sh build
+echo "== build without Qt"
+scripts/build.sh noqt
+echo "== fuzz targets, 30 s each"
+scripts/build.sh fuzz
+scripts/fuzz_smoke.sh 30

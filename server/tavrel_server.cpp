@@ -196,8 +196,8 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       Lowest().expires_after(shared_.options.header_timeout);
       http::async_write(
           stream_, *go_on,
-          [self = this->shared_from_this(), go_on](beast::error_code error, std::size_t) {
-            if (error) return self->Drop();
+          [self = this->shared_from_this(), go_on](beast::error_code sent, std::size_t) {
+            if (sent) return self->Drop();
             self->body_start_ = Clock::now();
             self->ReadBody();
           });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog/dialog_ui.h"
@@ -17,6 +18,9 @@
 namespace norvane::testing {
 
 struct Shown {
+  // The title is often left out: most tests check only the text and the style.
+  Shown(std::string text_shown, int style_shown, std::string title_shown = {})
+      : text(std::move(text_shown)), style(style_shown), title(std::move(title_shown)) {}
   std::string text;
   int style = 0;
   std::string title;

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       doctype::kPresentation,
                       "The presentation doc was not saved on the Tavrel server: "}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ExchangeTest, TheServersCopyStaysWhenTheSavedFileIsMissing) {
   // Through the real server this time: the old copy must survive.
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenStepCase{"presentation", doctype::kPresentation, "a.ppt",
                      "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAEC</ppt>",
                      &MemoryOffice::presentation}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 class VanishedDocument : public ExchangeTest, public ::testing::WithParamInterface<OpenStepCase> {};
 
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(EachType, VanishedDocument,
                                            OpenStepCase{"presentation", doctype::kPresentation,
                                                         "a.ppt", "<ppt/>",
                                                         &MemoryOffice::presentation}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });
 
 // A download that is not what its type needs.
 struct BadDownload {
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
             "<?xml version=\"1.0\" ?><ppt>not*base64</ppt>",
             {"The presentation a.ppt could not be decoded; nothing was written", kExclamation, ""},
             false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace norvane::testing

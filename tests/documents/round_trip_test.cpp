@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       &ExchangeTest::SlideWork,
                       "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAEC</ppt>",
                       "The PowerPoint Presentation a.pptis already opened.", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace norvane::testing

@@ -49,10 +49,10 @@ class KillingWriter : public WordApplication {
 class OfficeCrashTest : public ExchangeTest {};
 
 TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
-  TestOffice office;
-  const HostFactories real = OfficeFactories(office.link());
+  TestOffice writer;
+  const HostFactories real = OfficeFactories(writer.link());
   Session().Office.Hosts = real;
-  const auto doc = office.NewDocument("swriter");
+  const auto doc = writer.NewDocument("swriter");
   TestOffice::SetWriterText(doc, "first version");
   SaveAs(doctype::kWord, "letter.rtf");
   ASSERT_EQ(ui.messages, std::vector<Shown>{});
@@ -65,7 +65,9 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
   ResetShared();
   SetUserInterface(&ui);
-  Session().Office.Hosts.word = [&] { return std::make_shared<KillingWriter>(real.word(), office); };
+  Session().Office.Hosts.word = [&] {
+    return std::make_shared<KillingWriter>(real.word(), writer);
+  };
   SaveAs(doctype::kWord, "letter.rtf", {});
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().text.rfind(

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"BytesThatAreNotUtf8", "\xE9t\xC3\xE2\x80\xED\xA0\x80\xF8",
                    "\\351t\\303\\342\\200\\355\\240\\200\\370",
                    "\\351t\\303\\342\\200\\355\\240\\200\\370"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace norvane

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,10 +146,11 @@ TEST_F(WholeFileTest, UncommittedOrUnwrittenReplacementLeavesTheTargetAlone) {
 // A process killed while writing leaves its new file behind; the next writer removes it, but
 // not the one a live writer is filling, nor anything else.
 TEST_F(WholeFileTest, StaleReplacementsOfAGoneWriterAreRemoved) {
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
+  // No process has the number pid_max; a finished child's number could be reused at once by a
+  // busy machine.
+  pid_t gone = 0;
+  std::ifstream("/proc/sys/kernel/pid_max") >> gone;
   ASSERT_GT(gone, 0);
-  ::waitpid(gone, nullptr, 0);
   const std::string dead = "history.anna.tmp-" + std::to_string(gone) + "-0";
   const std::string live = "history.anna.tmp-" + std::to_string(::getpid()) + "-3";
   for (const std::string& name :

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kConnectionMessage},
                   "",
                   404}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
   server.Reply(FaultReply("first"));
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnsendableCase{"NonCharacterFFFF", "<a/>", "x\xEF\xBF\xBF",
                        "The document holds a character that cannot be sent to the server "
                        "(U+FFFF at byte 1).\r\nNothing was sent."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ConnectorTest, LargeDocumentsTravelIntactBothWays) {
   std::string content;

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NonAsciiElementName", "<files><é name=\"a\"/></files>", false},
         Case{"AttributeWithoutValue", "<files><f name/></files>", false},
         Case{"BlankInEndTagOfRoot", "<files><f name=\"a\"/></files >", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace norvane

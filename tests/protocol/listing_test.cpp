@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<files><?pi x?><f name=\"a\"/></files>",
                   {{"", ""}, {0, 0}, {0, 0}},
                   "Entry 1 of the listing is not an element."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ListingNumber, ReadsAsTheListingDefines) {
   EXPECT_EQ(ParseListingNumber(" \t-12 "), -12);

@@ -49,8 +49,8 @@ class StoreOperationsTest : public ::testing::TestWithParam<Backend> {
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreOperationsTest,
                          ::testing::Values(Backend::kFolder, Backend::kPostgres),
-                         [](const ::testing::TestParamInfo<Backend>& info) {
-                           return info.param == Backend::kFolder ? "Folder" : "Postgres";
+                         [](const ::testing::TestParamInfo<Backend>& test) {
+                           return test.param == Backend::kFolder ? "Folder" : "Postgres";
                          });
 
 TEST_P(StoreOperationsTest, FolderAndDocumentLifecycle) {

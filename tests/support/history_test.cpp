@@ -90,10 +90,10 @@ TEST_F(HistoryTest, EntriesTheFileCannotHoldAreLeftOut) {
     EXPECT_TRUE(History().empty()) << e;
   }
   // A password the file cannot hold is recorded empty (history_trouble_test.cpp).
-  for (const std::string password : {"p\n", "p\rq"}) {
-    EXPECT_FALSE(IsStorable("a", "u", password));
+  for (const std::string unstorable : {"p\n", "p\rq"}) {
+    EXPECT_FALSE(IsStorable("a", "u", unstorable));
     SetHistory({});
-    Login("a", "u", password, true);
+    Login("a", "u", unstorable, true);
     EXPECT_EQ(History(), (std::vector<Entry>{{"a", "u", ""}}));
   }
   const std::string bytes = EncodeHistoryFile("h", "k", {"good", "bad"}, {"u", "u"}, {"p", "x\ty"});

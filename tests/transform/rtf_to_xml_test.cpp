@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"EmptyGroup", "{}", "<G></G>"},
         BodyCase{"HighBytesUnchanged", "\xe9\x80\xff", "<D>\xe9\x80\xff</D>"},
         BodyCase{"LineEndsInText", "a\r\nb\nc\rd", "<D>a\r\nb\nc\rd</D>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(ControlBytes, RtfBodyTest,
                          ::testing::Values(BodyCase{"InText",
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(ControlBytes, RtfBodyTest,
                                                     "y",
                                                     "<C id=\"\\x&#xF00B;y\"/>"},
                                            BodyCase{"TabKept", "a\tb", "<D>a\tb</D>"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Input that stops short of the closing brace still converts completely and well-formed; the
 // groups it leaves open are marked as closed by the transcription.
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<G><D>a</D></G><G unclosed=\"1\"><D>b</D><G><C id=\"\\&lt;G&gt;\"/></G>"
                  "<G unclosed=\"1\"><D>c\\{&lt;G&gt;</D></G></G>"},
         BodyCase{"StrayClosingBrace", "x}}", "<D>x</D><D>}</D><D>}</D>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DocumentXmlFromRtf, GrowsPastThreeBytesPerInputByte) {
   // "\par" becomes 14 bytes and "&" 5: both beyond the first reservation.

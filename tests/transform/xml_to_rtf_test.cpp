@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "x"},
         RenderCase{"OtherDeclaration",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document><D>x</D></Document>", "x"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 class XmlRefusedTest : public ::testing::TestWithParam<std::string> {};
 
