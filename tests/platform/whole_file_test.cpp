@@ -160,9 +160,11 @@ TEST_F(WholeFileTest, StaleReplacementsOfAGoneWriterAreRemoved) {
     Write(name, "bytes");
   }
   RemoveStaleReplacements(PathOf("history.anna"));
-  EXPECT_EQ(Names(), (std::vector<std::string>{
-                         "history.anna", "history.anna.tmp-12", live, "history.anna.tmp-x-1",
-                         "history.annabel.tmp-" + std::to_string(gone) + "-0"}));
+  std::vector<std::string> kept = {"history.anna", "history.anna.tmp-12", live,
+                                   "history.anna.tmp-x-1",
+                                   "history.annabel.tmp-" + std::to_string(gone) + "-0"};
+  std::sort(kept.begin(), kept.end());  // where the live one sorts depends on its number
+  EXPECT_EQ(Names(), kept);
   RemoveStaleReplacements(PathOf("no-such-folder/history.anna"));  // nothing to do, no failure
 }
 
