@@ -74,6 +74,7 @@ pid_t StartOffice(const std::string& program, const std::string& connection) {
     args.push_back("--nodefault");
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -119,8 +120,9 @@ std::chrono::seconds OfficeTimeout() {
   return std::chrono::seconds(seconds);
 }
 
-OfficeLink::OfficeLink(uno::Reference<lang::XComponent> bridge, std::chrono::milliseconds timeout)
-    : bridge_(std::move(bridge)), timeout_(timeout), watch_([this] { Watch(); }) {}
+OfficeLink::OfficeLink(const uno::Reference<lang::XComponent>& bridge,
+                       std::chrono::milliseconds timeout)
+    : bridge_(bridge), timeout_(timeout), watch_([this] { Watch(); }) {}
 
 OfficeLink::~OfficeLink() {
   {
@@ -131,10 +133,10 @@ OfficeLink::~OfficeLink() {
   watch_.join();
 }
 
-void OfficeLink::Attach(uno::Reference<uno::XComponentContext> context,
-                        uno::Reference<frame::XDesktop2> desktop) {
-  context_ = std::move(context);
-  desktop_ = std::move(desktop);
+void OfficeLink::Attach(const uno::Reference<uno::XComponentContext>& context,
+                        const uno::Reference<frame::XDesktop2>& desktop) {
+  context_ = context;
+  desktop_ = desktop;
 }
 
 OfficeLink::Deadline::Deadline(OfficeLink& link) : link_(link) {

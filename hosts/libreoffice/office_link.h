@@ -20,14 +20,15 @@ namespace norvane {
 class OfficeLink {
  public:
   // bridge: the URP bridge to the office; timeout: the longest one call may go unanswered.
-  OfficeLink(css::uno::Reference<css::lang::XComponent> bridge, std::chrono::milliseconds timeout);
+  OfficeLink(const css::uno::Reference<css::lang::XComponent>& bridge,
+             std::chrono::milliseconds timeout);
   ~OfficeLink();
   OfficeLink(const OfficeLink&) = delete;
   OfficeLink& operator=(const OfficeLink&) = delete;
 
   // The office's context and desktop, once reached through the bridge.
-  void Attach(css::uno::Reference<css::uno::XComponentContext> context,
-              css::uno::Reference<css::frame::XDesktop2> desktop);
+  void Attach(const css::uno::Reference<css::uno::XComponentContext>& context,
+              const css::uno::Reference<css::frame::XDesktop2>& desktop);
   const css::uno::Reference<css::uno::XComponentContext>& Context() const { return context_; }
   const css::uno::Reference<css::frame::XDesktop2>& Desktop() const { return desktop_; }
 
