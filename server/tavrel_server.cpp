@@ -61,7 +61,9 @@ class SessionBase {
 std::unique_ptr<Repository> OpenRepository(const ServerOptions& options) {
   if (options.database_uri.empty()) return std::make_unique<DocumentStore>(options.store_root);
   try {
-    return std::make_unique<PgRepository>(options.database_uri, options.database_connections);
+    return std::make_unique<PgRepository>(
+        options.database_uri, options.database_connections,
+        PgTimeouts{options.database_statement_timeout, options.database_lock_timeout});
   } catch (const PgError& error) {
     throw std::runtime_error(error.what());
   }
