@@ -19,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <utility>
 
 #include "server/document_store.h"
 #include "server/envelope_scan.h"
@@ -264,7 +263,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     response->set(http::field::content_type, kTextContentType);
     if (status == http::status::method_not_allowed) response->set(http::field::allow, "POST");
     response->body() = std::move(text);
-    Send(std::move(response), false);
+    Send(response, false);
   }
 
   void SendSoap(SoapReplyMessage reply, bool close) {
@@ -273,10 +272,10 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         http::int_to_status(reply.status), version_);
     response->set(http::field::content_type, kXmlContentType);
     response->body() = std::move(reply.body);
-    Send(std::move(response), close);
+    Send(response, close);
   }
 
-  void Send(std::shared_ptr<http::response<http::string_body>> response, bool close) {
+  void Send(const std::shared_ptr<http::response<http::string_body>>& response, bool close) {
     phase_ = Phase::kWriting;
     close_after_ = CloseAfterReply(close);
     response->keep_alive(!close_after_);
