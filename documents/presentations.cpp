@@ -84,7 +84,11 @@ bool SaveActivePresentation(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  presentation->SaveAs(context.WorkFolder + name, kPresentationFormat, kEmbedFontsMixed);
+  // The presentation program's own save runs beside the user interface, so a long one shows
+  // the progress window; it cannot stop halfway safely, so its Cancel is off.
+  RunStep(ProgressStep::kPreparing, nullptr, [&presentation, file = context.WorkFolder + name] {
+    presentation->SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
+  });
   // The presentation program may have chosen another file name (an added extension).
   const std::string saved = app->ActivePresentation()->FullName();
   std::string data = LoadBinaryFile(saved);

@@ -45,7 +45,11 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  book->SaveAs(context.WorkFolder + name, kXmlSpreadsheetFormat, kAccessModeNoChange);
+  // The spreadsheet program's own save runs beside the user interface, so a long one shows the
+  // progress window; it cannot stop halfway safely, so its Cancel is off.
+  RunStep(ProgressStep::kPreparing, nullptr, [&book, file = context.WorkFolder + name] {
+    book->SaveAs(file, kXmlSpreadsheetFormat, kAccessModeNoChange);
+  });
   // The spreadsheet program may have chosen another file name (an added extension).
   const std::string saved = app->ActiveWorkbook()->FullName();
   std::string bytes = LoadBinaryFile(saved);

@@ -60,7 +60,11 @@ bool SaveActiveDocument(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  app->ActiveDocument()->SaveAs(workdir + name, kRtfFormat);
+  // The word processor's own save runs beside the user interface, so a long one shows the
+  // progress window; it cannot stop halfway safely, so its Cancel is off.
+  const std::shared_ptr<WordDocument> document = app->ActiveDocument();
+  RunStep(ProgressStep::kPreparing, nullptr,
+          [&document, file = workdir + name] { document->SaveAs(file, kRtfFormat); });
   // The word processor may have chosen another file name (an added extension).
   const std::string saved = app->ActiveDocument()->Name();
   if (!CheckLocalName(saved)) return true;

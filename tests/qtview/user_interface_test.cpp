@@ -11,12 +11,17 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "automation/shared_state.h"
 #include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
+#include "documents/routines.h"
+#include "documents/session.h"
+#include "hosts/memory_office.h"
 #include "qt_test_env.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
@@ -250,6 +255,55 @@ TEST_F(UserInterfaceTest, ServerCallsShowTheirProgressAndCancelStopsThemQuietly)
   EXPECT_EQ(watcher.messages, QStringList());  // a cancelled call reports nothing
   EXPECT_EQ(ui.ProgressWindow(), nullptr);
   QApplication::instance()->removeEventFilter(&watcher);
+}
+
+// The office program's own save runs beside the window: a slow one brings up the progress
+// window while the program is still saving, named "Preparing" and with Cancel off (the save
+// cannot stop halfway), and the document still reaches the server.
+TEST_F(UserInterfaceTest, ASlowOfficeSaveShowsThePreparingStepWhileTheProgramSaves) {
+  QtUserInterface ui{std::chrono::milliseconds(100)};
+  SetUserInterface(&ui);
+  tavrel::ScratchServer server;
+  OpenDialog& dialog = LoadDialog();
+  dialog.UrlDomainCombo.Text = server.domain();
+  dialog.UsernameText.Text = server.user();
+  dialog.PasswordText.Text = server.password();
+  std::filesystem::create_directories(dialog.WORDWORKDIR);
+  MemoryOffice office;
+  Session().Office.Hosts = office.Factories();
+  office.word->Create("Document1", "{\\rtf1 a long letter}");
+  std::atomic<bool> saving = false;
+  office.word->on_save = [&saving] {
+    saving = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    saving = false;
+  };
+  // What the window shows each time the user interface's thread runs a timer during the save.
+  QStringList seen;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!saving) return;
+    const QProgressDialog* window = ui.ProgressWindow();
+    if (!window) {
+      seen << "no window";
+      return;
+    }
+    const bool cancel = window->findChild<QPushButton*>()->isEnabled();
+    seen << window->labelText() + (cancel ? " [Cancel]" : "");
+  });
+  watch.start();
+  Session().CurServerDir = "/";
+  Session().CurDocName = "letter.rtf";
+  dialog.RunRoutine(SaveWordFile, dialog.WORDWORKDIR);
+  watch.stop();
+
+  EXPECT_TRUE(seen.contains("no window")) << "the delay counts before the window comes up";
+  EXPECT_TRUE(seen.contains("Preparing the document...")) << seen.join(", ").toStdString();
+  EXPECT_FALSE(seen.contains("Preparing the document... [Cancel]"));
+  EXPECT_TRUE(std::filesystem::exists(server.store() / "letter.rtf"));
+  EXPECT_FALSE(dialog.IsLoaded()) << "a stored document closes the dialog";
+  EXPECT_EQ(ui.ProgressWindow(), nullptr);
 }
 
 TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
