@@ -65,11 +65,13 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
   ResetShared();
   SetUserInterface(&ui);
-  Session().Office.Hosts.word = [&] { return std::make_shared<KillingWriter>(real.word(), office); };
+  Session().Office.Hosts.word = [&] {
+    return std::make_shared<KillingWriter>(real.word(), office);
+  };
   SaveAs(doctype::kWord, "letter.rtf", {});
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().text.rfind(
-                "The document letter.rtf was not saved on the Tavrel server: ", 0),
+                "The document \"letter.rtf\" was not saved on the Tavrel server: ", 0),
             0u)
       << ui.messages.back().text;
   EXPECT_EQ(ReadBytes(Stored("", "letter.rtf")), server_copy);
@@ -82,7 +84,7 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   Session().Office.Hosts = real;
   Open(doctype::kWord, "memo.rtf");
   ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back().text.rfind("The document memo.rtf could not be opened: ", 0), 0u)
+  EXPECT_EQ(ui.messages.back().text.rfind("The document \"memo.rtf\" could not be opened: ", 0), 0u)
       << ui.messages.back().text;
   EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
   EXPECT_EQ(ReadBytes(WordWork() / "memo.rtf"), local_copy) << "the fetched copy is complete";
