@@ -45,7 +45,8 @@ bool StoreOnServer(const ExchangeContext& context, const std::string& content, D
   return false;
 }
 
-std::string FetchFromServer(const ExchangeContext& context) {
+std::string FetchFromServer(const ExchangeContext& context, DocumentForm form) {
+  const ArrivingDocumentScope arriving(form);
   return SendGetContent(context.ServerDir, context.DocName, doctype::kContent, context.Username,
                         context.Password);
 }

@@ -166,7 +166,7 @@ bool OpenPPTFile(const ExchangeContext& context) {
                       kExclamation);
       return false;
     }
-    std::string answer = FetchFromServer(context);
+    std::string answer = FetchFromServer(context, DocumentForm::kBase64);
     if (!answer.empty()) {
       // An answer that is no presentation leaves the dialog open for another choice.
       // Decoding and writing cannot stop halfway safely: its Cancel is off. Its checks tell

@@ -94,7 +94,7 @@ bool OpenExcelFile(const ExchangeContext& context) {
       UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
-    std::string answer = FetchFromServer(context);
+    std::string answer = FetchFromServer(context, DocumentForm::kText);
     if (!answer.empty()) {
       // Writing cannot stop halfway safely: its Cancel is off.
       RunStep(ProgressStep::kWriting, nullptr, [&] {

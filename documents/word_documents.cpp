@@ -113,7 +113,7 @@ bool OpenWordFile(const ExchangeContext& context) {
       UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
-    std::string answer = FetchFromServer(context);
+    std::string answer = FetchFromServer(context, DocumentForm::kText);
     if (!answer.empty()) {
       // Writing cannot stop halfway safely: its Cancel is off.
       const RtfWritten written =
