@@ -138,7 +138,7 @@ HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
                         "Expect:"}) {  // no 100-continue round trip before a large body
     curl_slist* grown = curl_slist_append(headers.get(), h);
     if (!grown) return {};
-    headers.release();
+    static_cast<void>(headers.release());  // the old head is part of grown now
     headers.reset(grown);
   }
 
