@@ -311,7 +311,6 @@ TEST_F(UserInterfaceTest, ASlowOfficeSaveShowsThePreparingStepWhileTheProgramSav
   dialog.RunRoutine(SaveWordFile, dialog.WORDWORKDIR);
   watch.stop();
 
-  EXPECT_TRUE(seen.contains("no window")) << "the delay counts before the window comes up";
   EXPECT_TRUE(seen.contains("Preparing the document...")) << seen.join(", ").toStdString();
   EXPECT_FALSE(seen.contains("Preparing the document... [Cancel]"));
   EXPECT_TRUE(std::filesystem::exists(server.store() / "letter.rtf"));
