@@ -89,7 +89,8 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   TestOffice office;
   const HostFactories real = OfficeFactories(office.link());
   const std::string message = SaveTwiceHittingTheSecond(office, real, [&] { office.Kill(); });
-  EXPECT_EQ(message.rfind("The document letter.rtf was not saved on the Tavrel server: ", 0), 0u)
+  EXPECT_EQ(message.rfind("The document \"letter.rtf\" was not saved on the Tavrel server: ", 0),
+            0u)
       << message;
 
   // Opening another document with the office gone: fetched into the work folder, then told.
@@ -99,7 +100,7 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   Session().Office.Hosts = real;
   Open(doctype::kWord, "memo.rtf");
   ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back().text.rfind("The document memo.rtf could not be opened: ", 0), 0u)
+  EXPECT_EQ(ui.messages.back().text.rfind("The document \"memo.rtf\" could not be opened: ", 0), 0u)
       << ui.messages.back().text;
   EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
   EXPECT_EQ(ReadBytes(WordWork() / "memo.rtf"), local_copy) << "the fetched copy is complete";
@@ -130,7 +131,7 @@ TEST_F(OfficeCrashTest, AnOfficeThatStopsAnsweringIsGivenUpAfterTheTimeOut) {
   rescue.join();
   const std::string reason =
       "LibreOffice did not answer within 5 seconds; Norvane closed its connection to the office";
-  EXPECT_EQ(message, "The document letter.rtf was not saved on the Tavrel server: " + reason);
+  EXPECT_EQ(message, "The document \"letter.rtf\" was not saved on the Tavrel server: " + reason);
   // Every later call on the link gives up at once, with the same reason.
   try {
     real.word()->DocumentsCount();

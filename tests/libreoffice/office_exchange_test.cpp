@@ -137,7 +137,7 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
 
     Open(c.type, c.name);
     EXPECT_EQ(ui.messages,
-              (std::vector<Shown>{{"The Document " + std::string(c.name) + " is already open.",
+              (std::vector<Shown>{{"The Document \"" + std::string(c.name) + "\" is already open.",
                                    kExclamation, ""}}));
     EXPECT_TRUE(CurrentBecomes(doc)) << "the open document was not brought to the front";
     EXPECT_EQ(ReadBytes(local), before);
