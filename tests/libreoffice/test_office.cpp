@@ -38,11 +38,13 @@ using lo::ToOUString;
 using lo::ToUtf8;
 using rtl::OUString;
 
-TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare) {
+TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare,
+                       std::string connection)
+    : connection_(std::move(connection)) {
   std::string pattern = fs::temp_directory_path() / "norvane-office-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
   folder_ = pattern;
-  connection_ = "pipe,name=norvane-test-" + std::to_string(::getpid());
+  if (connection_.empty()) connection_ = "pipe,name=norvane-test-" + std::to_string(::getpid());
   const std::string program = OfficeProgram();
   if (program.empty()) throw std::runtime_error("no office installed");
   const std::string profile = "file://" + (folder_ / "profile").string();
@@ -86,7 +88,7 @@ TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare) {
 }
 
 TestOffice::~TestOffice() {
-  if (link_) {
+  if (link_ && !stopped_) {
     try {
       link_->Desktop()->terminate();
     } catch (...) {
@@ -111,6 +113,18 @@ void TestOffice::Kill() {
   ::kill(-pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void TestOffice::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGSTOP);
+  stopped_ = true;
+}
+
+void TestOffice::Resume() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGCONT);
+  stopped_ = false;
 }
 
 void TestOffice::CloseAll() {

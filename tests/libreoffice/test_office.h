@@ -15,8 +15,10 @@ namespace norvane::testing {
 class TestOffice {
  public:
   // Starts soffice and waits (bounded) until it accepts; throws std::runtime_error on failure.
-  // prepare runs first, with the profile's file URL (to add extensions to it, say).
-  explicit TestOffice(const std::function<void(const std::string&)>& prepare = {});
+  // prepare runs first, with the profile's file URL (to add extensions to it, say). connection:
+  // where it accepts; "" for a pipe named after the test process.
+  explicit TestOffice(const std::function<void(const std::string&)>& prepare = {},
+                      std::string connection = "");
   ~TestOffice();
   TestOffice(const TestOffice&) = delete;
   TestOffice& operator=(const TestOffice&) = delete;
@@ -25,6 +27,10 @@ class TestOffice {
   const std::shared_ptr<OfficeLink>& link() const { return link_; }
   // Kills the office at once, as a crash would.
   void Kill();
+  // Stops the office's processes (SIGSTOP), as a hung office; Resume() lets them run again. An
+  // office still stopped at the end is killed rather than asked to end.
+  void Stop();
+  void Resume();
   // Closes every document the office holds.
   void CloseAll();
 
@@ -50,6 +56,7 @@ class TestOffice {
   std::filesystem::path folder_;
   std::string connection_;
   int pid_ = -1;
+  bool stopped_ = false;
   std::shared_ptr<OfficeLink> link_;
 };
 
