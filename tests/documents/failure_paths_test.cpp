@@ -198,13 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                         HandOverDeck(o);
                       },
                       doctype::kPresentation,
-<<<<<<< HEAD
-                      "The presentation doc was not saved on the Tavrel server: "}),
-    [](const auto& test) { return std::string(test.param.label); });
-=======
                       "The presentation \"doc\" was not saved on the Tavrel server: "}),
-    [](const auto& info) { return std::string(info.param.label); });
->>>>>>> main
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST_F(ExchangeTest, TheServersCopyStaysWhenTheSavedFileIsMissing) {
   // Through the real server this time: the old copy must survive.
@@ -356,16 +351,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "<?xml version=\"1.0\" ?><pptx>AAEC</pptx>",
                     {"The server's answer for \"a.ppt\" is not a presentation", kExclamation, ""},
                     false},
-<<<<<<< HEAD
-        BadDownload{
-            "PresentationNotBase64",
-            doctype::kPresentation,
-            "a.ppt",
-            "<?xml version=\"1.0\" ?><ppt>not*base64</ppt>",
-            {"The presentation a.ppt could not be decoded; nothing was written", kExclamation, ""},
-            false}),
-    [](const auto& test) { return std::string(test.param.label); });
-=======
         BadDownload{"PresentationNotBase64",
                     doctype::kPresentation,
                     "a.ppt",
@@ -373,8 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"The presentation \"a.ppt\" could not be decoded; nothing was written",
                      kExclamation, ""},
                     false}),
-    [](const auto& info) { return std::string(info.param.label); });
->>>>>>> main
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace norvane::testing

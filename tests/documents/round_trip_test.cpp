@@ -222,13 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCheckCase{"presentation", doctype::kPresentation, "a.ppt", &MemoryOffice::presentation,
                       &ExchangeTest::SlideWork,
                       "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAEC</ppt>",
-<<<<<<< HEAD
-                      "The PowerPoint Presentation a.pptis already opened.", false}),
-    [](const auto& test) { return std::string(test.param.label); });
-=======
                       "The PowerPoint Presentation \"a.ppt\"is already opened.", false}),
-    [](const auto& info) { return std::string(info.param.label); });
->>>>>>> main
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 }  // namespace norvane::testing

@@ -123,8 +123,8 @@ TEST_P(KilledInstanceTest, LeavesTheOldDocumentWholeAndNoRowsOfTheNewOne) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledInstanceTest,
                          ::testing::Values(KillWhen::kBodyArriving, KillWhen::kWritingToDatabase),
-                         [](const auto& info) {
-                           return info.param == KillWhen::kBodyArriving ? "WhileTheBodyArrives"
+                         [](const auto& test) {
+                           return test.param == KillWhen::kBodyArriving ? "WhileTheBodyArrives"
                                                                         : "WhileWritingRows";
                          });
 

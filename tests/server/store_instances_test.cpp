@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimeoutCase{"StatementTimeout", std::chrono::milliseconds(300), std::chrono::seconds(0),
                     "The database did not finish in time: canceling statement due to statement "
                     "timeout"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ImportTest, AFolderStoreMovesIntoADatabase) {
   ScratchServer from({.demo_content = true});
