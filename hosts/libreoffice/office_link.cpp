@@ -69,6 +69,7 @@ pid_t StartOffice(const std::string& program, const std::string& connection) {
     args.push_back("--nodefault");
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -98,11 +99,6 @@ std::string OfficeConnectionString() {
   }
   // Pipes are per user already: the office creates them under the user's own id.
   return "pipe,name=norvane";
-}
-
-std::string OfficeProgram() {
-  const std::string program = std::string(kProgramDir) + "/soffice";
-  return ::access(program.c_str(), X_OK) == 0 ? program : "";
 }
 
 std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection) {

@@ -10,9 +10,10 @@ namespace norvane {
 
 class OfficeLink {
  public:
-  OfficeLink(css::uno::Reference<css::uno::XComponentContext> context,
-             css::uno::Reference<css::frame::XDesktop2> desktop)
-      : context_(std::move(context)), desktop_(std::move(desktop)) {}
+  // The SDK's references have no move constructor outside the office's own build: copied.
+  OfficeLink(const css::uno::Reference<css::uno::XComponentContext>& context,
+             const css::uno::Reference<css::frame::XDesktop2>& desktop)
+      : context_(context), desktop_(desktop) {}
 
   const css::uno::Reference<css::uno::XComponentContext>& Context() const { return context_; }
   const css::uno::Reference<css::frame::XDesktop2>& Desktop() const { return desktop_; }
