@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -38,8 +40,12 @@ using rtl::OUString;
 
 constexpr const char* kImplementation = "vnd.belvano.norvane.ProtocolHandler";
 constexpr const char* kService = "com.sun.star.frame.ProtocolHandler";
-// The per-user pipe the office accepts Norvane on (also in the extension's configuration).
-constexpr const char* kConnection = "pipe,name=norvane";
+// The pipe this office accepts the norvane processes of its commands on: named after the office
+// process, so that a command calls back into the office it came from even when another office
+// of the same user holds the per-user pipe "norvane" the extension's configuration asks for.
+std::string OwnConnection() {
+  return "pipe,name=norvane-" + std::to_string(::getpid());
+}
 
 // 100 Writer, 200 Calc, 300 Impress: the document in frame; 100 for a window without one.
 int DocumentType(const uno::Reference<frame::XFrame>& frame) {
@@ -53,23 +59,29 @@ int DocumentType(const uno::Reference<frame::XFrame>& frame) {
   return 100;
 }
 
-// The office accepts UNO connections at kConnection from its start through the extension's
-// configuration; an office started before the extension was added gets the acceptor now.
+// Starts this office's acceptor on OwnConnection() once, and waits (up to 10 s) until it answers,
+// so that the norvane process does not find the pipe missing and start an office of its own.
 void EnsureAcceptor(const uno::Reference<uno::XComponentContext>& context) {
   static std::mutex mutex;
   static uno::Reference<uno::XInterface> acceptor;
   std::lock_guard<std::mutex> lock(mutex);
   if (acceptor.is()) return;
-  try {
-    connection::Connector::create(context)
-        ->connect(OUString::createFromAscii(kConnection))
-        ->close();
-    return;  // someone accepts there already
-  } catch (const connection::NoConnectException&) {
-  }
-  const uno::Any arg(OUString::createFromAscii(kConnection) + ";urp;StarOffice.ComponentContext");
+  const OUString connection = OUString::createFromAscii(OwnConnection().c_str());
+  // The accept string, and true: accept at once (the office enables its start-up acceptors so
+  // only once it is up).
+  const uno::Any args[] = {uno::Any(connection + ";urp;StarOffice.ComponentContext"),
+                           uno::Any(true)};
   acceptor = context->getServiceManager()->createInstanceWithArgumentsAndContext(
-      "com.sun.star.office.Acceptor", uno::Sequence<uno::Any>(&arg, 1), context);
+      "com.sun.star.office.Acceptor", uno::Sequence<uno::Any>(args, 2), context);
+  for (int i = 0; i < 100; ++i) {
+    try {
+      connection::Connector::create(context)->connect(connection)->close();
+      return;
+    } catch (const connection::NoConnectException&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  throw uno::RuntimeException("Norvane's connection " + connection + " could not be opened");
 }
 
 // The norvane tool: $NORVANE_PROGRAM, else the installed one.
@@ -86,7 +98,7 @@ void RunNorvane(const std::string& verb, int type) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e)
     if (std::string(*e).rfind("NORVANE_OFFICE=", 0) != 0) env_text.emplace_back(*e);
-  env_text.push_back(std::string("NORVANE_OFFICE=") + kConnection);
+  env_text.push_back("NORVANE_OFFICE=" + OwnConnection());
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

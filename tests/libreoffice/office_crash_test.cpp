@@ -65,7 +65,9 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
   ResetShared();
   SetUserInterface(&ui);
-  Session().Office.Hosts.word = [&] { return std::make_shared<KillingWriter>(real.word(), office); };
+  Session().Office.Hosts.word = [&] {
+    return std::make_shared<KillingWriter>(real.word(), office);
+  };
   SaveAs(doctype::kWord, "letter.rtf", {});
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().text.rfind(

@@ -76,7 +76,8 @@ TEST_F(OfficeExchangeTest, EachTypeSavedFromTheOfficeComesBackIntoIt) {
     Fill(c, doc);
     const fs::path local = (this->*c.work)() / c.name;
 
-    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(), Session().Office.Hosts.presentation());
+    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(),
+           Session().Office.Hosts.presentation());
     EXPECT_TRUE(closed_by_click);
     EXPECT_EQ(ui.messages, std::vector<Shown>{});
     // The office now holds the work-folder file, as the routines read it back.
@@ -126,7 +127,8 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
     SCOPED_TRACE(c.factory);
     const Model doc = Office().NewDocument(c.factory);
     Fill(c, doc);
-    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(), Session().Office.Hosts.presentation());
+    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(),
+           Session().Office.Hosts.presentation());
     const fs::path local = (this->*c.work)() / c.name;
     const std::string before = ReadBytes(local);
     WriteBytes(Stored("", c.name), "changed on the server meanwhile");

@@ -34,8 +34,10 @@ using lo::ToOUString;
 using lo::ToUtf8;
 using rtl::OUString;
 
+// The build folder, from the test's CTest environment; empty when run without it.
 fs::path BuildDir() {
-  return std::getenv("NORVANE_TEST_BINARY_DIR");
+  const char* dir = std::getenv("NORVANE_TEST_BINARY_DIR");
+  return dir ? fs::path(dir) : fs::path();
 }
 
 // Runs unopkg VERB ARGS for all users when root (unopkg refuses per-user packages to root),
@@ -51,6 +53,7 @@ bool Unopkg(const std::string& verb, const std::string& what, const std::string&
 class OfficeExtension : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ASSERT_FALSE(BuildDir().empty()) << "run through ctest: NORVANE_TEST_BINARY_DIR is not set";
     std::string pattern = fs::temp_directory_path() / "norvane-extension-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -69,6 +72,9 @@ class OfficeExtension : public ::testing::Test {
     ::setenv("NORVANE_ANSWERS", (root_ / "answers.txt").c_str(), 1);
     ::setenv("NORVANE_PROGRAM", (BuildDir() / "cli" / "norvane").c_str(), 1);
     ::setenv("no_proxy", "*", 1);
+    // Another office of the same user, started first, holds the per-user pipe the extension's
+    // configuration asks for: the commands must still call back into the office they came from.
+    decoy_ = new TestOffice({}, "pipe,name=norvane");
     office_ = new TestOffice([](const std::string& profile) {
       profile_ = profile;
       added_ = Unopkg("add --force", (BuildDir() / "norvane.oxt").string(), profile);
@@ -76,6 +82,7 @@ class OfficeExtension : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete office_;
+    delete decoy_;
     if (added_) Unopkg("remove", "vnd.belvano.norvane", profile_);
     delete server_;
     std::error_code ignored;
@@ -118,44 +125,49 @@ class OfficeExtension : public ::testing::Test {
   static bool added_;
   static tavrel::ScratchServer* server_;
   static TestOffice* office_;
+  static TestOffice* decoy_;
 };
 fs::path OfficeExtension::root_;
 std::string OfficeExtension::profile_;
 bool OfficeExtension::added_ = false;
 tavrel::ScratchServer* OfficeExtension::server_ = nullptr;
 TestOffice* OfficeExtension::office_ = nullptr;
+TestOffice* OfficeExtension::decoy_ = nullptr;
 
-TEST_F(OfficeExtension, FileMenuEntriesAreInTheOfficeConfiguration) {
-  // Its configuration makes the office accept Norvane from its start: no command has run yet.
-  EXPECT_TRUE(ConnectOffice("pipe,name=norvane"));
-  const auto provider = configuration::theDefaultProvider::get(office_->link()->Context());
+// The office's configuration entry at nodepath/name, as text.
+std::string Configured(const uno::Reference<uno::XComponentContext>& context, const char* nodepath,
+                       const char* name) {
   beans::PropertyValue path;
   path.Name = "nodepath";
-  path.Value <<= OUString(
-      "/org.openoffice.Office.Addons/AddonUI/OfficeMenuBarMerging/"
-      "vnd.belvano.norvane/N1/MenuItems");
+  path.Value <<= OUString::createFromAscii(nodepath);
   const uno::Any arg(path);
-  const uno::Reference<container::XNameAccess> items(
-      provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
-                                            uno::Sequence<uno::Any>(&arg, 1)),
+  const uno::Reference<container::XNameAccess> node(
+      configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
+          "com.sun.star.configuration.ConfigurationAccess", uno::Sequence<uno::Any>(&arg, 1)),
       uno::UNO_QUERY_THROW);
+  OUString value;
+  node->getByName(OUString::createFromAscii(name)) >>= value;
+  return ToUtf8(value);
+}
+
+TEST_F(OfficeExtension, MenuEntriesAndTheAcceptorAreInTheOfficeConfiguration) {
+  const auto context = office_->link()->Context();
+  const std::string items =
+      "/org.openoffice.Office.Addons/AddonUI/OfficeMenuBarMerging/vnd.belvano.norvane/N1/"
+      "MenuItems/";
   std::vector<std::pair<std::string, std::string>> found;
-  for (const char* name : {"M1", "M2"}) {
-    const uno::Reference<container::XNameAccess> item(
-        items->getByName(OUString::createFromAscii(name)), uno::UNO_QUERY_THROW);
-    OUString url, title;
-    item->getByName("URL") >>= url;
-    item->getByName("Title") >>= title;
-    found.emplace_back(ToUtf8(url), ToUtf8(title));
-  }
+  for (const char* item : {"M1", "M2"})
+    found.emplace_back(Configured(context, (items + item).c_str(), "URL"),
+                       Configured(context, (items + item).c_str(), "Title"));
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
                        {"vnd.belvano.norvane:Open", "Open from Tavrel Server..."},
                        {"vnd.belvano.norvane:Save", "Save to Tavrel Server..."}}));
+  // What makes an office accept the norvane tool's default connection from its start.
+  EXPECT_EQ(Configured(context, "/org.openoffice.Setup/Office", "ooSetupConnectionURL"),
+            "pipe,name=norvane;urp;StarOffice.ComponentContext");
 }
 
-// Disabled: on the current tree the dispatch runs but the workbook never reaches the Calc window;
-// the cause is not yet known and is to be found with the extension work.
-TEST_F(OfficeExtension, DISABLED_OpenFromACalcWindowPutsTheWorkbookInCalc) {
+TEST_F(OfficeExtension, OpenFromACalcWindowPutsTheWorkbookInThatOffice) {
   std::ofstream(server_->store() / "budget.xml")
       << "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
          "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
@@ -172,6 +184,7 @@ TEST_F(OfficeExtension, DISABLED_OpenFromACalcWindowPutsTheWorkbookInCalc) {
     return book.is() && !(cell = TestOffice::CellA1(book)).empty();
   })) << "the workbook did not arrive in the office";
   EXPECT_EQ(cell, "from the server");
+  EXPECT_FALSE(decoy_->Find(local).is()) << "the workbook went to the office on the shared pipe";
 }
 
 TEST_F(OfficeExtension, SaveFromAWriterWindowStoresItsDocument) {

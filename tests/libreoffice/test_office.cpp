@@ -38,11 +38,13 @@ using lo::ToOUString;
 using lo::ToUtf8;
 using rtl::OUString;
 
-TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare) {
+TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare,
+                       std::string connection)
+    : connection_(std::move(connection)) {
   std::string pattern = fs::temp_directory_path() / "norvane-office-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
   folder_ = pattern;
-  connection_ = "pipe,name=norvane-test-" + std::to_string(::getpid());
+  if (connection_.empty()) connection_ = "pipe,name=norvane-test-" + std::to_string(::getpid());
   const std::string program = OfficeProgram();
   if (program.empty()) throw std::runtime_error("no office installed");
   const std::string profile = "file://" + (folder_ / "profile").string();

@@ -15,8 +15,10 @@ namespace norvane::testing {
 class TestOffice {
  public:
   // Starts soffice and waits (bounded) until it accepts; throws std::runtime_error on failure.
-  // prepare runs first, with the profile's file URL (to add extensions to it, say).
-  explicit TestOffice(const std::function<void(const std::string&)>& prepare = {});
+  // prepare runs first, with the profile's file URL (to add extensions to it, say). connection:
+  // where it accepts; "" for a pipe named after the test process.
+  explicit TestOffice(const std::function<void(const std::string&)>& prepare = {},
+                      std::string connection = "");
   ~TestOffice();
   TestOffice(const TestOffice&) = delete;
   TestOffice& operator=(const TestOffice&) = delete;
