@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libpugixml-dev libcli11-dev libcpp-httplib-dev
   libssl-dev libsodium-dev libmodpbase64-dev libboost-dev libsecret-1-dev
-  libpq-dev postgresql-15
+  libpq-dev postgresql-15 nginx-light
   dbus-daemon gnome-keyring
   qt6-base-dev qt6-svg-dev
   openssl curl xdg-utils hyperfine python3

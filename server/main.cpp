@@ -88,6 +88,19 @@ int main(int argc, char** argv) {
                    "Most database connections open at once")
       ->capture_default_str()
       ->check(CLI::Range(1, 1000));
+  std::uint64_t statement_timeout_ms =
+      static_cast<std::uint64_t>(options.database_statement_timeout.count());
+  std::uint64_t lock_timeout_ms = static_cast<std::uint64_t>(options.database_lock_timeout.count());
+  serve
+      ->add_option("--database-statement-timeout-ms", statement_timeout_ms,
+                   "Longest run of one database statement before the call fails (0: no limit)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 86400000));
+  serve
+      ->add_option("--database-lock-timeout-ms", lock_timeout_ms,
+                   "Longest wait for a database row lock before the call fails (0: no limit)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 86400000));
   serve_store->needs(serve_users);
   serve_users->needs(serve_store);
   serve_database->excludes(serve_store)->excludes(serve_users);
@@ -137,6 +150,8 @@ int main(int argc, char** argv) {
   try {
     if (*serve) {
       options.max_request_bytes = max_request_mb << 20;
+      options.database_statement_timeout = std::chrono::milliseconds(statement_timeout_ms);
+      options.database_lock_timeout = std::chrono::milliseconds(lock_timeout_ms);
       if (options.database_uri.empty() && options.store_root.empty()) {
         throw std::runtime_error("serve needs --store and --users, or --database");
       }

@@ -22,7 +22,10 @@ PgResult PgConnection::Check(PGresult* raw) {
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
   const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
   const bool lost = PQstatus(connection_) != CONNECTION_OK;
-  const char* message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection_);
+  // The server's primary message is the reason alone, without "ERROR:" and the detail lines.
+  const char* message =
+      result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  if (!message || !*message) message = result ? PQresultErrorMessage(result.get()) : nullptr;
   if (!message || !*message) message = PQerrorMessage(connection_);
   throw PgError(FirstLine(message), state ? state : "", lost);
 }

@@ -97,6 +97,10 @@ std::string Quoted(std::string_view text) {
     if (failed != std::string::npos) reason = "cannot connect: " + reason.substr(failed + 8);
     throw ServerFault("The database connection was lost: " + reason);
   }
+  // Cancelled by statement_timeout or lock_timeout (or by an operator).
+  if (error.sqlstate() == "57014" || error.sqlstate() == "55P03") {
+    throw ServerFault(std::string("The database did not finish in time: ") + error.what());
+  }
   throw ServerFault(std::string("The database refused the request: ") + error.what());
 }
 
@@ -179,8 +183,13 @@ void AddDatabaseUser(const std::string& uri, std::string_view name, std::string_
   c->Run("add_user", {{name, true}, {hash}});
 }
 
-PgRepository::PgRepository(const std::string& uri, std::size_t connections)
-    : pool_(uri, connections, PrepareStatements) {
+PgRepository::PgRepository(const std::string& uri, std::size_t connections, PgTimeouts timeouts)
+    : pool_(uri, connections, [timeouts](PgConnection& c) {
+        // Session settings: they hold for every transaction on the connection.
+        c.Exec(("SET statement_timeout = " + std::to_string(timeouts.statement.count())).c_str());
+        c.Exec(("SET lock_timeout = " + std::to_string(timeouts.lock.count())).c_str());
+        PrepareStatements(c);
+      }) {
   PgPool::Lease c = pool_.Acquire();
   CheckSchema(*c);
 }

@@ -3,6 +3,7 @@
 // written and read one chunk at a time and goes with its entry through ordinary foreign keys.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,11 +25,19 @@ void InitDatabase(const std::string& uri);
 void AddDatabaseUser(const std::string& uri, std::string_view name, std::string_view password,
                      HashStrength strength = HashStrength::kInteractive);
 
+// How long one statement may run, and wait for a lock, before the database cancels it; the call
+// is then answered with a fault and its transaction rolled back. Zero turns a limit off.
+struct PgTimeouts {
+  std::chrono::milliseconds statement{std::chrono::seconds(30)};
+  std::chrono::milliseconds lock{std::chrono::seconds(10)};
+};
+
 class PgRepository final : public Repository {
  public:
   // Connects (throws PgError) and checks the schema version (throws std::runtime_error unless
-  // it is kSchemaVersion: run init first). At most connections connections are open at once.
-  PgRepository(const std::string& uri, std::size_t connections);
+  // it is kSchemaVersion: run init first). At most connections connections are open at once,
+  // each with timeouts set.
+  PgRepository(const std::string& uri, std::size_t connections, PgTimeouts timeouts = {});
 
   std::vector<StoreEntry> List(std::string_view dir) const override;
   void Delete(std::string_view dir, std::string_view name) override;

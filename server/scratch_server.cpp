@@ -36,6 +36,9 @@ ScratchServer::ScratchServer(ScratchServerOptions options) : options_(std::move(
         FillDemoContent(database);
       }
       server.database_uri = options_.database_uri;
+      server.database_connections = options_.database_connections;
+      server.database_statement_timeout = options_.database_statement_timeout;
+      server.database_lock_timeout = options_.database_lock_timeout;
       AddDatabaseUser(server.database_uri, options_.user, options_.password,
                       HashStrength::kMinimal);
     }

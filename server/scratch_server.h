@@ -17,6 +17,9 @@ struct ScratchServerOptions {
   // Set: serve from this PostgreSQL database (schema in place) instead of a temporary folder;
   // the user is added to it.
   std::string database_uri{};
+  std::size_t database_connections = ServerOptions{}.database_connections;
+  std::chrono::milliseconds database_statement_timeout = ServerOptions{}.database_statement_timeout;
+  std::chrono::milliseconds database_lock_timeout = ServerOptions{}.database_lock_timeout;
   bool https = false;  // serve HTTPS with a fresh self-signed certificate for 127.0.0.1
   std::size_t max_request_bytes = ServerOptions{}.max_request_bytes;
   // Tests log in wrongly on purpose many times from one address: no backoff unless asked for.

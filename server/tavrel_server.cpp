@@ -19,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <utility>
 
 #include "server/document_store.h"
 #include "server/envelope_scan.h"
@@ -61,7 +60,9 @@ class SessionBase {
 std::unique_ptr<Repository> OpenRepository(const ServerOptions& options) {
   if (options.database_uri.empty()) return std::make_unique<DocumentStore>(options.store_root);
   try {
-    return std::make_unique<PgRepository>(options.database_uri, options.database_connections);
+    return std::make_unique<PgRepository>(
+        options.database_uri, options.database_connections,
+        PgTimeouts{options.database_statement_timeout, options.database_lock_timeout});
   } catch (const PgError& error) {
     throw std::runtime_error(error.what());
   }
@@ -262,7 +263,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     response->set(http::field::content_type, kTextContentType);
     if (status == http::status::method_not_allowed) response->set(http::field::allow, "POST");
     response->body() = std::move(text);
-    Send(std::move(response), false);
+    Send(response, false);
   }
 
   void SendSoap(SoapReplyMessage reply, bool close) {
@@ -271,10 +272,10 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         http::int_to_status(reply.status), version_);
     response->set(http::field::content_type, kXmlContentType);
     response->body() = std::move(reply.body);
-    Send(std::move(response), close);
+    Send(response, close);
   }
 
-  void Send(std::shared_ptr<http::response<http::string_body>> response, bool close) {
+  void Send(const std::shared_ptr<http::response<http::string_body>>& response, bool close) {
     phase_ = Phase::kWriting;
     close_after_ = CloseAfterReply(close);
     response->keep_alive(!close_after_);

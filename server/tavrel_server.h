@@ -23,6 +23,9 @@ struct ServerOptions {
   // of store_root and users_file, through at most database_connections connections.
   std::string database_uri;
   std::size_t database_connections = 8;
+  // Longest run of one database statement, and longest wait for a row lock; 0: no limit.
+  std::chrono::milliseconds database_statement_timeout{std::chrono::seconds(30)};
+  std::chrono::milliseconds database_lock_timeout{std::chrono::seconds(10)};
   // Both set: serve HTTPS with this PEM certificate and key; both empty: plain HTTP.
   std::filesystem::path cert_file;
   std::filesystem::path key_file;

@@ -75,12 +75,16 @@ SoapReply PostEnvelope(httplib::Client& client, const std::string& body) {
   return reply;
 }
 
-SoapCaller::SoapCaller(const ScratchServer& server) : server_(server), client_(server.base_url()) {
+SoapCaller::SoapCaller(const ScratchServer& server)
+    : user_(server.user()), password_(server.password()), client_(server.base_url()) {
   if (!server.certificate().empty()) {
     client_.set_ca_cert_path(server.certificate().string());
     client_.enable_server_certificate_verification(true);
   }
 }
+
+SoapCaller::SoapCaller(const std::string& base_url, std::string user, std::string password)
+    : user_(std::move(user)), password_(std::move(password)), client_(base_url) {}
 
 SoapReply SoapCaller::Call(const std::string& operation, Attributes attributes,
                            const std::string& content) {
@@ -89,8 +93,8 @@ SoapReply SoapCaller::Call(const std::string& operation, Attributes attributes,
 
 SoapReply SoapCaller::GetFiles(const std::string& dir) {
   return Call("getFiles", {{"dir", dir},
-                           {"username", server_.user()},
-                           {"password", server_.password()},
+                           {"username", user_},
+                           {"password", password_},
                            {"sid", ""},
                            {"vid", "2.0"},
                            {"vtype", "Standard"},
@@ -98,27 +102,25 @@ SoapReply SoapCaller::GetFiles(const std::string& dir) {
 }
 
 SoapReply SoapCaller::CreateFolder(const std::string& dir, const std::string& name) {
-  return Call("createFolder", {{"dir", dir},
-                               {"name", name},
-                               {"type", "1"},
-                               {"username", server_.user()},
-                               {"password", server_.password()}});
+  return Call(
+      "createFolder",
+      {{"dir", dir}, {"name", name}, {"type", "1"}, {"username", user_}, {"password", password_}});
 }
 
 SoapReply SoapCaller::Delete(const std::string& dir, const std::string& name, int type) {
   return Call("delete", {{"dir", dir},
                          {"name", name},
                          {"type", std::to_string(type)},
-                         {"username", server_.user()},
-                         {"password", server_.password()}});
+                         {"username", user_},
+                         {"password", password_}});
 }
 
 SoapReply SoapCaller::GetContent(const std::string& dir, const std::string& name) {
   return Call("getContent", {{"dir", dir},
                              {"name", name},
                              {"type", "2"},
-                             {"username", server_.user()},
-                             {"password", server_.password()},
+                             {"username", user_},
+                             {"password", password_},
                              {"sid", "635"}});
 }
 
@@ -128,8 +130,8 @@ SoapReply SoapCaller::SaveFile(const std::string& dir, const std::string& name, 
               {{"dir", dir},
                {"name", name},
                {"type", std::to_string(type)},
-               {"username", server_.user()},
-               {"password", server_.password()}},
+               {"username", user_},
+               {"password", password_}},
               content);
 }
 

@@ -34,6 +34,8 @@ SoapReply PostEnvelope(httplib::Client& client, const std::string& body);
 class SoapCaller {
  public:
   explicit SoapCaller(const ScratchServer& server);
+  // A plain-HTTP server at base_url ("http://127.0.0.1:PORT") with this user.
+  SoapCaller(const std::string& base_url, std::string user, std::string password);
   SoapReply Call(const std::string& operation, Attributes attributes,
                  const std::string& content = "");
   SoapReply GetFiles(const std::string& dir);
@@ -45,7 +47,8 @@ class SoapCaller {
   httplib::Client& client() { return client_; }
 
  private:
-  const ScratchServer& server_;
+  std::string user_;
+  std::string password_;
   httplib::Client client_;
 };
 

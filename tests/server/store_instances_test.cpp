@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "scratch_cluster.h"
@@ -112,6 +113,64 @@ TEST_F(SharedDatabaseTest, ALostDatabaseIsAFaultWithTheReasonUntilItIsBack) {
   EXPECT_EQ(caller.GetContent("/", "kept.rtf").answer, "<Document/>");
   EXPECT_EQ(Count("tavrel_contents"), "1");
 }
+
+struct TimeoutCase {
+  const char* name;
+  std::chrono::milliseconds statement;
+  std::chrono::milliseconds lock;
+  const char* fault;
+};
+
+class DatabaseTimeoutTest : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(DatabaseTimeoutTest, AStatementStuckOnALockFailsTheCallAndFreesTheConnection) {
+  const std::string uri = SharedCluster().NewDatabase();
+  // One connection: the call after the fault must run on the very same one.
+  ScratchServer server({.database_uri = uri + "&application_name=tavrel_timeouts",
+                        .database_connections = 1,
+                        .database_statement_timeout = GetParam().statement,
+                        .database_lock_timeout = GetParam().lock});
+  SoapCaller caller(server);
+  caller.client().set_read_timeout(std::chrono::seconds(60));
+  ASSERT_EQ(caller.SaveFile("/", "held.rtf", 100, "<Old/>").answer, "OK");
+  const std::string backend_query =
+      "SELECT string_agg(pid::text, ',') FROM pg_stat_activity "
+      "WHERE application_name = 'tavrel_timeouts'";
+  // The user was added over a connection of its own, which may take a moment to go.
+  std::string backend;
+  for (int i = 0; i < 1000 && (backend.empty() || backend.find(',') != std::string::npos); ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    backend = SharedCluster().Query(backend_query, uri);
+  }
+  ASSERT_EQ(backend.find(','), std::string::npos) << backend;
+  ASSERT_NE(backend, "");
+
+  const auto holder = PgConnect(uri);
+  holder->Exec("BEGIN");
+  holder->Exec("SELECT 1 FROM tavrel_entries WHERE name = 'held.rtf' FOR UPDATE");
+  const testing::SoapReply refused = caller.SaveFile("/", "held.rtf", 200, "<New/>");
+  holder->Exec("ROLLBACK");
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_EQ(refused.fault, GetParam().fault);
+
+  EXPECT_EQ(SharedCluster().Query(backend_query, uri), backend);
+  EXPECT_EQ(caller.GetContent("/", "held.rtf").answer, "<Old/>");
+  EXPECT_EQ(SharedCluster().Query("SELECT count(*) FROM tavrel_contents", uri), "1");
+  EXPECT_EQ(SharedCluster().Query("SELECT count(*) FROM tavrel_chunks", uri), "1");
+  ASSERT_EQ(caller.SaveFile("/", "held.rtf", 200, "<New/>").answer, "OK");
+  EXPECT_EQ(caller.GetContent("/", "held.rtf").answer, "<New/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, DatabaseTimeoutTest,
+    ::testing::Values(
+        TimeoutCase{"LockTimeout", std::chrono::seconds(60), std::chrono::milliseconds(300),
+                    "The database did not finish in time: canceling statement due to lock "
+                    "timeout"},
+        TimeoutCase{"StatementTimeout", std::chrono::milliseconds(300), std::chrono::seconds(0),
+                    "The database did not finish in time: canceling statement due to statement "
+                    "timeout"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportTest, AFolderStoreMovesIntoADatabase) {
   ScratchServer from({.demo_content = true});
