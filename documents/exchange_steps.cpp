@@ -9,6 +9,7 @@
 #include "protocol/connector.h"
 #include "protocol/request_builders.h"
 #include "protocol/transport.h"
+#include "support/utilities.h"
 
 namespace norvane::exchange {
 void Warn(const std::string& text) {
@@ -39,12 +40,13 @@ bool StoreOnServer(const ExchangeContext& context, const std::string& content, D
     return false;
   }
   if (!connector || !connector->LastCallToldUser())
-    Warn("The document " + context.DocName +
+    Warn("The document " + QuotedName(context.DocName) +
          " was not stored on the Tavrel server: the server gave no answer.");
   return false;
 }
 
-std::string FetchFromServer(const ExchangeContext& context) {
+std::string FetchFromServer(const ExchangeContext& context, DocumentForm form) {
+  const ArrivingDocumentScope arriving(form);
   return SendGetContent(context.ServerDir, context.DocName, doctype::kContent, context.Username,
                         context.Password);
 }
@@ -75,7 +77,7 @@ bool OpenWithOneRetry(const std::string& docName, const std::function<void()>& s
     step();
     return true;
   } catch (const std::exception& e) {
-    ReportFailure("The document " + docName + " could not be opened", e);
+    ReportFailure("The document " + QuotedName(docName) + " could not be opened", e);
     return false;
   }
 }

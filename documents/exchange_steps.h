@@ -9,6 +9,7 @@
 #include <string>
 
 #include "documents/session.h"
+#include "platform/user_interface.h"
 #include "support/doc_types.h"
 
 namespace norvane {
@@ -29,8 +30,9 @@ bool CheckLocalName(const std::string& name);
 bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
                    std::uint64_t document_size = 0);
 
-// getContent (type 2) of the context's folder and name; "" on failure, already reported.
-std::string FetchFromServer(const ExchangeContext& context);
+// getContent (type 2) of the context's folder and name; "" on failure, already reported. Its
+// progress counts the document in its own size, as form says it travels.
+std::string FetchFromServer(const ExchangeContext& context, DocumentForm form);
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
 std::string Win1252ToUtf8Moved(std::string&& bytes);

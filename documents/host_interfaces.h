@@ -1,6 +1,8 @@
 // The office programs as the document routines see them: the few calls the routines make,
 // in each program's own terms. Names and paths are UTF-8; a folder Path() has no trailing "/".
-// Any call may throw HostError when the program refuses it.
+// Any call may throw HostError when the program refuses it. The routines make one call at a
+// time, but not always from one thread: a SaveAs runs on a helper thread while the user
+// interface's thread waits for it.
 #pragma once
 
 #include <memory>

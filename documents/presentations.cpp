@@ -10,6 +10,7 @@
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
+#include "support/utilities.h"
 
 namespace norvane {
 namespace {
@@ -84,12 +85,17 @@ bool SaveActivePresentation(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  presentation->SaveAs(context.WorkFolder + name, kPresentationFormat, kEmbedFontsMixed);
+  // The presentation program's own save runs beside the user interface, so a long one shows
+  // the progress window; it cannot stop halfway safely, so its Cancel is off.
+  RunStep(ProgressStep::kPreparing, nullptr, [&presentation, file = context.WorkFolder + name] {
+    presentation->SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
+  });
   // The presentation program may have chosen another file name (an added extension).
   const std::string saved = app->ActivePresentation()->FullName();
   std::string data = LoadBinaryFile(saved);
   if (data.empty()) {
-    Warn("The saved file " + saved + " is empty: nothing was sent to the Tavrel server.");
+    Warn("The saved file " + QuotedName(saved) +
+         " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
   const std::uint64_t size = data.size();
@@ -113,13 +119,13 @@ bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std:
   const pugi::xml_node root = doc.document_element();
   if (!parsed || !root) {
     // The exchange itself went well, so nobody has told the user yet why Open did nothing.
-    Warn("The server's answer for " + name +
+    Warn("The server's answer for " + QuotedName(name) +
          " is not a presentation (it is not well-formed XML): nothing was written.");
     return false;
   }
   if (std::string_view(root.name()) != "ppt") {
-    Warn("The server's answer for " + name + " is not a presentation (its root element is " +
-         root.name() + "): nothing was written.");
+    Warn("The server's answer for " + QuotedName(name) +
+         " is not a presentation (its root element is " + root.name() + "): nothing was written.");
     return false;
   }
   std::string joined;
@@ -127,7 +133,8 @@ bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std:
     // Decoded piece by piece into the new file beside the old copy, then renamed over it.
     SaveBinaryFileFromBase64(path, TextOf(root, joined));
   } catch (const Base64Error& e) {
-    ReportFailure("The presentation " + name + " could not be decoded; nothing was written", e);
+    ReportFailure(
+        "The presentation " + QuotedName(name) + " could not be decoded; nothing was written", e);
     return false;
   }
   return true;
@@ -142,7 +149,8 @@ bool SavePPTFile(const ExchangeContext& context) {
   try {
     if (!SaveActivePresentation(context)) return false;
   } catch (const std::exception& e) {
-    ReportFailure("The presentation " + name + " was not saved on the Tavrel server", e);
+    ReportFailure("The presentation " + QuotedName(name) + " was not saved on the Tavrel server",
+                  e);
   }
   return true;
 }
@@ -154,10 +162,11 @@ bool OpenPPTFile(const ExchangeContext& context) {
   try {
     const std::string path = context.WorkFolder + name;
     if (IsPPTOpen(context, name)) {
-      UI().MessageBox("The PowerPoint Presentation " + name + "is already opened.", kExclamation);
+      UI().MessageBox("The PowerPoint Presentation " + QuotedName(name) + "is already opened.",
+                      kExclamation);
       return false;
     }
-    std::string answer = FetchFromServer(context);
+    std::string answer = FetchFromServer(context, DocumentForm::kBase64);
     if (!answer.empty()) {
       // An answer that is no presentation leaves the dialog open for another choice.
       // Decoding and writing cannot stop halfway safely: its Cancel is off. Its checks tell
@@ -175,7 +184,7 @@ bool OpenPPTFile(const ExchangeContext& context) {
       OpenWithOneRetry(name, open, [] {});
     }
   } catch (const std::exception& e) {
-    ReportFailure("The presentation " + name + " could not be opened", e);
+    ReportFailure("The presentation " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }

@@ -1,7 +1,7 @@
-// The steps of a long open or save as the progress window names them: work that runs on the
-// user interface's thread between reports (the office program's own save), and work that runs
-// on a helper thread while this thread keeps the window painted and its Cancel working (the
-// conversions and encodings).
+// The steps of a long open or save as the progress window names them. The long work of a step
+// (the office program's own save, the conversions and encodings, the writing) runs on a helper
+// thread while this thread keeps the window painted and, where the step can stop, its Cancel
+// working.
 #pragma once
 
 #include <chrono>

@@ -10,6 +10,7 @@
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
+#include "support/utilities.h"
 
 namespace norvane {
 namespace {
@@ -45,12 +46,17 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  book->SaveAs(context.WorkFolder + name, kXmlSpreadsheetFormat, kAccessModeNoChange);
+  // The spreadsheet program's own save runs beside the user interface, so a long one shows the
+  // progress window; it cannot stop halfway safely, so its Cancel is off.
+  RunStep(ProgressStep::kPreparing, nullptr, [&book, file = context.WorkFolder + name] {
+    book->SaveAs(file, kXmlSpreadsheetFormat, kAccessModeNoChange);
+  });
   // The spreadsheet program may have chosen another file name (an added extension).
   const std::string saved = app->ActiveWorkbook()->FullName();
   std::string bytes = LoadBinaryFile(saved);
   if (bytes.empty()) {
-    Warn("The saved file " + saved + " is empty: nothing was sent to the Tavrel server.");
+    Warn("The saved file " + QuotedName(saved) +
+         " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
   const std::uint64_t size = bytes.size();
@@ -73,7 +79,7 @@ bool SaveExcelFile(const ExchangeContext& context) {
   try {
     if (!SaveActiveWorkbook(context)) return false;
   } catch (const std::exception& e) {
-    ReportFailure("The workbook " + name + " was not saved on the Tavrel server", e);
+    ReportFailure("The workbook " + QuotedName(name) + " was not saved on the Tavrel server", e);
   }
   return true;
 }
@@ -85,10 +91,10 @@ bool OpenExcelFile(const ExchangeContext& context) {
   try {
     const std::string path = context.WorkFolder + name;
     if (IsExcelOpen(context, name)) {
-      UI().MessageBox("The Document " + name + " is already open.", kExclamation);
+      UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
-    std::string answer = FetchFromServer(context);
+    std::string answer = FetchFromServer(context, DocumentForm::kText);
     if (!answer.empty()) {
       // Writing cannot stop halfway safely: its Cancel is off.
       RunStep(ProgressStep::kWriting, nullptr, [&] {
@@ -113,7 +119,7 @@ bool OpenExcelFile(const ExchangeContext& context) {
           });
     }
   } catch (const std::exception& e) {
-    ReportFailure("The workbook " + name + " could not be opened", e);
+    ReportFailure("The workbook " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }

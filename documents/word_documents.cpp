@@ -9,6 +9,7 @@
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "platform/whole_file.h"
+#include "support/utilities.h"
 #include "transform/transform.h"
 
 namespace norvane {
@@ -60,7 +61,11 @@ bool SaveActiveDocument(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  app->ActiveDocument()->SaveAs(workdir + name, kRtfFormat);
+  // The word processor's own save runs beside the user interface, so a long one shows the
+  // progress window; it cannot stop halfway safely, so its Cancel is off.
+  const std::shared_ptr<WordDocument> document = app->ActiveDocument();
+  RunStep(ProgressStep::kPreparing, nullptr,
+          [&document, file = workdir + name] { document->SaveAs(file, kRtfFormat); });
   // The word processor may have chosen another file name (an added extension).
   const std::string saved = app->ActiveDocument()->Name();
   if (!CheckLocalName(saved)) return true;
@@ -77,7 +82,8 @@ bool SaveActiveDocument(const ExchangeContext& context) {
     return false;
   }
   if (content.empty()) {
-    Warn("The saved file " + path + " is empty: nothing was sent to the Tavrel server.");
+    Warn("The saved file " + QuotedName(path) +
+         " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
   return StoreOnServer(context, content, doctype::kWord, no_size ? 0 : size);
@@ -92,7 +98,7 @@ bool SaveWordFile(const ExchangeContext& context) {
   try {
     if (!SaveActiveDocument(context)) return false;
   } catch (const std::exception& e) {
-    ReportFailure("The document " + name + " was not saved on the Tavrel server", e);
+    ReportFailure("The document " + QuotedName(name) + " was not saved on the Tavrel server", e);
   }
   return true;
 }
@@ -104,10 +110,10 @@ bool OpenWordFile(const ExchangeContext& context) {
   try {
     const std::string path = context.WorkFolder + name;
     if (IsDocOpen(context, name)) {
-      UI().MessageBox("The Document " + name + " is already open.", kExclamation);
+      UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
-    std::string answer = FetchFromServer(context);
+    std::string answer = FetchFromServer(context, DocumentForm::kText);
     if (!answer.empty()) {
       // Writing cannot stop halfway safely: its Cancel is off.
       const RtfWritten written =
@@ -118,7 +124,7 @@ bool OpenWordFile(const ExchangeContext& context) {
           UI().MessageBox("ERROR: Unable to load the XML document", kOkOnly);
           break;
         case RtfWritten::kNoDocument:
-          Warn("The server's answer for " + name +
+          Warn("The server's answer for " + QuotedName(name) +
                " is not a word-processor document: nothing was written or opened.");
           break;
         case RtfWritten::kWritten:
@@ -137,7 +143,7 @@ bool OpenWordFile(const ExchangeContext& context) {
       }
     }
   } catch (const std::exception& e) {
-    ReportFailure("The document " + name + " could not be opened", e);
+    ReportFailure("The document " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }

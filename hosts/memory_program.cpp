@@ -69,6 +69,7 @@ std::shared_ptr<MemoryDocument> MemoryProgram::Open(const std::string& path, boo
 
 void MemoryProgram::SaveAs(MemoryDocument& doc, const std::string& file_name, int file_format) {
   Log("save " + doc.name + " as " + file_name + " (format " + std::to_string(file_format) + ")");
+  if (on_save) on_save();
   if (failing_saves > 0) {
     --failing_saves;
     throw HostError(program_ + ": the program refused to save " + file_name);

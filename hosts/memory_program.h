@@ -3,6 +3,7 @@
 // in-memory word processor, spreadsheet program and presentation program.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,11 +26,12 @@ class MemoryProgram {
   MemoryProgram(std::string program, std::string extension);
 
   // ---- what tests and the command line set up ----
-  bool add_extension = true;     // save-as appends "." + extension to a name without one
-  int failing_opens = 0;         // the next N opens throw HostError ("fails once, twice")
-  int failing_saves = 0;         // the next N save-as calls throw HostError
-  bool save_writes_file = true;  // false: save-as succeeds but leaves no file behind
-  std::ostream* log = nullptr;   // verbose mode: every call is described on this stream
+  bool add_extension = true;      // save-as appends "." + extension to a name without one
+  int failing_opens = 0;          // the next N opens throw HostError ("fails once, twice")
+  int failing_saves = 0;          // the next N save-as calls throw HostError
+  std::function<void()> on_save;  // runs at the start of every save-as (a slow program)
+  bool save_writes_file = true;   // false: save-as succeeds but leaves no file behind
+  std::ostream* log = nullptr;    // verbose mode: every call is described on this stream
   bool visible = false;
   int applications_created = 0;  // application objects handed out for this program
 

@@ -36,6 +36,10 @@ struct TransferProgress {
   // The document's own size when the exchange carries one (its wire form is larger); 0 unknown.
   std::uint64_t document_size = 0;
   bool can_cancel = true;  // false in a step that cannot stop safely
+  // True while the reply carries a document (see ArrivingDocumentScope): document_received is
+  // then how much of it has come, in its own size. False: replies count in wire bytes only.
+  bool receiving_document = false;
+  std::uint64_t document_received = 0;
 };
 
 // The document size the transfers of this thread carry while the scope lives (see
@@ -51,6 +55,22 @@ class DocumentSizeScope {
 
  private:
   std::uint64_t previous_;
+};
+
+// How a document travels inside the replies of this thread while the scope lives, so that what
+// has arrived can be counted in the document's own size: kText, its text (one byte a character,
+// XML escapes undone); kBase64, the bytes that text decodes to. Scopes nest; kNone outside.
+enum class DocumentForm { kNone, kText, kBase64 };
+class ArrivingDocumentScope {
+ public:
+  explicit ArrivingDocumentScope(DocumentForm form);
+  ~ArrivingDocumentScope();
+  ArrivingDocumentScope(const ArrivingDocumentScope&) = delete;
+  ArrivingDocumentScope& operator=(const ArrivingDocumentScope&) = delete;
+  static DocumentForm Current();
+
+ private:
+  DocumentForm previous_;
 };
 
 class UserInterface {

@@ -13,6 +13,7 @@
 
 #include "platform/huge_pages.h"
 #include "platform/user_interface.h"
+#include "protocol/reply_text_counter.h"
 #include "protocol/soap_envelope.h"
 #include "support/utilities.h"
 
@@ -28,6 +29,9 @@ struct Transfer {
   bool reserved = false;
   bool cancelled = false;
   bool too_large = false;
+  // The document the reply carries, counted in its own size as it arrives (kNone: not counted).
+  DocumentForm form = DocumentForm::kNone;
+  ReplyTextCounter text;
   std::exception_ptr ui_error;  // thrown by the user interface; rethrown after the transfer
 };
 
@@ -52,6 +56,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
     t.body.append(data, n);
+    if (t.form != DocumentForm::kNone) t.text.Feed(std::string_view(data, n));
   } catch (const std::bad_alloc&) {
     return 0;  // ends the transfer as a failure
   }
@@ -67,6 +72,12 @@ int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
   p.received = static_cast<std::uint64_t>(dlnow);
   p.receive_total = static_cast<std::uint64_t>(dltotal);
   p.document_size = DocumentSizeScope::Current();
+  if (t.form != DocumentForm::kNone) {
+    p.receiving_document = true;
+    const std::uint64_t characters = t.text.Characters();
+    // Four Base64 characters carry three bytes.
+    p.document_received = t.form == DocumentForm::kBase64 ? characters / 4 * 3 : characters;
+  }
   try {
     if (UI().Progress(p)) return 0;
     t.cancelled = true;
@@ -127,13 +138,14 @@ HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
                         "Expect:"}) {  // no 100-continue round trip before a large body
     curl_slist* grown = curl_slist_append(headers.get(), h);
     if (!grown) return {};
-    headers.release();
+    static_cast<void>(headers.release());  // the old head is part of grown now
     headers.reset(grown);
   }
 
   Transfer t;
   t.curl = c;
   t.max_bytes = limits.max_bytes;
+  t.form = ArrivingDocumentScope::Current();
   char curl_text[CURL_ERROR_SIZE] = "";
   const std::string ca_file = GetRegString("Software\\Belvano\\Norvane", "CAFile");
 

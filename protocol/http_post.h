@@ -31,6 +31,7 @@ struct HttpOutcome {
 // Posts body (not copied) to url with the SOAPAction header. The CA file named by the setting
 // "CAFile" under "Software\Belvano\Norvane" is trusted for HTTPS when set, else the system's
 // store. Waits at most 30 s for the connection; keeps to limits. limits.max_bytes must not be 0.
+// Within an ArrivingDocumentScope its progress counts the reply's text as it arrives.
 HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
                             const ReplyLimits& limits);
 

@@ -31,7 +31,10 @@ QString Size(std::uint64_t bytes) {
 }
 
 // "Preparing...", "Sending 1.2 MB of 3.4 MB", "Receiving 800 kB", "Writing...", or the wait
-// before the answer. A document sent is counted in its own size, not in its larger wire form.
+// before the answer. A document is counted in its own size, not in its larger wire form: one
+// sent scales its wire count to the size it has; one arriving counts what has come of it, and
+// its whole size, not known before it has all come, is the size that part's share of the reply
+// makes ("about"), so that done / total stays the exact share of the reply received.
 QString Describe(const TransferProgress& p, std::uint64_t* done, std::uint64_t* total) {
   *done = *total = 0;
   switch (p.step) {
@@ -51,6 +54,18 @@ QString Describe(const TransferProgress& p, std::uint64_t* done, std::uint64_t* 
   if (sending && p.document_size > 0) {
     *done = static_cast<std::uint64_t>(static_cast<long double>(*done) * p.document_size / *total);
     *total = p.document_size;
+  }
+  if (!sending && p.receiving_document) {
+    const std::uint64_t received = p.received;
+    *done = p.document_received;
+    if (*done == 0 || received == 0 || *total == 0) {
+      *total = 0;
+    } else if (received < *total) {
+      *total = static_cast<std::uint64_t>(static_cast<long double>(*done) * *total / received);
+      return QObject::tr("Receiving %1 of about %2").arg(Size(*done), Size(*total));
+    } else {
+      *total = *done;
+    }
   }
   const QString verb = sending ? QObject::tr("Sending") : QObject::tr("Receiving");
   if (*total == 0) return QObject::tr("%1 %2").arg(verb, Size(*done));

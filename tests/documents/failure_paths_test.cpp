@@ -82,10 +82,11 @@ TEST_F(DirectCall, AnEmptyAnswerWithoutAMessageFromTheTransportIsToldOnce) {
   office.word->Create("Document1", "{\\rtf1 x}");
   Session().CurDocName = "notes.rtf";
   dialog->RunRoutine(SaveWordFile, dialog->WORDWORKDIR);
-  EXPECT_EQ(ui.messages,
-            (std::vector<Shown>{{"The document notes.rtf was not stored on the Tavrel server: the "
-                                 "server gave no answer.",
-                                 kExclamation, ""}}));
+  EXPECT_EQ(
+      ui.messages,
+      (std::vector<Shown>{{"The document \"notes.rtf\" was not stored on the Tavrel server: the "
+                           "server gave no answer.",
+                           kExclamation, ""}}));
   EXPECT_TRUE(dialog->IsLoaded());
   EXPECT_EQ(endpoint.requests().size(), 1u);
   ExpectPointerRestored();
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.word->Create("Document1", "{\\rtf1 x}");
                         o.word->save_writes_file = false;
                       },
-                      doctype::kWord, "The document doc was not saved on the Tavrel server: "},
+                      doctype::kWord, "The document \"doc\" was not saved on the Tavrel server: "},
         NothingToSend{"WorkbookFileMissing",
                       [](MemoryOffice& o) {
                         o.spreadsheet->Create("Book1", "<Workbook/>");
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                         HandOverBook(o);
                       },
                       doctype::kSpreadsheet,
-                      "The workbook doc was not saved on the Tavrel server: "},
+                      "The workbook \"doc\" was not saved on the Tavrel server: "},
         NothingToSend{"PresentationFileMissing",
                       [](MemoryOffice& o) {
                         o.presentation->Create("Presentation1", "PK\x03\x04");
@@ -181,15 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
                         HandOverDeck(o);
                       },
                       doctype::kPresentation,
-                      "The presentation doc was not saved on the Tavrel server: "},
+                      "The presentation \"doc\" was not saved on the Tavrel server: "},
         NothingToSend{"EmptyWordFile", [](MemoryOffice& o) { o.word->Create("Document1", ""); },
-                      doctype::kWord, "The saved file "},
+                      doctype::kWord, "The saved file \""},
         NothingToSend{"EmptyWorkbookFile",
                       [](MemoryOffice& o) {
                         o.spreadsheet->Create("Book1", "");
                         HandOverBook(o);
                       },
-                      doctype::kSpreadsheet, "The saved file "},
+                      doctype::kSpreadsheet, "The saved file \""},
         NothingToSend{"SaveAsRefused",
                       [](MemoryOffice& o) {
                         o.presentation->Create("Presentation1", "PK");
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                         HandOverDeck(o);
                       },
                       doctype::kPresentation,
-                      "The presentation doc was not saved on the Tavrel server: "}),
+                      "The presentation \"doc\" was not saved on the Tavrel server: "}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExchangeTest, TheServersCopyStaysWhenTheSavedFileIsMissing) {
@@ -209,7 +210,7 @@ TEST_F(ExchangeTest, TheServersCopyStaysWhenTheSavedFileIsMissing) {
   SaveAs(doctype::kSpreadsheet, "budget.xml", {},
          MakeMemorySpreadsheetApplication(office.spreadsheet));
   ASSERT_EQ(ui.messages.size(), 2u);  // the overwrite question, then why nothing was sent
-  EXPECT_TRUE(StartsWith(ui.messages[1].text, "The workbook budget.xml was not saved"));
+  EXPECT_TRUE(StartsWith(ui.messages[1].text, "The workbook \"budget.xml\" was not saved"));
   EXPECT_EQ(ReadBytes(Stored("", "budget.xml")), "<Workbook>old</Workbook>");
 }
 
@@ -244,8 +245,8 @@ TEST_P(OpenStep, ASecondFailureIsToldAndClosesTheDialog) {
   Open(GetParam().type, GetParam().name);
   EXPECT_TRUE(closed_by_click);
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(
-      StartsWith(ui.messages[0].text, "The document " + GetParam().name + " could not be opened: "))
+  EXPECT_TRUE(StartsWith(ui.messages[0].text,
+                         "The document \"" + GetParam().name + "\" could not be opened: "))
       << ui.messages[0].text;
   EXPECT_TRUE(Program().Documents().empty());
   ExpectPointerRestored();
@@ -328,34 +329,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "<Document><G>",
                     {"ERROR: Unable to load the XML document", kOkOnly, ""},
                     true},
-        BadDownload{
-            "WordWithoutDocument",
-            doctype::kWord,
-            "a.rtf",
-            "<?xml version=\"1.0\"?><Other><G/></Other>",
-            {"The server's answer for a.rtf is not a word-processor document", kExclamation, ""},
-            true},
-        BadDownload{"PresentationNotWellFormed",
-                    doctype::kPresentation,
-                    "a.ppt",
-                    "<ppt>AAEC",
-                    {"The server's answer for a.ppt is not a presentation (it is not well-formed "
-                     "XML): nothing was written.",
+        BadDownload{"WordWithoutDocument",
+                    doctype::kWord,
+                    "a.rtf",
+                    "<?xml version=\"1.0\"?><Other><G/></Other>",
+                    {"The server's answer for \"a.rtf\" is not a word-processor document",
                      kExclamation, ""},
-                    false},
+                    true},
+        BadDownload{
+            "PresentationNotWellFormed",
+            doctype::kPresentation,
+            "a.ppt",
+            "<ppt>AAEC",
+            {"The server's answer for \"a.ppt\" is not a presentation (it is not well-formed "
+             "XML): nothing was written.",
+             kExclamation, ""},
+            false},
         BadDownload{"PresentationWrongEnvelope",
                     doctype::kPresentation,
                     "a.ppt",
                     "<?xml version=\"1.0\" ?><pptx>AAEC</pptx>",
-                    {"The server's answer for a.ppt is not a presentation", kExclamation, ""},
+                    {"The server's answer for \"a.ppt\" is not a presentation", kExclamation, ""},
                     false},
-        BadDownload{
-            "PresentationNotBase64",
-            doctype::kPresentation,
-            "a.ppt",
-            "<?xml version=\"1.0\" ?><ppt>not*base64</ppt>",
-            {"The presentation a.ppt could not be decoded; nothing was written", kExclamation, ""},
-            false}),
+        BadDownload{"PresentationNotBase64",
+                    doctype::kPresentation,
+                    "a.ppt",
+                    "<?xml version=\"1.0\" ?><ppt>not*base64</ppt>",
+                    {"The presentation \"a.ppt\" could not be decoded; nothing was written",
+                     kExclamation, ""},
+                    false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -215,14 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCheckCase{"word", doctype::kWord, "a.doc", &MemoryOffice::word, &ExchangeTest::WordWork,
                       "<?xml version=\"1.0\"?>\r\n<Document><G><D>x</D></G></Document>",
-                      "The Document a.doc is already open.", true},
+                      "The Document \"a.doc\" is already open.", true},
         OpenCheckCase{"workbook", doctype::kSpreadsheet, "a.xml", &MemoryOffice::spreadsheet,
-                      &ExchangeTest::BookWork, "<Workbook/>", "The Document a.xml is already open.",
-                      true},
+                      &ExchangeTest::BookWork, "<Workbook/>",
+                      "The Document \"a.xml\" is already open.", true},
         OpenCheckCase{"presentation", doctype::kPresentation, "a.ppt", &MemoryOffice::presentation,
                       &ExchangeTest::SlideWork,
                       "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>AAEC</ppt>",
-                      "The PowerPoint Presentation a.pptis already opened.", false}),
+                      "The PowerPoint Presentation \"a.ppt\"is already opened.", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
 
     Open(c.type, c.name);
     EXPECT_EQ(ui.messages,
-              (std::vector<Shown>{{"The Document " + std::string(c.name) + " is already open.",
+              (std::vector<Shown>{{"The Document \"" + std::string(c.name) + "\" is already open.",
                                    kExclamation, ""}}));
     EXPECT_TRUE(CurrentBecomes(doc)) << "the open document was not brought to the front";
     EXPECT_EQ(ReadBytes(local), before);
@@ -147,6 +147,7 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
 // What the routines read from the office's documents before and after a save-as.
 TEST_F(OfficeExchangeTest, NamesFollowTheDocumentLocation) {
   const Model doc = Office().NewDocument("scalc");
+  ASSERT_TRUE(CurrentBecomes(doc));
   auto calc = Session().Office.Hosts.spreadsheet();
   ASSERT_EQ(calc->WorkbooksCount(), 1);
   auto book = calc->ActiveWorkbook();

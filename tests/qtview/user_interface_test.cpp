@@ -11,12 +11,19 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "automation/shared_state.h"
+#include "base64/base64.h"
 #include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
+#include "documents/routines.h"
+#include "documents/session.h"
+#include "hosts/memory_office.h"
 #include "qt_test_env.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
@@ -169,6 +176,17 @@ TEST_F(UserInterfaceTest, LongTransferShowsProgressWindowWhoseCancelStopsIt) {
   document.document_size = 600;
   EXPECT_TRUE(quick.Progress(document));
   EXPECT_EQ(window->labelText(), "Sending 450 bytes of 600 bytes");
+  // A document arriving counts what has come of it; its whole size is only known at the end.
+  TransferProgress arriving{0, 0, 400, 1000};
+  arriving.receiving_document = true;
+  arriving.document_received = 300;
+  EXPECT_TRUE(quick.Progress(arriving));
+  EXPECT_EQ(window->labelText(), "Receiving 300 bytes of about 750 bytes");
+  EXPECT_EQ(window->value() * 1000, window->maximum() * 400) << "the share of the reply";
+  arriving.received = 1000;
+  arriving.document_received = 748;
+  EXPECT_TRUE(quick.Progress(arriving));
+  EXPECT_EQ(window->labelText(), "Receiving 748 bytes of 748 bytes");
   // The steps around the transfer are named; one that cannot stop has no Cancel.
   TransferProgress writing;
   writing.step = ProgressStep::kWriting;
@@ -250,6 +268,92 @@ TEST_F(UserInterfaceTest, ServerCallsShowTheirProgressAndCancelStopsThemQuietly)
   EXPECT_EQ(watcher.messages, QStringList());  // a cancelled call reports nothing
   EXPECT_EQ(ui.ProgressWindow(), nullptr);
   QApplication::instance()->removeEventFilter(&watcher);
+}
+
+// The office program's own save runs beside the window: a slow one brings up the progress
+// window while the program is still saving, named "Preparing" and with Cancel off (the save
+// cannot stop halfway), and the document still reaches the server.
+TEST_F(UserInterfaceTest, ASlowOfficeSaveShowsThePreparingStepWhileTheProgramSaves) {
+  QtUserInterface ui{std::chrono::milliseconds(100)};
+  SetUserInterface(&ui);
+  tavrel::ScratchServer server;
+  OpenDialog& dialog = LoadDialog();
+  dialog.UrlDomainCombo.Text = server.domain();
+  dialog.UsernameText.Text = server.user();
+  dialog.PasswordText.Text = server.password();
+  std::filesystem::create_directories(dialog.WORDWORKDIR);
+  MemoryOffice office;
+  Session().Office.Hosts = office.Factories();
+  office.word->Create("Document1", "{\\rtf1 a long letter}");
+  std::atomic<bool> saving = false;
+  office.word->on_save = [&saving] {
+    saving = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    saving = false;
+  };
+  // What the window shows each time the user interface's thread runs a timer during the save.
+  QStringList seen;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!saving) return;
+    const QProgressDialog* window = ui.ProgressWindow();
+    if (!window) {
+      seen << "no window";
+      return;
+    }
+    const bool cancel = window->findChild<QPushButton*>()->isEnabled();
+    seen << window->labelText() + (cancel ? " [Cancel]" : "");
+  });
+  watch.start();
+  Session().CurServerDir = "/";
+  Session().CurDocName = "letter.rtf";
+  dialog.RunRoutine(SaveWordFile, dialog.WORDWORKDIR);
+  watch.stop();
+
+  EXPECT_TRUE(seen.contains("Preparing the document...")) << seen.join(", ").toStdString();
+  EXPECT_FALSE(seen.contains("Preparing the document... [Cancel]"));
+  EXPECT_TRUE(std::filesystem::exists(server.store() / "letter.rtf"));
+  EXPECT_FALSE(dialog.IsLoaded()) << "a stored document closes the dialog";
+  EXPECT_EQ(ui.ProgressWindow(), nullptr);
+}
+
+// An arriving presentation counts in its own size: 300 kB, not the 400 kB of its Base64 form.
+TEST_F(UserInterfaceTest, AnOpenCountsTheDocumentInItsOwnSize) {
+  struct Recording : QtUserInterface {
+    Recording() : QtUserInterface(std::chrono::milliseconds(0)) {}
+    QStringList labels;
+    bool Progress(const TransferProgress& p) override {
+      const bool go_on = QtUserInterface::Progress(p);
+      if (ProgressWindow() && (labels.empty() || labels.back() != ProgressWindow()->labelText()))
+        labels << ProgressWindow()->labelText();
+      return go_on;
+    }
+  } ui;
+  SetUserInterface(&ui);
+  tavrel::ScratchServer server;
+  OpenDialog& dialog = LoadDialog();
+  dialog.UrlDomainCombo.Text = server.domain();
+  dialog.UsernameText.Text = server.user();
+  dialog.PasswordText.Text = server.password();
+  std::filesystem::create_directories(dialog.PPTWORKDIR);
+  MemoryOffice office;
+  Session().Office.Hosts = office.Factories();
+  const std::string deck(300000, '\x5A');
+  std::ofstream(server.store() / "deck.ppt", std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" << ToBase64(deck) << "</ppt>";
+  Session().CurServerDir = "/";
+  Session().CurDocName = "deck.ppt";
+  dialog.RunRoutine(OpenPPTFile, dialog.PPTWORKDIR);
+
+  ASSERT_EQ(office.presentation->Documents().size(), 1u);
+  EXPECT_EQ(office.presentation->Documents()[0]->content, deck);
+  const QStringList receiving = ui.labels.filter(QStringLiteral("Receiving"));
+  ASSERT_FALSE(receiving.empty()) << ui.labels.join(", ").toStdString();
+  EXPECT_EQ(receiving.back(), "Receiving 300.0 kB of 300.0 kB");
+  EXPECT_TRUE(ui.labels.filter(QStringLiteral("400.")).empty())
+      << ui.labels.join(", ").toStdString();
+  EXPECT_EQ(ui.labels.back(), "Writing the document...") << ui.labels.join(", ").toStdString();
 }
 
 TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
