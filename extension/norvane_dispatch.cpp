@@ -119,8 +119,8 @@ void RunNorvane(const std::string& verb, int type) {
 class ProtocolHandler : public cppu::WeakImplHelper4<frame::XDispatchProvider, frame::XDispatch,
                                                      lang::XInitialization, lang::XServiceInfo> {
  public:
-  explicit ProtocolHandler(uno::Reference<uno::XComponentContext> context)
-      : context_(std::move(context)) {}
+  explicit ProtocolHandler(const uno::Reference<uno::XComponentContext>& context)
+      : context_(context) {}
 
   // XInitialization: the frame the commands come from.
   void SAL_CALL initialize(const uno::Sequence<uno::Any>& args) override {

@@ -19,18 +19,28 @@ std::string OfficeConnectionString();
 // The soffice program of the installed office; "" when no office is installed.
 std::string OfficeProgram();
 
+// Default of the setting "OfficeTimeout" under Software\Belvano\Norvane.
+inline constexpr std::chrono::seconds kDefaultOfficeTimeout{120};
+// The setting "OfficeTimeout" (a dword or decimal text, in seconds): the longest one call of the
+// office may go unanswered before Norvane gives up its connection. Missing, zero or unreadable:
+// kDefaultOfficeTimeout.
+std::chrono::seconds OfficeTimeout();
+
 // Connects to the office listening at connection; when nothing answers there, starts soffice
 // accepting it (headless when there is no display) and waits up to wait for it. Throws
-// HostError("LibreOffice could not be started: reason") when that fails.
+// HostError("LibreOffice could not be started: reason") when that fails. Calls over the link
+// wait at most OfficeTimeout() each.
 std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
                                         std::chrono::milliseconds wait = std::chrono::seconds(60));
 // Connects to the office listening at connection without starting one; nullptr when nothing
-// answers.
-std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection);
+// answers. Calls over the link, the first handshake included, wait at most timeout each; an
+// office that accepts but does not answer in time gives HostError.
+std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
+                                          std::chrono::milliseconds timeout = OfficeTimeout());
 
 // Writer (word), Calc (spreadsheet) and Impress (presentation) of the office behind link. The
-// application objects stay usable while the office does; once it is gone every call throws
-// HostError with the office bridge's reason.
+// application objects stay usable while the office does; once it is gone, or has not answered
+// within the link's time-out, every call throws HostError with the reason.
 HostFactories OfficeFactories(std::shared_ptr<OfficeLink> link);
 
 }  // namespace norvane

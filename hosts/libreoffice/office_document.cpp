@@ -77,7 +77,7 @@ const char* ProgramName(Kind kind) {
 }
 
 std::string OfficeDocument::Name() {
-  return Guard([&] {
+  return link_->Run([&] {
     const std::string path = PathFromUrl(model_->getURL());
     if (path.empty()) {
       const uno::Reference<frame::XTitle> title(model_, uno::UNO_QUERY);
@@ -88,7 +88,7 @@ std::string OfficeDocument::Name() {
 }
 
 std::string OfficeDocument::Path() {
-  return Guard([&] {
+  return link_->Run([&] {
     const std::string path = PathFromUrl(model_->getURL());
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -110,7 +110,7 @@ void OfficeDocument::SaveAs(const std::string& file, int format) {
   if (target.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
     target += info.extension;
   const OUString url = UrlFromPath(target);
-  Guard([&] {
+  link_->Run([&] {
     const uno::Reference<frame::XStorable> storable(model_, uno::UNO_QUERY_THROW);
     const beans::PropertyValue args[] = {
         Property("FilterName", uno::Any(OUString::createFromAscii(info.filter))),
@@ -130,7 +130,7 @@ void OfficeDocument::SaveAs(const std::string& file, int format) {
 }
 
 void OfficeDocument::Activate() {
-  Guard([&] {
+  link_->Run([&] {
     SettleWindows(*link_);
     const uno::Reference<frame::XFrame> frame = FrameOf(model_);
     if (!frame.is()) throw HostError("the document has no window");
@@ -145,14 +145,14 @@ void OfficeDocument::Activate() {
 }
 
 void OfficeDocument::Close() {
-  Guard([&] {
+  link_->Run([&] {
     const uno::Reference<util::XCloseable> closeable(model_, uno::UNO_QUERY_THROW);
     closeable->close(true);
   });
 }
 
 std::vector<uno::Reference<frame::XModel>> DocumentsOf(OfficeLink& link, Kind kind) {
-  return Guard([&] {
+  return link.Run([&] {
     std::vector<uno::Reference<frame::XModel>> documents;
     const uno::Reference<container::XEnumeration> all =
         link.Desktop()->getComponents()->createEnumeration();
@@ -165,7 +165,7 @@ std::vector<uno::Reference<frame::XModel>> DocumentsOf(OfficeLink& link, Kind ki
 }
 
 uno::Reference<frame::XModel> ActiveOf(OfficeLink& link, Kind kind) {
-  return Guard([&]() -> uno::Reference<frame::XModel> {
+  return link.Run([&]() -> uno::Reference<frame::XModel> {
     const uno::Reference<frame::XModel> current(link.Desktop()->getCurrentComponent(),
                                                 uno::UNO_QUERY);
     return current.is() && IsKind(current, kind) ? current : nullptr;
@@ -175,7 +175,7 @@ uno::Reference<frame::XModel> ActiveOf(OfficeLink& link, Kind kind) {
 uno::Reference<frame::XModel> Load(OfficeLink& link, Kind kind, const std::string& path,
                                    bool read_only, bool as_template, bool hidden) {
   const OUString url = UrlFromPath(path);
-  return Guard([&] {
+  return link.Run([&] {
     const beans::PropertyValue args[] = {Property("ReadOnly", uno::Any(read_only)),
                                          Property("AsTemplate", uno::Any(as_template)),
                                          Property("Hidden", uno::Any(hidden))};
@@ -193,7 +193,7 @@ uno::Reference<frame::XModel> Load(OfficeLink& link, Kind kind, const std::strin
 
 void SetVisible(OfficeLink& link, Kind kind, bool visible) {
   for (const uno::Reference<frame::XModel>& model : DocumentsOf(link, kind)) {
-    Guard([&] {
+    link.Run([&] {
       const uno::Reference<frame::XFrame> frame = FrameOf(model);
       if (frame.is() && frame->getContainerWindow().is())
         frame->getContainerWindow()->setVisible(visible);

@@ -15,9 +15,9 @@ enum class Kind { kText, kSpreadsheet, kPresentation };
 
 class OfficeDocument {
  public:
-  OfficeDocument(std::shared_ptr<OfficeLink> link, css::uno::Reference<css::frame::XModel> model,
-                 Kind kind)
-      : link_(std::move(link)), model_(std::move(model)), kind_(kind) {}
+  OfficeDocument(std::shared_ptr<OfficeLink> link,
+                 const css::uno::Reference<css::frame::XModel>& model, Kind kind)
+      : link_(std::move(link)), model_(model), kind_(kind) {}
 
   std::string Name();      // file name of its location; the window's title when never saved
   std::string Path();      // folder of its location, "" when never saved

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <charconv>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cstdlib>
@@ -20,6 +24,7 @@
 
 #include "hosts/libreoffice/uno_strings.h"
 #include "platform/settings_file.h"
+#include "support/utilities.h"
 
 extern char** environ;
 
@@ -69,6 +74,7 @@ pid_t StartOffice(const std::string& program, const std::string& connection) {
     args.push_back("--nodefault");
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -105,19 +111,105 @@ std::string OfficeProgram() {
   return ::access(program.c_str(), X_OK) == 0 ? program : "";
 }
 
-std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection) {
+std::chrono::seconds OfficeTimeout() {
+  const std::string text = GetRegString("Software\\Belvano\\Norvane", "OfficeTimeout");
+  std::uint32_t seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || seconds == 0)
+    return kDefaultOfficeTimeout;
+  return std::chrono::seconds(seconds);
+}
+
+OfficeLink::OfficeLink(const uno::Reference<lang::XComponent>& bridge,
+                       std::chrono::milliseconds timeout)
+    : bridge_(bridge), timeout_(timeout), watch_([this] { Watch(); }) {}
+
+OfficeLink::~OfficeLink() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  watch_.join();
+}
+
+void OfficeLink::Attach(const uno::Reference<uno::XComponentContext>& context,
+                        const uno::Reference<frame::XDesktop2>& desktop) {
+  context_ = context;
+  desktop_ = desktop;
+}
+
+OfficeLink::Deadline::Deadline(OfficeLink& link) : link_(link) {
+  {
+    const std::lock_guard<std::mutex> lock(link_.mutex_);
+    at_ = link_.deadlines_.insert(Clock::now() + link_.timeout_);
+  }
+  link_.changed_.notify_all();
+}
+
+OfficeLink::Deadline::~Deadline() {
+  const std::lock_guard<std::mutex> lock(link_.mutex_);
+  link_.deadlines_.erase(at_);
+}
+
+bool OfficeLink::TimedOut() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return timed_out_;
+}
+
+void OfficeLink::ThrowTimedOut() const {
+  throw HostError(
+      "LibreOffice did not answer within " +
+      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout_).count()) +
+      " seconds; Norvane closed its connection to the office");
+}
+
+void OfficeLink::Watch() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    if (deadlines_.empty()) {
+      changed_.wait(lock);
+      continue;
+    }
+    const Clock::time_point first = *deadlines_.begin();
+    if (Clock::now() < first) {
+      changed_.wait_until(lock, first);
+      continue;
+    }
+    timed_out_ = true;
+    lock.unlock();
+    // Disposing the bridge closes the connection and wakes every call waiting on it with a
+    // DisposedException; the link is of no further use.
+    try {
+      bridge_->dispose();
+    } catch (const uno::Exception&) {
+      // A bridge that fails to dispose is gone already; the calls fail either way.
+    }
+    return;
+  }
+}
+
+std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
+                                          std::chrono::milliseconds timeout) {
   return lo::Guard([&]() -> std::shared_ptr<OfficeLink> {
     const uno::Reference<uno::XComponentContext> local = LocalContext();
-    const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-    uno::Reference<uno::XComponentContext> remote;
+    uno::Reference<css::connection::XConnection> wire;
     try {
-      remote.set(
-          resolver->resolve(ToOUString("uno:" + connection + ";urp;StarOffice.ComponentContext")),
-          uno::UNO_QUERY_THROW);
-    } catch (const connection::NoConnectException&) {
+      wire = css::connection::Connector::create(local)->connect(ToOUString(connection));
+    } catch (const css::connection::NoConnectException&) {
       return nullptr;
     }
-    return std::make_shared<OfficeLink>(remote, frame::Desktop::create(remote));
+    // A bridge of our own rather than a URL resolver's, so that the link can dispose it.
+    const uno::Reference<bridge::XBridge> urp =
+        bridge::BridgeFactory::create(local)->createBridge("", "urp", wire, nullptr);
+    auto link = std::make_shared<OfficeLink>(
+        uno::Reference<lang::XComponent>(urp, uno::UNO_QUERY_THROW), timeout);
+    link->Run([&] {
+      const uno::Reference<uno::XComponentContext> remote(
+          urp->getInstance("StarOffice.ComponentContext"), uno::UNO_QUERY_THROW);
+      link->Attach(remote, frame::Desktop::create(remote));
+    });
+    return link;
   });
 }
 

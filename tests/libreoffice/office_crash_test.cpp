@@ -1,5 +1,11 @@
-// The office dies in the middle of an exchange: the user is told, and neither the server's copy
-// nor the work folder's copy is lost.
+// The office dies, or stops answering, in the middle of an exchange: the user is told, and
+// neither the server's copy nor the work folder's copy is lost.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 #include "documents/host_interfaces.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "tests/documents/exchange_test_env.h"
@@ -8,15 +14,16 @@
 namespace norvane::testing {
 namespace {
 
-// Writer as the routines see it, except that the office is killed just before a save-as.
-class KilledOnSave : public WordDocument {
+// Writer as the routines see it, except that something happens to the office just before a
+// save-as.
+class HitOnSave : public WordDocument {
  public:
-  KilledOnSave(std::shared_ptr<WordDocument> doc, TestOffice& office)
-      : doc_(std::move(doc)), office_(office) {}
+  HitOnSave(std::shared_ptr<WordDocument> doc, std::function<void()> hit)
+      : doc_(std::move(doc)), hit_(std::move(hit)) {}
   std::string Name() override { return doc_->Name(); }
   std::string Path() override { return doc_->Path(); }
   void SaveAs(const std::string& file, int format) override {
-    office_.Kill();
+    hit_();
     doc_->SaveAs(file, format);
   }
   void Activate() override { doc_->Activate(); }
@@ -24,17 +31,17 @@ class KilledOnSave : public WordDocument {
 
  private:
   std::shared_ptr<WordDocument> doc_;
-  TestOffice& office_;
+  std::function<void()> hit_;
 };
 
-class KillingWriter : public WordApplication {
+class HittingWriter : public WordApplication {
  public:
-  KillingWriter(std::shared_ptr<WordApplication> app, TestOffice& office)
-      : app_(std::move(app)), office_(office) {}
+  HittingWriter(std::shared_ptr<WordApplication> app, std::function<void()> hit)
+      : app_(std::move(app)), hit_(std::move(hit)) {}
   int DocumentsCount() override { return app_->DocumentsCount(); }
   std::shared_ptr<WordDocument> Document(int index) override { return app_->Document(index); }
   std::shared_ptr<WordDocument> ActiveDocument() override {
-    return std::make_shared<KilledOnSave>(app_->ActiveDocument(), office_);
+    return std::make_shared<HitOnSave>(app_->ActiveDocument(), hit_);
   }
   std::shared_ptr<WordDocument> OpenDocument(const std::string& path, bool read_only) override {
     return app_->OpenDocument(path, read_only);
@@ -43,39 +50,48 @@ class KillingWriter : public WordApplication {
 
  private:
   std::shared_ptr<WordApplication> app_;
-  TestOffice& office_;
+  std::function<void()> hit_;
 };
 
-class OfficeCrashTest : public ExchangeTest {};
+class OfficeCrashTest : public ExchangeTest {
+ protected:
+  // Saves a first version of a new Writer document as letter.rtf through real, then the
+  // edited document again with hit done to the office as the routine asks it to write the file;
+  // that save must fail with a message and leave both first-version copies as they were.
+  // Returns the message.
+  std::string SaveTwiceHittingTheSecond(TestOffice& office, const HostFactories& real,
+                                        const std::function<void()>& hit) {
+    Session().Office.Hosts = real;
+    const auto doc = office.NewDocument("swriter");
+    TestOffice::SetWriterText(doc, "first version");
+    SaveAs(doctype::kWord, "letter.rtf");
+    EXPECT_EQ(ui.messages, std::vector<Shown>{});
+    server_copy = ReadBytes(Stored("", "letter.rtf"));
+    local_copy = ReadBytes(WordWork() / "letter.rtf");
+    EXPECT_NE(server_copy.find("first version"), std::string::npos);
+
+    TestOffice::SetWriterText(doc, "second version");
+    ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
+    ResetShared();
+    SetUserInterface(&ui);
+    Session().Office.Hosts.word = [&] { return std::make_shared<HittingWriter>(real.word(), hit); };
+    SaveAs(doctype::kWord, "letter.rtf", {});
+    if (ui.messages.empty()) return "";
+    EXPECT_EQ(ReadBytes(Stored("", "letter.rtf")), server_copy);
+    EXPECT_EQ(ReadBytes(WordWork() / "letter.rtf"), local_copy);
+    return ui.messages.back().text;
+  }
+
+  std::string server_copy, local_copy;
+};
 
 TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   TestOffice office;
   const HostFactories real = OfficeFactories(office.link());
-  Session().Office.Hosts = real;
-  const auto doc = office.NewDocument("swriter");
-  TestOffice::SetWriterText(doc, "first version");
-  SaveAs(doctype::kWord, "letter.rtf");
-  ASSERT_EQ(ui.messages, std::vector<Shown>{});
-  const std::string server_copy = ReadBytes(Stored("", "letter.rtf"));
-  const std::string local_copy = ReadBytes(WordWork() / "letter.rtf");
-  ASSERT_NE(server_copy.find("first version"), std::string::npos);
-
-  // Edited, then saved again: the office dies as the routine asks it to write the file.
-  TestOffice::SetWriterText(doc, "second version");
-  ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
-  ResetShared();
-  SetUserInterface(&ui);
-  Session().Office.Hosts.word = [&] {
-    return std::make_shared<KillingWriter>(real.word(), office);
-  };
-  SaveAs(doctype::kWord, "letter.rtf", {});
-  ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back().text.rfind(
-                "The document \"letter.rtf\" was not saved on the Tavrel server: ", 0),
+  const std::string message = SaveTwiceHittingTheSecond(office, real, [&] { office.Kill(); });
+  EXPECT_EQ(message.rfind("The document \"letter.rtf\" was not saved on the Tavrel server: ", 0),
             0u)
-      << ui.messages.back().text;
-  EXPECT_EQ(ReadBytes(Stored("", "letter.rtf")), server_copy);
-  EXPECT_EQ(ReadBytes(WordWork() / "letter.rtf"), local_copy);
+      << message;
 
   // Opening another document with the office gone: fetched into the work folder, then told.
   WriteBytes(Stored("", "memo.rtf"), server_copy);
@@ -88,6 +104,42 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
       << ui.messages.back().text;
   EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
   EXPECT_EQ(ReadBytes(WordWork() / "memo.rtf"), local_copy) << "the fetched copy is complete";
+}
+
+TEST_F(OfficeCrashTest, AnOfficeThatStopsAnsweringIsGivenUpAfterTheTimeOut) {
+  // The office's link reads the setting. (It must be the one link: a process's bridges to one
+  // office share the proxies of its objects, so a call runs over the bridge that met them first.)
+  WriteSettings("OfficeTimeout=dword:00000005\n");
+  TestOffice office;
+  const HostFactories real = OfficeFactories(office.link());
+
+  // Should the time-out not work, the office runs again after a minute: the blocked call then
+  // returns and the test fails instead of hanging.
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread rescue([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!finished.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) office.Resume();
+  });
+  const std::string message = SaveTwiceHittingTheSecond(office, real, [&] { office.Stop(); });
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  finished.notify_all();
+  rescue.join();
+  const std::string reason =
+      "LibreOffice did not answer within 5 seconds; Norvane closed its connection to the office";
+  EXPECT_EQ(message, "The document \"letter.rtf\" was not saved on the Tavrel server: " + reason);
+  // Every later call on the link gives up at once, with the same reason.
+  try {
+    real.word()->DocumentsCount();
+    ADD_FAILURE() << "a call on a timed-out link succeeded";
+  } catch (const HostError& e) {
+    EXPECT_EQ(std::string(e.what()), reason);
+  }
+  office.Kill();  // stopped as it is
 }
 
 }  // namespace

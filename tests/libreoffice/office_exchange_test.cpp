@@ -147,6 +147,7 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
 // What the routines read from the office's documents before and after a save-as.
 TEST_F(OfficeExchangeTest, NamesFollowTheDocumentLocation) {
   const Model doc = Office().NewDocument("scalc");
+  ASSERT_TRUE(CurrentBecomes(doc));
   auto calc = Session().Office.Hosts.spreadsheet();
   ASSERT_EQ(calc->WorkbooksCount(), 1);
   auto book = calc->ActiveWorkbook();

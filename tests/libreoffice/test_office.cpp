@@ -88,7 +88,7 @@ TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare,
 }
 
 TestOffice::~TestOffice() {
-  if (link_) {
+  if (link_ && !stopped_) {
     try {
       link_->Desktop()->terminate();
     } catch (...) {
@@ -113,6 +113,18 @@ void TestOffice::Kill() {
   ::kill(-pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
+}
+
+void TestOffice::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGSTOP);
+  stopped_ = true;
+}
+
+void TestOffice::Resume() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGCONT);
+  stopped_ = false;
 }
 
 void TestOffice::CloseAll() {

@@ -27,6 +27,10 @@ class TestOffice {
   const std::shared_ptr<OfficeLink>& link() const { return link_; }
   // Kills the office at once, as a crash would.
   void Kill();
+  // Stops the office's processes (SIGSTOP), as a hung office; Resume() lets them run again. An
+  // office still stopped at the end is killed rather than asked to end.
+  void Stop();
+  void Resume();
   // Closes every document the office holds.
   void CloseAll();
 
@@ -52,6 +56,7 @@ class TestOffice {
   std::filesystem::path folder_;
   std::string connection_;
   int pid_ = -1;
+  bool stopped_ = false;
   std::shared_ptr<OfficeLink> link_;
 };
 

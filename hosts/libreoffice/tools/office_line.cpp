@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   try {
     const auto link = ConnectOffice(OfficeConnectionString());
     if (!link) throw HostError("no office answers at " + OfficeConnectionString());
-    lo::Guard([&] {
+    link->Run([&] {
       if (verb == "quit") {
         link->Desktop()->terminate();
         return;
