@@ -9,8 +9,21 @@
 #include "platform/terminal_text.h"
 
 namespace norvane::cli {
+namespace {
+
+std::vector<char*>& Arguments() {
+  static std::vector<char*> arguments;
+  return arguments;
+}
+
+}  // namespace
+
+const std::vector<char*>& CommandLine() {
+  return Arguments();
+}
 
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
+  Arguments().assign(argv, argv + argc);
   try {
     app.parse(argc, argv);
     return kDone;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace norvane::cli {
 
@@ -27,6 +28,8 @@ class CommandFailed : public std::runtime_error {
 // into an exit status: usage errors print CLI11's message, failures "ERROR: " + reason, with
 // control characters escaped (EscapeForTerminal, kMessage).
 int RunCommandLine(CLI::App& app, int argc, char** argv);
+// The arguments RunCommandLine was given, the program first; empty before it is called.
+const std::vector<char*>& CommandLine();
 
 // Every byte of standard input, until its end; throws CommandFailed on a read error.
 std::string ReadStandardInput();

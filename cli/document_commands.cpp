@@ -10,8 +10,13 @@
 //   cancel                                                    press Cancel
 //
 // Blank lines and lines starting with "#" are skipped. Messages go to standard error.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -31,10 +36,15 @@
 #include "hosts/memory_presentation.h"
 #include "hosts/memory_spreadsheet.h"
 #include "platform/console_ui.h"
+#ifdef NORVANE_DESKTOP_WINDOWS
+#include "platform/display.h"
+#endif
 #include "transform/file_io.h"
+#ifdef NORVANE_OFFICE_HOST
+#include "hosts/libreoffice/libreoffice.h"
+#endif
 #ifdef NORVANE_WITH_LIBREOFFICE
 #include "documents/host_interfaces.h"
-#include "hosts/libreoffice/libreoffice.h"
 #endif
 #ifdef NORVANE_WITH_QT
 #include "qtview/qt_session.h"
@@ -143,7 +153,7 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
 // The office programs open and save use unless --host says otherwise: the installed office,
 // else the in-memory programs.
 std::string DefaultHost() {
-#ifdef NORVANE_WITH_LIBREOFFICE
+#ifdef NORVANE_OFFICE_HOST
   if (!OfficeProgram().empty()) return "libreoffice";
 #endif
   return "memory";
@@ -260,9 +270,51 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   ResetShared();
 }
 
+#ifdef NORVANE_DESKTOP_PROGRAM
+// norvane-desktop: next to this program (the build tree), else where the install puts it.
+std::filesystem::path DesktopProgram() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) throw CommandFailed("Unable to find where norvane is: " + error.message());
+  const std::filesystem::path candidates[] = {
+      self.parent_path() / NORVANE_DESKTOP_PROGRAM,
+      (self.parent_path() / NORVANE_DESKTOP_INSTALLED).lexically_normal()};
+  for (const std::filesystem::path& program : candidates)
+    if (::access(program.c_str(), X_OK) == 0) return program;
+  throw CommandFailed("The dialog's windows and the office need " + candidates[1].string() +
+                      ", which is not installed");
+}
+
+// The same command line, run by norvane-desktop in place of this process.
+[[noreturn]] void RunDesktopProgram() {
+  const std::filesystem::path program = DesktopProgram();
+  std::vector<char*> argv(CommandLine().begin(), CommandLine().end());
+  argv.front() = const_cast<char*>(program.c_str());
+  argv.push_back(nullptr);
+  std::cout.flush();
+  std::fflush(nullptr);
+  ::execv(program.c_str(), argv.data());
+  throw CommandFailed("Unable to start " + program.string() + ": " + std::strerror(errno));
+}
+
+// Whether this open or save needs what only norvane-desktop has.
+bool NeedsDesktop(const DocumentOptions& o) {
+#ifdef NORVANE_OFFICE_HOST
+  if (o.host == "libreoffice") return true;
+#endif
+#ifdef NORVANE_DESKTOP_WINDOWS
+  if (o.answers.empty() && DisplayAvailable()) return true;
+#endif
+  return false;
+}
+#endif
+
 void Run(DocumentOptions o, bool save) {
   if (const char* env = std::getenv("NORVANE_ANSWERS"); o.answers.empty() && env && *env)
     o.answers = env;
+#ifdef NORVANE_DESKTOP_PROGRAM
+  if (NeedsDesktop(o)) RunDesktopProgram();
+#endif
   if (o.answers.empty()) {
 #ifdef NORVANE_WITH_QT
     if (qtview::RunWithQtIfDisplay([&] { RunTavrel(o, save, nullptr); })) return;

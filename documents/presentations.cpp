@@ -109,9 +109,11 @@ bool SaveActivePresentation(const ExchangeContext& context) {
   return StoreOnServer(context, content, doctype::kPresentation, size);
 }
 
-// Decodes the envelope into the file at path. False, with the user told why and nothing
-// written, when the answer is not a presentation envelope.
-bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std::string& path) {
+// Decodes the envelope into the file at path. "" when written; else, with nothing written, the
+// message that tells the user why the answer is not a presentation. Touches neither the user
+// interface nor shared state, so it runs beside the user interface.
+std::string WriteFromEnvelope(std::string&& answer, const std::string& name,
+                              const std::string& path) {
   pugi::xml_document doc;
   // Parsed in place: the answer's own buffer holds the Base64 text the decoder reads.
   const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
@@ -119,25 +121,22 @@ bool WriteFromEnvelope(std::string&& answer, const std::string& name, const std:
   const pugi::xml_node root = doc.document_element();
   if (!parsed || !root) {
     // The exchange itself went well, so nobody has told the user yet why Open did nothing.
-    Warn("The server's answer for " + QuotedName(name) +
-         " is not a presentation (it is not well-formed XML): nothing was written.");
-    return false;
+    return "The server's answer for " + QuotedName(name) +
+           " is not a presentation (it is not well-formed XML): nothing was written.";
   }
   if (std::string_view(root.name()) != "ppt") {
-    Warn("The server's answer for " + QuotedName(name) +
-         " is not a presentation (its root element is " + root.name() + "): nothing was written.");
-    return false;
+    return "The server's answer for " + QuotedName(name) +
+           " is not a presentation (its root element is " + root.name() + "): nothing was written.";
   }
   std::string joined;
   try {
     // Decoded piece by piece into the new file beside the old copy, then renamed over it.
     SaveBinaryFileFromBase64(path, TextOf(root, joined));
   } catch (const Base64Error& e) {
-    ReportFailure(
-        "The presentation " + QuotedName(name) + " could not be decoded; nothing was written", e);
-    return false;
+    return "The presentation " + QuotedName(name) +
+           " could not be decoded; nothing was written: " + e.what();
   }
-  return true;
+  return "";
 }
 
 }  // namespace
@@ -169,10 +168,14 @@ bool OpenPPTFile(const ExchangeContext& context) {
     std::string answer = FetchFromServer(context, DocumentForm::kBase64);
     if (!answer.empty()) {
       // An answer that is no presentation leaves the dialog open for another choice.
-      // Decoding and writing cannot stop halfway safely: its Cancel is off. Its checks tell
-      // the user what went wrong, so it runs here, on this thread.
-      ReportStep(ProgressStep::kWriting, false);
-      if (!WriteFromEnvelope(std::move(answer), name, path)) return false;
+      // Decoding and writing cannot stop halfway safely: its Cancel is off.
+      const std::string problem = RunStep(ProgressStep::kWriting, nullptr, [&] {
+        return WriteFromEnvelope(std::move(answer), name, path);
+      });
+      if (!problem.empty()) {
+        Warn(problem);
+        return false;
+      }
       // The presentation program is one running instance: every new object reaches it.
       const auto open = [&] {
         const HostFactories& hosts = context.Office.Hosts;

@@ -1,9 +1,7 @@
 #include "qtview/qt_session.h"
 
 #include <QApplication>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "platform/user_interface.h"
 #include "qtview/picture_book.h"
@@ -11,11 +9,6 @@
 
 namespace norvane::qtview {
 namespace {
-
-bool Set(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value;
-}
 
 // Puts the previous user interface back when the scope ends.
 class InterfaceScope {
@@ -30,15 +23,6 @@ class InterfaceScope {
 };
 
 }  // namespace
-
-bool DisplayAvailable() {
-  if (Set("QT_QPA_PLATFORM")) {
-    const std::string platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) return false;
-    if (platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
-  }
-  return Set("WAYLAND_DISPLAY") || Set("DISPLAY");
-}
 
 void RunWithQt(const std::function<void()>& body) {
   std::unique_ptr<QApplication> app;

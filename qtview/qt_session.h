@@ -4,11 +4,11 @@
 
 #include <functional>
 
+#include "platform/display.h"
+
 namespace norvane::qtview {
 
-// True when a window system can be reached: $WAYLAND_DISPLAY or $DISPLAY is set, or
-// $QT_QPA_PLATFORM names a platform other than "offscreen" and "minimal".
-bool DisplayAvailable();
+using norvane::DisplayAvailable;
 // With a display: creates the QApplication (unless one exists), installs the Qt user interface
 // as UI() for this thread, runs body and puts the previous interface back (also when body
 // throws); returns true. Without a display returns false and does not run body.

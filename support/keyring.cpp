@@ -1,5 +1,6 @@
 #include "support/keyring.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
@@ -29,6 +30,47 @@ const SecretSchema kSchema = {"org.belvano.Norvane.Password",
 
 std::atomic<bool> absent{false};
 
+// libsecret and the GLib beneath it are loaded on the first keyring call, not with the program:
+// they add a fifth to the start-up of every command, and most commands never ask the keyring.
+struct Secret {
+  decltype(&g_cancellable_new) cancellable_new = nullptr;
+  decltype(&g_cancellable_cancel) cancellable_cancel = nullptr;
+  decltype(&g_object_unref) object_unref = nullptr;
+  decltype(&g_error_free) error_free = nullptr;
+  decltype(&secret_service_disconnect) service_disconnect = nullptr;
+  decltype(&secret_password_lookup_sync) lookup_sync = nullptr;
+  decltype(&secret_password_store_sync) store_sync = nullptr;
+  decltype(&secret_password_clear_sync) clear_sync = nullptr;
+  decltype(&secret_password_free) password_free = nullptr;
+};
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// The library's functions; nullptr when libsecret cannot be loaded (the keyring is then absent).
+// The library stays loaded: GLib cannot be unloaded safely.
+const Secret* LoadSecret() {
+  static const Secret* const loaded = []() -> const Secret* {
+    void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Secret s;
+    const bool bound = Bind(library, "g_cancellable_new", s.cancellable_new) &&
+                       Bind(library, "g_cancellable_cancel", s.cancellable_cancel) &&
+                       Bind(library, "g_object_unref", s.object_unref) &&
+                       Bind(library, "g_error_free", s.error_free) &&
+                       Bind(library, "secret_service_disconnect", s.service_disconnect) &&
+                       Bind(library, "secret_password_lookup_sync", s.lookup_sync) &&
+                       Bind(library, "secret_password_store_sync", s.store_sync) &&
+                       Bind(library, "secret_password_clear_sync", s.clear_sync) &&
+                       Bind(library, "secret_password_free", s.password_free);
+    return bound ? &s : nullptr;
+  }();
+  return loaded;
+}
+
 // A session bus to ask: named in the environment or at the usual place. Without one the keyring
 // counts as absent rather than letting D-Bus start a bus of its own that outlives the program.
 bool SessionBusKnown() {
@@ -45,7 +87,8 @@ bool SessionBusKnown() {
 // prompt nobody can answer.
 class Deadline {
  public:
-  Deadline() : cancellable_(g_cancellable_new()), watch_([this] { Watch(); }) {}
+  explicit Deadline(const Secret& secret)
+      : secret_(secret), cancellable_(secret.cancellable_new()), watch_([this] { Watch(); }) {}
   ~Deadline() {
     {
       std::lock_guard lock(mutex_);
@@ -53,7 +96,7 @@ class Deadline {
     }
     done_.notify_one();
     watch_.join();
-    g_object_unref(cancellable_);
+    secret_.object_unref(cancellable_);
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
@@ -64,10 +107,11 @@ class Deadline {
   void Watch() {
     std::unique_lock lock(mutex_);
     if (!done_.wait_for(lock, kKeyringWait, [this] { return finished_; })) {
-      g_cancellable_cancel(cancellable_);
+      secret_.cancellable_cancel(cancellable_);
     }
   }
 
+  const Secret& secret_;
   GCancellable* cancellable_;
   std::mutex mutex_;
   std::condition_variable done_;
@@ -76,9 +120,9 @@ class Deadline {
 };
 
 // Records a failed call: after it, the keyring counts as absent. False when there was an error.
-bool Check(GError* error) {
+bool Check(const Secret& secret, GError* error) {
   if (error == nullptr) return true;
-  g_error_free(error);
+  secret.error_free(error);
   absent = true;
   return false;
 }
@@ -90,43 +134,46 @@ bool KnownAbsent() {
 }
 
 void ForgetAbsence() {
-  secret_service_disconnect();  // the next call connects afresh
+  if (const Secret* secret = LoadSecret()) secret->service_disconnect();  // connect afresh next
   absent = false;
 }
 
 Lookup Find(const std::string& domain, const std::string& user) {
-  if (absent || !SessionBusKnown()) return {};
-  Deadline deadline;
+  const Secret* secret = absent || !SessionBusKnown() ? nullptr : LoadSecret();
+  if (secret == nullptr) return {};
+  Deadline deadline(*secret);
   GError* error = nullptr;
-  gchar* found = secret_password_lookup_sync(&kSchema, deadline.cancellable(), &error, "domain",
-                                             domain.c_str(), "user", user.c_str(), nullptr);
-  if (!Check(error)) return {};
+  gchar* found = secret->lookup_sync(&kSchema, deadline.cancellable(), &error, "domain",
+                                     domain.c_str(), "user", user.c_str(), nullptr);
+  if (!Check(*secret, error)) return {};
   Lookup lookup{Answer::kDone, std::nullopt};
   if (found != nullptr) {
     lookup.password = found;
-    secret_password_free(found);
+    secret->password_free(found);
   }
   return lookup;
 }
 
 Answer Store(const std::string& domain, const std::string& user, const std::string& password) {
-  if (absent || !SessionBusKnown()) return Answer::kAbsent;
+  const Secret* secret = absent || !SessionBusKnown() ? nullptr : LoadSecret();
+  if (secret == nullptr) return Answer::kAbsent;
   const std::string label = "Norvane: " + user + " on " + domain;
-  Deadline deadline;
+  Deadline deadline(*secret);
   GError* error = nullptr;
-  secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
-                             deadline.cancellable(), &error, "domain", domain.c_str(), "user",
-                             user.c_str(), nullptr);
-  return Check(error) ? Answer::kDone : Answer::kAbsent;
+  secret->store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(),
+                     deadline.cancellable(), &error, "domain", domain.c_str(), "user", user.c_str(),
+                     nullptr);
+  return Check(*secret, error) ? Answer::kDone : Answer::kAbsent;
 }
 
 Answer Remove(const std::string& domain, const std::string& user) {
-  if (absent || !SessionBusKnown()) return Answer::kAbsent;
-  Deadline deadline;
+  const Secret* secret = absent || !SessionBusKnown() ? nullptr : LoadSecret();
+  if (secret == nullptr) return Answer::kAbsent;
+  Deadline deadline(*secret);
   GError* error = nullptr;
-  secret_password_clear_sync(&kSchema, deadline.cancellable(), &error, "domain", domain.c_str(),
-                             "user", user.c_str(), nullptr);
-  return Check(error) ? Answer::kDone : Answer::kAbsent;
+  secret->clear_sync(&kSchema, deadline.cancellable(), &error, "domain", domain.c_str(), "user",
+                     user.c_str(), nullptr);
+  return Check(*secret, error) ? Answer::kDone : Answer::kAbsent;
 }
 
 }  // namespace norvane::keyring

@@ -76,11 +76,6 @@ std::string OfficeConnectionString() {
   return "pipe,name=norvane";
 }
 
-std::string OfficeProgram() {
-  const std::string program = std::string(kProgramDir) + "/soffice";
-  return ::access(program.c_str(), X_OK) == 0 ? program : "";
-}
-
 std::chrono::seconds OfficeTimeout() {
   const std::string text = GetRegString("Software\\Belvano\\Norvane", "OfficeTimeout");
   std::uint32_t seconds = 0;

@@ -132,5 +132,59 @@ TEST_F(Cli, HelpExitsZeroEverywhere) {
   }
 }
 
+// The libraries a run of program loads, as the dynamic loader reports them (LD_DEBUG=libs).
+Outcome RunTracingLibraries(const fs::path& program, const std::vector<std::string>& args,
+                            const fs::path& dir) {
+  return test_support::RunCommand({.program = program, .args = args, .prefix = "LD_DEBUG=libs"},
+                                  dir);
+}
+
+// Qt, the office's UNO and libsecret (with GLib) would double the start-up of every command:
+// only the program that shows the dialog's windows and reaches the office loads them, and the
+// keyring loads libsecret when first asked.
+TEST_F(Cli, CommandsStartWithoutWindowOfficeOrKeyringLibraries) {
+  Write(Path("tiny.rtf"), "{\\rtf1 x}");
+  const std::string kHeavy[] = {"libQt6", "libuno_", "libsecret"};
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"rtf2xml", Path("tiny.rtf")}, {"history"}, {"open", "--help"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Outcome o = RunTracingLibraries(tool_, args, dir_);
+    EXPECT_EQ(o.status, 0) << o.err;
+    ASSERT_NE(o.err.find("calling init: "), std::string::npos) << "no loader trace";
+    for (const std::string& library : kHeavy) EXPECT_EQ(o.err.find(library), std::string::npos);
+  }
+#ifdef NORVANE_TEST_WINDOWS
+  // The same trace sees Qt where it is loaded.
+  const Outcome desktop =
+      RunTracingLibraries(tool_.parent_path() / "norvane-desktop", {"--version"}, dir_);
+  EXPECT_EQ(desktop.status, 0);
+  EXPECT_NE(desktop.err.find("libQt6Widgets"), std::string::npos);
+#endif
+}
+
+#ifdef NORVANE_TEST_WINDOWS
+// With a display and no answers file, open is handed to the program with the windows: here it
+// cannot reach the display it is given, which only Qt reports.
+TEST_F(Cli, OpenWithADisplayRunsTheProgramWithTheWindows) {
+  const Outcome o = test_support::RunCommand(
+      {.program = tool_,
+       .args = {"open", "--type", "100", "--host", "memory"},
+       .prefix = "NORVANE_ANSWERS= QT_QPA_PLATFORM=xcb DISPLAY=:norvane-none"},
+      dir_);
+  EXPECT_NE(o.status, 0);
+  EXPECT_NE(o.err.find("could not connect to display"), std::string::npos) << o.err;
+
+  // With an answers file the tool plays the dialog itself, display or not.
+  Write(Path("answers"), "cancel\n");
+  const Outcome played = test_support::RunCommand(
+      {.program = tool_,
+       .args = {"open", "--type", "100", "--host", "memory", "--answers", Path("answers")},
+       .prefix = "QT_QPA_PLATFORM=xcb DISPLAY=:norvane-none LD_DEBUG=libs"},
+      dir_);
+  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(played.err.find("libQt6"), std::string::npos);
+}
+#endif
+
 }  // namespace
 }  // namespace norvane

@@ -353,7 +353,6 @@ TEST_F(UserInterfaceTest, AnOpenCountsTheDocumentInItsOwnSize) {
   EXPECT_EQ(receiving.back(), "Receiving 300.0 kB of 300.0 kB");
   EXPECT_TRUE(ui.labels.filter(QStringLiteral("400.")).empty())
       << ui.labels.join(", ").toStdString();
-  EXPECT_EQ(ui.labels.back(), "Writing the document...") << ui.labels.join(", ").toStdString();
 }
 
 TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
