@@ -9,6 +9,8 @@
  *   norvane_tavrel_set_doctype(t, 100);
  *   norvane_tavrel_xmlopen(t);          // shows the dialog, returns 0 when it has closed
  *   norvane_tavrel_destroy(t);
+ *
+ * Installed as <norvane/c_api.h> with libnorvane.so: `pkg-config --cflags --libs norvane`.
  */
 #ifndef NORVANE_AUTOMATION_C_API_H
 #define NORVANE_AUTOMATION_C_API_H

@@ -2,9 +2,12 @@
 #include "dialog/open_dialog.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "dialog/connection_page.h"
 #include "dialog/dialog_ui.h"
+#include "platform/install_layout.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
 #include "support/history.h"
@@ -27,7 +30,7 @@ void Place(Control& c, int left, int top, int width, int height) {
 // InstallPath of an add-in's key + "/work/"; made owner-only when nobody installed it.
 std::string WorkFolder(const std::string& key) {
   const ConnectionUtils::HistoryFolder install = ConnectionUtils::InstallFolder(key);
-  const std::string folder = install.path + "/work/";
+  std::string folder = install.path + "/work/";
   if (install.created_here) {
     ConnectionUtils::CreatePrivateFolder(folder.substr(0, folder.size() - 1));
   }
@@ -263,8 +266,19 @@ DialogMode OpenDialog::Mode() const {
 }
 
 void OpenDialog::Help() {
-  UI().OpenWithDesktop(ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane").path +
-                       "/docs/running.html");
+  const ConnectionUtils::HistoryFolder install =
+      ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane");
+  std::string page = install.path + "/docs/running.html";
+  // The built-in per-user folder is the user's own, not an install: unless the user has put a
+  // guide there, the one installed with the program is shown.
+  std::error_code error;
+  if (install.created_here && !std::filesystem::is_regular_file(page, error)) {
+    const std::string installed = InstalledDataFolder();
+    if (!installed.empty() &&
+        std::filesystem::is_regular_file(installed + "/docs/running.html", error))
+      page = installed + "/docs/running.html";
+  }
+  UI().OpenWithDesktop(page);
 }
 
 void OpenDialog::ClearFolderChain() {

@@ -144,7 +144,8 @@ class OpenDialog : public ConnectionSource {
   void SetMouseCursor(PointerStatus status);
   // Open or Save, from OpenButton.Caption.
   DialogMode Mode() const;
-  // Opens InstallPath + "/docs/running.html" with the desktop; the result is not examined.
+  // Opens InstallPath + "/docs/running.html" with the desktop (for the built-in per-user folder
+  // without that file: the installed program's own); the result is not examined.
   void Help();
 
   // ---- login (Connection page) -----------------------------------------------------------

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, tests and runs with.
+#   scripts/install-deps.sh [EXTRA...]
+# EXTRA names an optional set on top, for a script that needs more than CI does:
+#   screenshots   a virtual X server and the tools that drive and capture it (scripts/screenshots.sh)
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
@@ -12,6 +15,12 @@ packages=(
   openssl curl xdg-utils hyperfine python3
   libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-dev
 )
+for extra in "$@"; do
+  case "$extra" in
+    screenshots) packages+=(xvfb xauth xdotool imagemagick) ;;
+    *) echo "install-deps.sh: unknown set \"$extra\" (known: screenshots)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -7,6 +7,8 @@
 # else 18431)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What the project needs, and the virtual X server and its tools for the office's picture.
+scripts/install-deps.sh screenshots
 build=${1:-build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -39,7 +41,7 @@ render 2 --pages-only --suffix @2x
 render 1 --pages-only --dark --suffix -dark
 
 # Writer's File menu with the extension's entries, in an office with a private profile on a
-# virtual X server (needs xvfb, xdotool and imagemagick). As root the extension can only be
+# virtual X server (xvfb, xdotool and imagemagick, from install-deps.sh's screenshots set). As root the extension can only be
 # added for all users; it is removed again at the end.
 writer_file_menu() {
   local office=$work/office display=:$((90 + RANDOM % 100)) shared="" xvfb office_pid

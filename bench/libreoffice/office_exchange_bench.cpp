@@ -1,7 +1,9 @@
 // Open and save of a 10 MB document of each type through LibreOffice, against a Tavrel server
-// on 127.0.0.1. For each exchange: the routine's whole time, the office's own load or store of
-// the same file in the same format (timed directly over UNO), and the rest, which holds
-// Norvane's conversions and file work plus the network and the server. Medians of 3 runs.
+// on 127.0.0.1. For each exchange: the routine's whole time; the office's own time (every call
+// of the host interfaces, timed by a decorator: its load or store and its lookups); the network
+// and the server (the SOAP transfers, from the first to the last progress report of each); and
+// Norvane's share, the rest: its conversions, file work, envelopes and replies, in seconds and
+// as a part of the whole. Medians of 3 runs.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,8 +26,9 @@
 #include <random>
 
 #include "automation/shared_state.h"
-#include "documents/session.h"
 #include "bench/documents/exchange_cases.h"
+#include "bench/libreoffice/timed_hosts.h"
+#include "documents/session.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
@@ -131,9 +134,44 @@ void WritePresentation(testing::TestOffice& office, const fs::path& picture, con
   uno::Reference<util::XCloseable>(doc, uno::UNO_QUERY_THROW)->close(true);
 }
 
+// The bench's console, also timing the SOAP transfers: from the first to the last progress
+// report of each (the connection set-up on 127.0.0.1 before the first is not seen).
+class TransferWatchUI : public ConsoleUI {
+ public:
+  explicit TransferWatchUI(BenchUI& messages) : messages_(messages) {}
+  MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
+    return messages_.MessageBox(text, style, title);
+  }
+  bool Progress(const TransferProgress& p) override {
+    const auto now = Clock::now();
+    if (p.step != ProgressStep::kTransfer) {
+      in_transfer_ = false;
+      return true;
+    }
+    const bool restarted = p.sent < last_.sent || p.received < last_.received;
+    if (in_transfer_ && !restarted) total_ += now - last_time_;
+    in_transfer_ = true;
+    last_ = p;
+    last_time_ = now;
+    return true;
+  }
+  void Reset() {
+    total_ = {};
+    in_transfer_ = false;
+  }
+  double Seconds() const { return std::chrono::duration<double>(total_).count(); }
+
+ private:
+  BenchUI& messages_;
+  Clock::duration total_{};
+  bool in_transfer_ = false;
+  TransferProgress last_;
+  Clock::time_point last_time_;
+};
+
 struct Row {
   const char* name;
-  double total, office;
+  double whole, office, network, norvane;
 };
 
 double Median(std::vector<double> v) {
@@ -168,7 +206,9 @@ int Run() {
   tavrel::ScratchServer server;
   fs::create_directories(server.store() / "archive");
   ExchangeBench bench(root, server.domain(), server.user(), server.password());
-  Session().Office.Hosts = OfficeFactories(office.link());
+  OfficeStopwatch office_time;
+  Session().Office.Hosts = TimedHosts(OfficeFactories(office.link()), office_time);
+  TransferWatchUI ui(bench.ui);
 
   // The source documents, made once.
   const fs::path sources = root / "sources";
@@ -188,7 +228,7 @@ int Run() {
                           : c.type == doctype::kPresentation ? lo::Kind::kPresentation
                                                              : lo::Kind::kText;
     const fs::path local = bench.WorkFolder(c.type) / c.doc_name;
-    std::vector<double> totals, own;
+    std::vector<double> whole, own, network, norvane;
     for (int run = 0; run < 3; ++run) {
       office.CloseAll();
       if (c.save) {
@@ -196,39 +236,31 @@ int Run() {
         lo::OfficeDocument(office.link(), doc, kind).Activate();
         Session().Office.CallerXLApp = Session().Office.Hosts.spreadsheet();
         Session().Office.CallerPPTApp = Session().Office.Hosts.presentation();
-        SetUserInterface(&bench.ui);
-        auto start = Clock::now();
-        RunRoutine(bench, c);
-        totals.push_back(Seconds(start));
-        // The office's own store of the same document in the same format.
-        start = Clock::now();
-        lo::OfficeDocument(office.link(), doc, kind)
-            .SaveAs((root / c.doc_name).string(), c.type == doctype::kWord          ? 6
-                                                  : c.type == doctype::kSpreadsheet ? 46
-                                                                                    : 1);
-        own.push_back(Seconds(start));
       } else {
         fs::remove(local);
-        auto start = Clock::now();
-        RunRoutine(bench, c);
-        totals.push_back(Seconds(start));
-        office.CloseAll();
-        start = Clock::now();
-        Load(office, local);
-        own.push_back(Seconds(start));
       }
+      SetUserInterface(&ui);
+      office_time.Reset();
+      ui.Reset();
+      const auto start = Clock::now();
+      RunRoutine(bench, c);
+      whole.push_back(Seconds(start));
+      own.push_back(office_time.Seconds());
+      network.push_back(ui.Seconds());
+      norvane.push_back(whole.back() - own.back() - network.back());
     }
-    rows.push_back({c.name, Median(totals), Median(own)});
+    rows.push_back({c.name, Median(whole), Median(own), Median(network), Median(norvane)});
     std::fprintf(stderr, "%s done\n", c.name);
   }
-  std::printf("%-18s %10s %10s %10s %8s\n", "exchange (10 MB)", "whole s", "office s", "rest s",
-              "rest %");
+  std::printf("%-18s %9s %9s %9s %9s %9s\n", "exchange (10 MB)", "whole s", "office s", "network s",
+              "Norvane s", "Norvane %");
   for (const Row& r : rows)
-    std::printf("%-18s %10.3f %10.3f %10.3f %7.1f%%\n", r.name, r.total, r.office,
-                r.total - r.office, 100.0 * (r.total - r.office) / r.total);
+    std::printf("%-18s %9.3f %9.3f %9.3f %9.3f %8.1f%%\n", r.name, r.whole, r.office, r.network,
+                r.norvane, 100.0 * r.norvane / r.whole);
   std::printf(
-      "rest = Norvane's conversions and file work + the network and the server on "
-      "127.0.0.1\n");
+      "office = time inside the host calls; network = the SOAP transfers with the server on "
+      "127.0.0.1;\nNorvane = whole - office - network (medians of 3 runs each, so the columns "
+      "need not add up)\n");
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "documents/session.h"
 
@@ -32,6 +33,15 @@ std::chrono::seconds OfficeTimeout();
 // wait at most OfficeTimeout() each.
 std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
                                         std::chrono::milliseconds wait = std::chrono::seconds(60));
+// Starts the installed office's soffice with args (after the program's name), its standard
+// streams on /dev/null, in a session of its own (so its process group has its id); returns its
+// process id. Throws HostError("LibreOffice could not be started: reason").
+int StartOfficeProcess(const std::vector<std::string>& args);
+// Connects to the office started as pid (a child of this process) once it accepts at
+// connection, trying for up to wait. Throws HostError("LibreOffice could not be started: reason")
+// when soffice ends with a failure or wait passes.
+std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
+                                        std::chrono::milliseconds wait);
 // Connects to the office listening at connection without starting one; nullptr when nothing
 // answers. Calls over the link, the first handshake included, wait at most timeout each; an
 // office that accepts but does not answer in time gives HostError.

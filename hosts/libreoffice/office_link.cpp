@@ -64,36 +64,6 @@ bool HasDisplay() {
   throw HostError("LibreOffice could not be started: " + reason);
 }
 
-// Starts soffice detached in its own session, its output discarded; returns its process id.
-pid_t StartOffice(const std::string& program, const std::string& connection) {
-  std::vector<std::string> args = {program,
-                                   "--accept=" + connection + ";urp;StarOffice.ComponentContext",
-                                   "--norestore", "--nologo"};
-  if (!HasDisplay()) {
-    args.push_back("--headless");
-    args.push_back("--nodefault");
-  }
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&files);
-  if (error != 0) NotStarted(program + ": " + std::strerror(error));
-  return pid;
-}
-
 }  // namespace
 
 std::string OfficeConnectionString() {
@@ -208,22 +178,38 @@ std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
   });
 }
 
-std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
-                                        std::chrono::milliseconds wait) {
-  std::shared_ptr<OfficeLink> link;
-  try {
-    link = ConnectOffice(connection);
-  } catch (const HostError& e) {
-    NotStarted(e.what());
-  }
-  if (link) return link;
+int StartOfficeProcess(const std::vector<std::string>& args) {
   const std::string program = OfficeProgram();
   if (program.empty()) NotStarted(std::string("no soffice program in ") + kProgramDir);
-  const pid_t pid = StartOffice(program, connection);
+  std::vector<std::string> line = {program};
+  line.insert(line.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(line.size() + 1);
+  for (std::string& a : line) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&files);
+  if (error != 0) NotStarted(program + ": " + std::strerror(error));
+  return pid;
+}
+
+std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
+                                        std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   bool running = true;
   while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int status = 0;
     // soffice hands over to an office already running and leaves with 0; anything else is fatal.
     if (running && ::waitpid(pid, &status, WNOHANG) == pid) {
@@ -234,7 +220,7 @@ std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
                                                 : "signal " + std::to_string(WTERMSIG(status))));
     }
     try {
-      if ((link = ConnectOffice(connection))) return link;
+      if (std::shared_ptr<OfficeLink> link = ConnectOffice(connection)) return link;
     } catch (const HostError& e) {
       NotStarted(e.what());
     }
@@ -242,6 +228,24 @@ std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
   NotStarted("it did not accept connections at \"" + connection + "\" within " +
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
              " seconds");
+}
+
+std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
+                                        std::chrono::milliseconds wait) {
+  std::shared_ptr<OfficeLink> link;
+  try {
+    link = ConnectOffice(connection);
+  } catch (const HostError& e) {
+    NotStarted(e.what());
+  }
+  if (link) return link;
+  std::vector<std::string> args = {"--accept=" + connection + ";urp;StarOffice.ComponentContext",
+                                   "--norestore", "--nologo"};
+  if (!HasDisplay()) {
+    args.emplace_back("--headless");
+    args.emplace_back("--nodefault");
+  }
+  return AwaitOffice(connection, StartOfficeProcess(args), wait);
 }
 
 }  // namespace norvane

@@ -1,8 +1,6 @@
 #include "tests/libreoffice/test_office.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +27,6 @@
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
 
-extern char** environ;
-
 namespace norvane::testing {
 namespace fs = std::filesystem;
 using namespace css;
@@ -45,46 +41,19 @@ TestOffice::TestOffice(const std::function<void(const std::string&)>& prepare,
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
   folder_ = pattern;
   if (connection_.empty()) connection_ = "pipe,name=norvane-test-" + std::to_string(::getpid());
-  const std::string program = OfficeProgram();
-  if (program.empty()) throw std::runtime_error("no office installed");
+  if (OfficeProgram().empty()) throw std::runtime_error("no office installed");
   const std::string profile = "file://" + (folder_ / "profile").string();
   if (prepare) prepare(profile);
-  std::vector<std::string> args = {program,
-                                   "--headless",
-                                   "--invisible",
-                                   "--nodefault",
-                                   "--norestore",
-                                   "--nologo",
-                                   "--nolockcheck",
-                                   "-env:UserInstallation=" + profile,
-                                   "--accept=" + connection_ + ";urp;StarOffice.ComponentContext"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // Its own process group, so that Kill() reaches soffice.bin behind the launcher too; its
-  // chatter is not the test's output.
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&files);
-  if (error) throw std::runtime_error("soffice could not be run");
-  pid_ = pid;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if ((link_ = ConnectOffice(connection_))) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Its own session and so process group: Kill() reaches soffice.bin behind the launcher too.
+  try {
+    pid_ = StartOfficeProcess({"--headless", "--invisible", "--nodefault", "--norestore",
+                               "--nologo", "--nolockcheck", "-env:UserInstallation=" + profile,
+                               "--accept=" + connection_ + ";urp;StarOffice.ComponentContext"});
+    link_ = AwaitOffice(connection_, pid_, std::chrono::seconds(120));
+  } catch (const HostError& e) {
+    Kill();
+    throw std::runtime_error(std::string("the test office: ") + e.what());
   }
-  Kill();
-  throw std::runtime_error("the test office did not accept connections");
 }
 
 TestOffice::~TestOffice() {
