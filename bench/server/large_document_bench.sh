@@ -8,27 +8,20 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 megabytes=${2:-500}
 server_binary="$build/server/tavrel-server"
-pg=/usr/lib/postgresql/15/bin
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-large-bench-XXXXXX")
 chmod 755 "$work"
 pid=""
-as_owner=()
-[ "$(id -u)" -eq 0 ] && as_owner=(runuser -u postgres --)
+# shellcheck source=bench/server/scratch_cluster.sh
+source "$(dirname "$0")/scratch_cluster.sh"
 
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  [ -d "$work/pg" ] && "${as_owner[@]}" "$pg/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1 || true
+  stop_cluster "$work"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir "$work/pg"
-[ "$(id -u)" -eq 0 ] && chown postgres "$work/pg"
-chmod 700 "$work/pg"
-"${as_owner[@]}" "$pg/initdb" -D "$work/pg/data" -A trust -U postgres -E UTF8 --locale=C >/dev/null
-"${as_owner[@]}" "$pg/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
-  -o "-k $work/pg -c listen_addresses= -c max_wal_size=4GB" start >/dev/null
-uri="postgresql:///postgres?host=$work/pg&user=postgres"
+start_cluster "$work" max_wal_size=4GB
 "$server_binary" init --database "$uri" >/dev/null
 "$server_binary" demo --database "$uri" >/dev/null
 "$server_binary" demo --store "$work/store" --users "$work/users" >/dev/null

@@ -11,28 +11,21 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 server_binary="$build/server/tavrel-server"
-pg=/usr/lib/postgresql/15/bin
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-store-bench-XXXXXX")
 chmod 755 "$work"
 pids=()
-as_owner=()
-[ "$(id -u)" -eq 0 ] && as_owner=(runuser -u postgres --)
+# shellcheck source=bench/server/scratch_cluster.sh
+source "$here/scratch_cluster.sh"
 
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  [ -d "$work/pg" ] && "${as_owner[@]}" "$pg/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1 || true
+  stop_cluster "$work"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir "$work/pg"
-[ "$(id -u)" -eq 0 ] && chown postgres "$work/pg"
-chmod 700 "$work/pg"
-"${as_owner[@]}" "$pg/initdb" -D "$work/pg/data" -A trust -U postgres -E UTF8 --locale=C >/dev/null
-"${as_owner[@]}" "$pg/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
-  -o "-k $work/pg -c listen_addresses=" start >/dev/null
-uri="postgresql:///postgres?host=$work/pg&user=postgres"
+start_cluster "$work"
 "$server_binary" init --database "$uri" >/dev/null
 "$server_binary" demo --database "$uri" >/dev/null
 "$server_binary" demo --store "$work/store" --users "$work/users" >/dev/null

@@ -4,20 +4,17 @@
 
 #include <fstream>
 
+#include "file_contents.h"
 #include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {
 namespace {
 
+using testing::ReadFile;
 using testing::SoapCaller;
 using testing::SoapReply;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class OperationsTest : public ::testing::Test {
  protected:

@@ -7,9 +7,9 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "file_contents.h"
 #include "raw_connection.h"
 #include "scratch_cluster.h"
 #include "server/pg_repository.h"
@@ -21,18 +21,12 @@ namespace tavrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
 using testing::ServerProcess;
 using testing::SharedCluster;
 using testing::SoapCaller;
 
 constexpr char kNginx[] = "/usr/sbin/nginx";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);

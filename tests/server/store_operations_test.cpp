@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_contents.h"
 #include "scratch_cluster.h"
 #include "server/scratch_server.h"
 #include "soap_test_client.h"
@@ -14,15 +15,11 @@
 namespace tavrel {
 namespace {
 
+using testing::ReadFile;
 using testing::SharedCluster;
 using testing::SoapCaller;
 using testing::SoapReply;
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 enum class Backend { kFolder, kPostgres };
 
