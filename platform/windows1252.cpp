@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "platform/huge_pages.h"
 
 namespace norvane {
 namespace {
@@ -39,17 +42,31 @@ int ByteOf(char32_t cp) {
   return -1;
 }
 
+// End of the run of ASCII bytes that starts at p; most document text is such runs, so they are
+// skipped eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view in, std::size_t p) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (p + 8 <= in.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, in.data() + p, 8);
+    if (word & kHighBits) break;
+    p += 8;
+  }
+  while (p < in.size() && static_cast<unsigned char>(in[p]) < 0x80) ++p;
+  return p;
+}
+
 }  // namespace
 
 void AppendWin1252AsUtf8(std::string& out, std::string_view in) {
   std::size_t high = 0;
   for (unsigned char b : in) high += b >> 7;
   out.reserve(out.size() + in.size() + high * 2);
+  AdviseHugePages(out.data(), out.capacity());
   std::size_t i = 0;
   while (i < in.size()) {
     // Copy ASCII runs in bulk; most document text is ASCII.
-    std::size_t run = i;
-    while (run < in.size() && static_cast<unsigned char>(in[run]) < 0x80) ++run;
+    const std::size_t run = AsciiRunEnd(in, i);
     out.append(in.data() + i, run - i);
     if (run == in.size()) break;
     AppendUtf8(out, CodePointOf(static_cast<unsigned char>(in[run])));
@@ -65,13 +82,19 @@ std::string Win1252ToUtf8(std::string_view in) {
 
 std::size_t AppendUtf8AsWin1252(std::string& out, std::string_view in) {
   std::size_t substituted = 0;
-  out.reserve(out.size() + in.size());
+  // Every character becomes one byte at most, so the result fits in the input's size; it is
+  // written through a pointer and the string cut to length at the end.
+  const std::size_t start = out.size();
+  out.reserve(start + in.size());
+  AdviseHugePages(out.data(), out.capacity());
+  out.resize(start + in.size());
+  char* put = out.data() + start;
   std::size_t i = 0;
   const std::size_t n = in.size();
   while (i < n) {
-    std::size_t run = i;
-    while (run < n && static_cast<unsigned char>(in[run]) < 0x80) ++run;
-    out.append(in.data() + i, run - i);
+    const std::size_t run = AsciiRunEnd(in, i);
+    std::memcpy(put, in.data() + i, run - i);
+    put += run - i;
     i = run;
     if (i == n) break;
     const auto lead = static_cast<unsigned char>(in[i]);
@@ -91,14 +114,15 @@ std::size_t AppendUtf8AsWin1252(std::string& out, std::string_view in) {
     }
     const int b = valid ? ByteOf(cp) : -1;
     if (b < 0) {
-      out.push_back('?');
+      *put++ = '?';
       ++substituted;
       i += valid ? len : 1;
     } else {
-      out.push_back(static_cast<char>(b));
+      *put++ = static_cast<char>(b);
       i += len;
     }
   }
+  out.resize(static_cast<std::size_t>(put - out.data()));
   return substituted;
 }
 

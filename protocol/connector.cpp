@@ -68,14 +68,15 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
   cancelled_ = false;
   if (!CheckSendable(request, content)) return "";
 
-  HttpOutcome outcome;
-  {
-    const std::string envelope = soap::BuildEnvelope(request, content);
-    ReplyLimits limits;
-    limits.max_bytes = MaxReplyBytes();
-    if (reply_cap != 0) limits.max_bytes = std::min(limits.max_bytes, reply_cap);
-    outcome = PostSoapMessage(urlstr, envelope, limits);
-  }  // the request is released before the answer is read
+  // The envelope is escaped as it goes out: a document is never held a second time.
+  soap::EnvelopeReader envelope(request, content);
+  const StreamedBody body{envelope.size(), [&envelope](char* out, std::size_t room) {
+                            return envelope.Read(out, room);
+                          }};
+  ReplyLimits limits;
+  limits.max_bytes = MaxReplyBytes();
+  if (reply_cap != 0) limits.max_bytes = std::min(limits.max_bytes, reply_cap);
+  HttpOutcome outcome = PostSoapMessage(urlstr, body, limits);
 
   switch (outcome.kind) {
     case HttpOutcome::Kind::kCancelled:

@@ -124,10 +124,19 @@ std::string FailureReason(CURLcode code, const Transfer& t, const ReplyLimits& l
   }
 }
 
-}  // namespace
+// Hands libcurl the next bytes of a streamed body.
+size_t OnUpload(char* buffer, size_t size, size_t count, void* user) {
+  const auto& body = *static_cast<const StreamedBody*>(user);
+  try {
+    return body.read(buffer, size * count);
+  } catch (...) {
+    return CURL_READFUNC_ABORT;
+  }
+}
 
-HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
-                            const ReplyLimits& limits) {
+// The request goes from the caller's buffer (streamed null) or from streamed->read.
+HttpOutcome Post(const std::string& url, std::string_view buffer, const StreamedBody* streamed,
+                 const ReplyLimits& limits) {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return {};
@@ -153,9 +162,18 @@ HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_POST, 1L);
-  // The envelope is sent from the caller's buffer; libcurl makes no copy of it.
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  if (streamed) {
+    // Sent with its length announced, read in large pieces.
+    constexpr long kUploadPiece = 1L << 20;
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, OnUpload);
+    curl_easy_setopt(c, CURLOPT_READDATA, streamed);
+    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kUploadPiece);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(streamed->size));
+  } else {
+    // The envelope is sent from the caller's buffer; libcurl makes no copy of it.
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, buffer.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(buffer.size()));
+  }
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Norvane/" NORVANE_VERSION);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
@@ -190,6 +208,18 @@ HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
     outcome.reason = FailureReason(code, t, limits, curl_text);
   }
   return outcome;
+}
+
+}  // namespace
+
+HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
+                            const ReplyLimits& limits) {
+  return Post(url, {}, &body, limits);
+}
+
+HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
+                            const ReplyLimits& limits) {
+  return Post(url, body, nullptr, limits);
 }
 
 }  // namespace norvane

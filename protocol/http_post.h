@@ -1,7 +1,9 @@
 // One HTTP(S) POST of a SOAP message with libcurl, progress reported to the user interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace norvane {
@@ -27,6 +29,17 @@ struct HttpOutcome {
   std::string reason;  // for some failures, one line saying why (a refused certificate, a reply
                        // over the limit, a transfer under the rate floor); else ""
 };
+
+// A request body produced while it is sent: size bytes in all, written by read into the buffer
+// it is given (at least 64 KiB), returning how many; read must not return 0 before the end.
+struct StreamedBody {
+  std::uint64_t size = 0;
+  std::function<std::size_t(char* out, std::size_t room)> read;
+};
+
+// Posts body to url as PostSoapMessage below does, reading it as it goes out.
+HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
+                            const ReplyLimits& limits);
 
 // Posts body (not copied) to url with the SOAPAction header. The CA file named by the setting
 // "CAFile" under "Software\Belvano\Norvane" is trusted for HTTPS when set, else the system's

@@ -1,5 +1,6 @@
 #include "protocol/soap_envelope.h"
 
+#include <algorithm>
 #include <cstring>
 #include <pugixml.hpp>
 #include <utility>
@@ -120,24 +121,70 @@ std::string JoinInto(std::string&& buffer, const std::vector<std::string_view>& 
 
 }  // namespace
 
+EnvelopeReader::EnvelopeReader(std::string_view request, std::string_view content) {
+  const auto add = [this](std::string_view text, bool escaped) {
+    parts_[count_++] = {text, escaped};
+    size_ += escaped ? xml::EscapedTextSize(text) : text.size();
+  };
+  add(kHead, false);
+  add(kRequestOpen, false);
+  add(request, true);
+  add(kRequestClose, false);
+  if (!content.empty()) {
+    add(kContentOpen, false);
+    add(content, true);
+    add(kContentClose, false);
+  }
+  add(kTail, false);
+}
+
+std::size_t EnvelopeReader::Read(char* out, std::size_t room) {
+  char* put = out;
+  char* const limit = out + room;
+  const auto give_held = [&] {
+    const std::size_t n = std::min(held_to_ - held_from_, static_cast<std::size_t>(limit - put));
+    std::memcpy(put, held_.data() + held_from_, n);
+    put += n;
+    held_from_ += n;
+  };
+  give_held();
+  while (part_ < count_ && put < limit) {
+    const Part& part = parts_[part_];
+    const std::string_view left = part.text.substr(at_);
+    if (!part.escaped) {
+      const std::size_t n = std::min(left.size(), static_cast<std::size_t>(limit - put));
+      std::memcpy(put, left.data(), n);
+      put += n;
+      at_ += n;
+    } else {
+      // A slice of room / kMaxEscapedSize input bytes always fits; the room left shrinks until
+      // it no longer holds one character's worst case.
+      while (at_ < part.text.size()) {
+        const std::size_t n = std::min(
+            part.text.size() - at_, static_cast<std::size_t>(limit - put) / xml::kMaxEscapedSize);
+        if (n == 0) {
+          // Too little room for the worst case: this one character goes through held_.
+          held_from_ = 0;
+          held_to_ = static_cast<std::size_t>(
+              xml::WriteEscapedText(held_.data(), part.text.substr(at_++, 1)) - held_.data());
+          give_held();
+          break;
+        }
+        put = xml::WriteEscapedText(put, part.text.substr(at_, n));
+        at_ += n;
+      }
+    }
+    if (at_ < part.text.size()) break;  // the buffer is full
+    ++part_;
+    at_ = 0;
+  }
+  return static_cast<std::size_t>(put - out);
+}
+
 std::string BuildEnvelope(std::string_view request, std::string_view content) {
-  std::size_t size = kHead.size() + kRequestOpen.size() + xml::EscapedTextSize(request) +
-                     kRequestClose.size() + kTail.size();
-  if (!content.empty()) {
-    size += kContentOpen.size() + xml::EscapedTextSize(content) + kContentClose.size();
-  }
-  std::string envelope;
-  envelope.reserve(size);
-  envelope.append(kHead);
-  envelope.append(kRequestOpen);
-  xml::AppendEscapedText(envelope, request);
-  envelope.append(kRequestClose);
-  if (!content.empty()) {
-    envelope.append(kContentOpen);
-    xml::AppendEscapedText(envelope, content);
-    envelope.append(kContentClose);
-  }
-  envelope.append(kTail);
+  EnvelopeReader reader(request, content);
+  std::string envelope(reader.size(), '\0');
+  reader.Read(envelope.data(), envelope.size());
   return envelope;
 }
 

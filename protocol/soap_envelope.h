@@ -1,6 +1,9 @@
 // The SOAP 1.1 message of sendRequest and the reading of its reply.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,32 @@ inline constexpr const char* kSoapActionHeader = "SOAPAction: \"urn:xmladmin-req
 // The UTF-8 envelope carrying request as ns1 and, when not empty, content as ns2. Both must be
 // free of characters XML cannot carry (xml::FindUnsendable); the result is sized exactly once.
 std::string BuildEnvelope(std::string_view request, std::string_view content);
+
+// The bytes of BuildEnvelope(request, content), written piece by piece into the caller's
+// buffers, so that a long document is escaped while it is sent rather than held a second time.
+// Keeps views of request and content, which must outlive it.
+class EnvelopeReader {
+ public:
+  EnvelopeReader(std::string_view request, std::string_view content);
+  // The envelope's length in bytes.
+  std::uint64_t size() const { return size_; }
+  // Writes the next bytes to [out, out + room) and returns how many: 0 only at the end (or for
+  // a room of 0). An escaped character split by the end of the room goes on at the next call.
+  std::size_t Read(char* out, std::size_t room);
+
+ private:
+  struct Part {
+    std::string_view text;
+    bool escaped;  // written as character data
+  };
+  std::array<Part, 8> parts_{};
+  std::size_t count_ = 0;
+  std::size_t part_ = 0;  // the part being written
+  std::size_t at_ = 0;    // bytes of its text already written (escaped: input bytes)
+  std::uint64_t size_ = 0;
+  std::array<char, 8> held_{};  // the rest of a character that did not fit
+  std::size_t held_from_ = 0, held_to_ = 0;
+};
 
 // What a reply says.
 struct Reply {

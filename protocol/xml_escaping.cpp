@@ -35,25 +35,28 @@ constexpr EscapeTable MakeAttributeTable() {
 constexpr EscapeTable kTextTable = MakeTextTable();
 constexpr EscapeTable kAttributeTable = MakeAttributeTable();
 
-// Length of the run at the start of [p, end) that character data escaping leaves unchanged
-// (no & < > CR). Documents are mostly such runs (Base64 entirely), so they are skipped 16 bytes
-// at a time where the processor allows.
-std::size_t PlainTextRun(const char* p, const char* end) {
-  const char* const start = p;
-#if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                cr = _mm_set1_epi8('\r');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, cr)));
-    if (const int mask = _mm_movemask_epi8(hit)) return (p - start) + __builtin_ctz(mask);
-    p += 16;
+// A byte as character data: itself, or its replacement text; eight bytes are kept so that one
+// fixed-size store writes any of them.
+struct TextEscape {
+  char bytes[8];
+  std::size_t size;
+};
+
+constexpr std::array<TextEscape, 256> MakeTextEscapes() {
+  std::array<TextEscape, 256> escapes{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    escapes[b].bytes[0] = static_cast<char>(b);
+    escapes[b].size = 1;
   }
-#endif
-  while (p != end && kTextTable[static_cast<unsigned char>(*p)].empty()) ++p;
-  return static_cast<std::size_t>(p - start);
+  for (const unsigned char special : {'&', '<', '>', '\r'}) {
+    const std::string_view rep = MakeTextTable()[special];
+    for (std::size_t i = 0; i < rep.size(); ++i) escapes[special].bytes[i] = rep[i];
+    escapes[special].size = rep.size();
+  }
+  return escapes;
 }
+
+constexpr std::array<TextEscape, 256> kTextEscapes = MakeTextEscapes();
 
 void AppendEscaped(std::string& out, std::string_view text, const EscapeTable& table) {
   const char* run = text.data();
@@ -136,27 +139,66 @@ std::string DescribeUnsendable(const UnsendableChar& c) {
 std::size_t EscapedTextSize(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  std::size_t size = 0;
-  while (p != end) {
-    const std::size_t plain = PlainTextRun(p, end);
-    size += plain;
-    p += plain;
-    if (p == end) break;
-    size += kTextTable[static_cast<unsigned char>(*p++)].size();
+  std::size_t size = text.size();
+#if defined(__SSE2__)
+  // Each & and CR grows by four bytes, each < and > by three; counted 16 bytes at a time.
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto four = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
+    const auto three = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
+    size += 4 * static_cast<std::size_t>(__builtin_popcount(four)) +
+            3 * static_cast<std::size_t>(__builtin_popcount(three));
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    const std::string_view rep = kTextTable[static_cast<unsigned char>(*p)];
+    if (!rep.empty()) size += rep.size() - 1;
   }
   return size;
 }
 
-void AppendEscapedText(std::string& out, std::string_view text) {
+char* WriteEscapedText(char* out, std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  while (p != end) {
-    const std::size_t plain = PlainTextRun(p, end);
-    out.append(p, plain);
-    p += plain;
-    if (p == end) break;
-    out.append(kTextTable[static_cast<unsigned char>(*p++)]);
+  // The output from any point on is at least as long as the input left, so while 24 input
+  // bytes remain, a 16-byte store and an 8-byte store per byte stay inside the room given.
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                cr = _mm_set1_epi8('\r');
+  while (end - p >= 24) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, cr)));
+    if (_mm_movemask_epi8(hit) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      out += 16;
+      p += 16;
+      continue;
+    }
+    for (const char* const block_end = p + 16; p != block_end; ++p) {
+      const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
+      std::memcpy(out, e.bytes, sizeof e.bytes);
+      out += e.size;
+    }
   }
+#endif
+  for (; p != end; ++p) {
+    const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
+    std::memcpy(out, e.bytes, e.size);
+    out += e.size;
+  }
+  return out;
+}
+
+void AppendEscapedText(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + EscapedTextSize(text));
+  WriteEscapedText(out.data() + at, text);
 }
 
 void AppendEscapedAttribute(std::string& out, std::string_view text) {

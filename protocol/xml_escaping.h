@@ -21,8 +21,13 @@ std::optional<UnsendableChar> FindUnsendable(std::string_view text);
 // A one-line description of c for a message box ("U+0001", "byte 0xFF").
 std::string DescribeUnsendable(const UnsendableChar& c);
 
+// The most bytes one input byte becomes when escaped as character data ("&amp;", "&#13;").
+inline constexpr std::size_t kMaxEscapedSize = 5;
 // Size of text once escaped as character data (& < > and CR as "&#13;").
 std::size_t EscapedTextSize(std::string_view text);
+// Writes text escaped as character data at out, which must have room for EscapedTextSize(text)
+// bytes; returns the end of what it wrote. Other characters are copied unchanged.
+char* WriteEscapedText(char* out, std::string_view text);
 // Appends text escaped as character data; other characters are copied unchanged.
 void AppendEscapedText(std::string& out, std::string_view text);
 // Appends text escaped as an attribute value in double quotes: & < > " and TAB LF CR as

@@ -51,5 +51,21 @@ TEST(Windows1252, WhatItCannotHoldBecomesAQuestionMarkAndIsCounted) {
   EXPECT_EQ(n, 9u);
 }
 
+// ASCII is copied in words of eight bytes: a character on either side of a word's edge, and
+// text already in the output, must come through in place.
+TEST(Windows1252, CharactersAtEveryPlaceInAWordComeThrough) {
+  for (std::size_t at = 0; at <= 17; ++at) {
+    const std::string ascii(20, 'x');
+    const std::string utf8 = ascii.substr(0, at) + "\xC3\xA9\xE2\x82\xAC" + ascii.substr(at);
+    const std::string win1252 = ascii.substr(0, at) + "\xE9\x80" + ascii.substr(at);
+    std::string out = "kept";
+    AppendUtf8AsWin1252(out, utf8);
+    EXPECT_EQ(out, "kept" + win1252) << at;
+    out = "kept";
+    AppendWin1252AsUtf8(out, win1252);
+    EXPECT_EQ(out, "kept" + utf8) << at;
+  }
+}
+
 }  // namespace
 }  // namespace norvane
