@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/whole_file.h"
+
 namespace norvane {
 
 // Text given to FromBase64 that is not Base64.
@@ -37,12 +39,14 @@ void AppendToBase64(std::string& out, std::string_view Data);
 void AppendFromBase64(std::string& out, std::string_view Text);
 // Creates or replaces the file so that it holds exactly Data. The bytes go to a new file beside
 // it that is then renamed over it, so readers see the old or the new file, never a part; an
-// existing file keeps its permission bits. Throws BinaryFileError, leaving the old file as it
-// was, when that fails.
-void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data);
+// existing file keeps its permission bits; by default the bytes reach the disk before the rename.
+// Throws BinaryFileError, leaving the old file as it was, when that fails.
+void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data,
+                    const ReplaceOptions& options = {});
 // SaveBinaryFile of FromBase64(Text), decoded piece by piece straight into the new file: no
 // buffer of the document's size, and the disk writes while the rest decodes. Throws Base64Error
 // or BinaryFileError as those two do, with the old file left as it was.
-void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string_view Text);
+void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string_view Text,
+                              const ReplaceOptions& options = {});
 
 }  // namespace norvane

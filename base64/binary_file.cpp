@@ -13,25 +13,26 @@ std::string LoadBinaryFile(const std::filesystem::path& FileName) {
   }
 }
 
-void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data) {
+void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data,
+                    const ReplaceOptions& options) {
   try {
-    // Synced before the rename, so a crash leaves one whole file: the old or the new.
-    ReplaceFile(FileName.string(), Data, {.sync = true});
+    ReplaceFile(FileName.string(), Data, options);
   } catch (const FileError& e) {
     throw BinaryFileError(e.what());
   }
 }
 
-void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string_view Text) {
+void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string_view Text,
+                              const ReplaceOptions& options) {
   // Text with line breaks is rare (this program writes none): it takes the whole-buffer way.
   if (Text.find('\n') != std::string_view::npos) {
-    SaveBinaryFile(FileName, FromBase64(Text));
+    SaveBinaryFile(FileName, FromBase64(Text), options);
     return;
   }
   // Whole quads per piece; a piece other than the last may not end in padding.
   constexpr std::size_t kPiece = std::size_t{4} << 20;
   try {
-    FileReplacement replacement(FileName.string(), {.sync = true});
+    FileReplacement replacement(FileName.string(), options);
     replacement.Create();
     std::string bytes;
     for (std::size_t at = 0; at < Text.size(); at += kPiece) {

@@ -131,7 +131,8 @@ std::string WriteFromEnvelope(std::string&& answer, const std::string& name,
   std::string joined;
   try {
     // Decoded piece by piece into the new file beside the old copy, then renamed over it.
-    SaveBinaryFileFromBase64(path, TextOf(root, joined));
+    // Not flushed to the disk before the rename: the server keeps the document.
+    SaveBinaryFileFromBase64(path, TextOf(root, joined), {.sync = false});
   } catch (const Base64Error& e) {
     return "The presentation " + QuotedName(name) +
            " could not be decoded; nothing was written: " + e.what();

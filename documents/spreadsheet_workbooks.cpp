@@ -98,12 +98,11 @@ bool OpenExcelFile(const ExchangeContext& context) {
     if (!answer.empty()) {
       // Writing cannot stop halfway safely: its Cancel is off.
       RunStep(ProgressStep::kWriting, nullptr, [&] {
-        std::string bytes;
-        bytes.reserve(answer.size() + 2);
-        AppendUtf8AsWin1252(bytes, answer);
-        std::string().swap(answer);
-        bytes += "\r\n";
-        SaveBinaryFile(path, bytes);  // beside, then renamed over the old copy
+        Utf8ToWin1252InPlace(answer);
+        answer += "\r\n";
+        // Beside, then renamed over the old copy; not flushed to the disk first, as the
+        // server keeps the document.
+        SaveBinaryFile(path, answer, {.sync = false});
       });
       OpenWithOneRetry(
           name,

@@ -80,20 +80,17 @@ std::string Win1252ToUtf8(std::string_view in) {
   return out;
 }
 
-std::size_t AppendUtf8AsWin1252(std::string& out, std::string_view in) {
-  std::size_t substituted = 0;
-  // Every character becomes one byte at most, so the result fits in the input's size; it is
-  // written through a pointer and the string cut to length at the end.
-  const std::size_t start = out.size();
-  out.reserve(start + in.size());
-  AdviseHugePages(out.data(), out.capacity());
-  out.resize(start + in.size());
-  char* put = out.data() + start;
+namespace {
+
+// Writes the Windows-1252 form of in at put and returns the end. put may be in.data() itself:
+// every character takes at least one byte and gives exactly one, so writing never overtakes
+// reading.
+char* WriteUtf8AsWin1252(std::string_view in, char* put, std::size_t& substituted) {
   std::size_t i = 0;
   const std::size_t n = in.size();
   while (i < n) {
     const std::size_t run = AsciiRunEnd(in, i);
-    std::memcpy(put, in.data() + i, run - i);
+    std::memmove(put, in.data() + i, run - i);
     put += run - i;
     i = run;
     if (i == n) break;
@@ -122,7 +119,27 @@ std::size_t AppendUtf8AsWin1252(std::string& out, std::string_view in) {
       i += len;
     }
   }
-  out.resize(static_cast<std::size_t>(put - out.data()));
+  return put;
+}
+
+}  // namespace
+
+std::size_t AppendUtf8AsWin1252(std::string& out, std::string_view in) {
+  std::size_t substituted = 0;
+  // The result fits in the input's size: it is written through a pointer and cut to length.
+  const std::size_t start = out.size();
+  out.reserve(start + in.size());
+  AdviseHugePages(out.data(), out.capacity());
+  out.resize(start + in.size());
+  const char* end = WriteUtf8AsWin1252(in, out.data() + start, substituted);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return substituted;
+}
+
+std::size_t Utf8ToWin1252InPlace(std::string& text) {
+  std::size_t substituted = 0;
+  const char* end = WriteUtf8AsWin1252(text, text.data(), substituted);
+  text.resize(static_cast<std::size_t>(end - text.data()));
   return substituted;
 }
 

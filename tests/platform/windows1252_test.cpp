@@ -49,6 +49,11 @@ TEST(Windows1252, WhatItCannotHoldBecomesAQuestionMarkAndIsCounted) {
                                             "e\xED\xA0\x80");
   EXPECT_EQ(out, "a?b?c??d??e???");
   EXPECT_EQ(n, 9u);
+  std::string in_place =
+      "a\xE4\xB8\xAD"
+      "b\x80";
+  EXPECT_EQ(Utf8ToWin1252InPlace(in_place), 2u);
+  EXPECT_EQ(in_place, "a?b?");
 }
 
 // ASCII is copied in words of eight bytes: a character on either side of a word's edge, and
@@ -61,6 +66,9 @@ TEST(Windows1252, CharactersAtEveryPlaceInAWordComeThrough) {
     std::string out = "kept";
     AppendUtf8AsWin1252(out, utf8);
     EXPECT_EQ(out, "kept" + win1252) << at;
+    std::string in_place = utf8;
+    Utf8ToWin1252InPlace(in_place);
+    EXPECT_EQ(in_place, win1252) << at;
     out = "kept";
     AppendWin1252AsUtf8(out, win1252);
     EXPECT_EQ(out, "kept" + utf8) << at;
