@@ -1,5 +1,8 @@
 // The Base64 codec's file ends: the platform's whole-file read and atomic replacement, with
 // their failures reported as BinaryFileError.
+#include <functional>
+#include <future>
+
 #include "base64/base64.h"
 #include "platform/whole_file.h"
 
@@ -29,20 +32,29 @@ void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string
     SaveBinaryFile(FileName, FromBase64(Text), options);
     return;
   }
-  // Whole quads per piece; a piece other than the last may not end in padding.
-  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  // Whole quads per piece; a piece other than the last may not end in padding. The next piece
+  // decodes on a helper thread while this one is written, each into one of two buffers.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  const auto decode = [Text](std::size_t at, std::string& bytes) {
+    const std::string_view piece = Text.substr(at, kPiece);
+    if (at + piece.size() < Text.size() && piece.back() == '=') {
+      throw Base64Error("the text is not Base64 (data after the padding)");
+    }
+    bytes.clear();
+    AppendFromBase64(bytes, piece);
+  };
   try {
     FileReplacement replacement(FileName.string(), options);
     replacement.Create();
-    std::string bytes;
-    for (std::size_t at = 0; at < Text.size(); at += kPiece) {
-      const std::string_view piece = Text.substr(at, kPiece);
-      if (at + piece.size() < Text.size() && piece.back() == '=') {
-        throw Base64Error("the text is not Base64 (data after the padding)");
+    std::string buffers[2];
+    decode(0, buffers[0]);
+    for (std::size_t at = 0, i = 0; at < Text.size(); at += kPiece, i ^= 1) {
+      std::future<void> next;
+      if (at + kPiece < Text.size()) {
+        next = std::async(std::launch::async, decode, at + kPiece, std::ref(buffers[i ^ 1]));
       }
-      bytes.clear();
-      AppendFromBase64(bytes, piece);
-      replacement.Write(bytes);
+      replacement.Write(buffers[i]);  // a throw waits for the helper in next's destructor
+      if (next.valid()) next.get();
     }
     replacement.Commit();
   } catch (const FileError& e) {
