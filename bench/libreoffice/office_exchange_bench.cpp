@@ -3,7 +3,9 @@
 // of the host interfaces, timed by a decorator: its load or store and its lookups); the network
 // and the server (the SOAP transfers, from the first to the last progress report of each); and
 // Norvane's share, the rest: its conversions, file work, envelopes and replies, in seconds and
-// as a part of the whole. Medians of 3 runs.
+// as a part of the whole. A request's envelope is escaped while it is sent, so that part of
+// Norvane's work overlaps the transfer and is counted in it. Medians of 3 runs. Arguments name
+// the exchanges to time ("save-word", ...); none times all six.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -182,11 +184,11 @@ double Median(std::vector<double> v) {
 }  // namespace
 }  // namespace norvane::bench
 
-int Run();
+int Run(const std::vector<std::string>& wanted);
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    return Run();
+    return Run({argv + 1, argv + argc});
   } catch (const css::uno::Exception& e) {
     std::fprintf(stderr, "office_exchange_bench: %s\n", norvane::lo::ToUtf8(e.Message).c_str());
   } catch (const std::exception& e) {
@@ -195,7 +197,7 @@ int main() {
   return 1;
 }
 
-int Run() {
+int Run(const std::vector<std::string>& wanted) {
   using namespace norvane;
   using namespace norvane::bench;
   ::setenv("no_proxy", "*", 1);
@@ -222,14 +224,21 @@ int Run() {
                static_cast<std::uintmax_t>(fs::file_size(sources / "big.xml")),
                static_cast<std::uintmax_t>(fs::file_size(sources / "big.ppt")));
 
+  const auto chosen = [&](const std::string& name) {
+    return wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+  };
   std::vector<Row> rows;
   for (const Case& c : Cases()) {
+    // An open needs the server copy its save leaves; that save then runs once, untimed.
+    const std::string name = c.name;
+    const bool report = chosen(name);
+    if (!report && !(c.save && chosen("open" + name.substr(name.find('-'))))) continue;
     const lo::Kind kind = c.type == doctype::kSpreadsheet    ? lo::Kind::kSpreadsheet
                           : c.type == doctype::kPresentation ? lo::Kind::kPresentation
                                                              : lo::Kind::kText;
     const fs::path local = bench.WorkFolder(c.type) / c.doc_name;
     std::vector<double> whole, own, network, norvane;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < (report ? 3 : 1); ++run) {
       office.CloseAll();
       if (c.save) {
         const auto doc = Load(office, sources / c.doc_name);
@@ -249,7 +258,8 @@ int Run() {
       network.push_back(ui.Seconds());
       norvane.push_back(whole.back() - own.back() - network.back());
     }
-    rows.push_back({c.name, Median(whole), Median(own), Median(network), Median(norvane)});
+    if (report)
+      rows.push_back({c.name, Median(whole), Median(own), Median(network), Median(norvane)});
     std::fprintf(stderr, "%s done\n", c.name);
   }
   std::printf("%-18s %9s %9s %9s %9s %9s\n", "exchange (10 MB)", "whole s", "office s", "network s",
