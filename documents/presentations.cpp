@@ -31,11 +31,13 @@ std::shared_ptr<PresentationApplication> PptApp(OfficePrograms& office) {
 
 // The envelope around the Base64 text of a presentation file's bytes (which it releases).
 std::string Envelope(std::string&& data) {
-  std::string base64 = ToBase64(data);
-  std::string().swap(data);
+  // Encoded straight after the start tag, into room made once for the whole envelope.
   std::string content;
-  content.reserve(kEnvelopeStart.size() + base64.size() + kEnvelopeEnd.size());
-  content.append(kEnvelopeStart).append(base64).append(kEnvelopeEnd);
+  content.reserve(kEnvelopeStart.size() + (data.size() + 2) / 3 * 4 + kEnvelopeEnd.size());
+  content.append(kEnvelopeStart);
+  AppendToBase64(content, data);
+  std::string().swap(data);
+  content.append(kEnvelopeEnd);
   return content;
 }
 
