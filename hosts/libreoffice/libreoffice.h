@@ -51,6 +51,6 @@ std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
 // Writer (word), Calc (spreadsheet) and Impress (presentation) of the office behind link. The
 // application objects stay usable while the office does; once it is gone, or has not answered
 // within the link's time-out, every call throws HostError with the reason.
-HostFactories OfficeFactories(std::shared_ptr<OfficeLink> link);
+HostFactories OfficeFactories(const std::shared_ptr<OfficeLink>& link);
 
 }  // namespace norvane

@@ -35,7 +35,7 @@ class Program {
   void SetVisible(bool visible) { lo::SetVisible(*link_, kind_, visible); }
 
  private:
-  OfficeDocument Wrap(Model model) { return OfficeDocument(link_, std::move(model), kind_); }
+  OfficeDocument Wrap(const Model& model) { return OfficeDocument(link_, model, kind_); }
 
   std::shared_ptr<OfficeLink> link_;
   Kind kind_;
@@ -146,7 +146,7 @@ class Impress : public PresentationApplication {
 
 }  // namespace
 
-HostFactories OfficeFactories(std::shared_ptr<OfficeLink> link) {
+HostFactories OfficeFactories(const std::shared_ptr<OfficeLink>& link) {
   HostFactories f;
   f.word = [link] { return std::make_shared<Writer>(link); };
   f.spreadsheet = [link] { return std::make_shared<Calc>(link); };
