@@ -6,33 +6,10 @@
 #include <string>
 
 #include "protocol/xml_escaping.h"
+#include "test_servers.h"
 
 namespace norvane {
 namespace {
-
-// Character data escaping one byte at a time: the plain rule the fast paths must keep.
-std::string EscapedOneByOne(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // Texts of every length up to 80 from an alphabet dense in markup, so that escapes fall on
 // and across every edge of the 16-byte blocks and the 24-byte tail.
@@ -54,7 +31,7 @@ std::vector<std::string> MarkupTexts() {
 
 TEST(XmlEscaping, SizeAndTextMatchTheByteByByteRule) {
   for (const std::string& text : MarkupTexts()) {
-    const std::string expected = EscapedOneByOne(text);
+    const std::string expected = testing::XmlEscape(text);  // one byte at a time
     EXPECT_EQ(xml::EscapedTextSize(text), expected.size()) << text;
     std::string out = "kept";
     xml::AppendEscapedText(out, text);
