@@ -134,9 +134,10 @@ size_t OnUpload(char* buffer, size_t size, size_t count, void* user) {
   }
 }
 
-// The request goes from the caller's buffer (streamed null) or from streamed->read.
-HttpOutcome Post(const std::string& url, std::string_view buffer, const StreamedBody* streamed,
-                 const ReplyLimits& limits) {
+}  // namespace
+
+HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
+                            const ReplyLimits& limits) {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return {};
@@ -162,18 +163,12 @@ HttpOutcome Post(const std::string& url, std::string_view buffer, const Streamed
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_POST, 1L);
-  if (streamed) {
-    // Sent with its length announced, read in large pieces.
-    constexpr long kUploadPiece = 1L << 20;
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, OnUpload);
-    curl_easy_setopt(c, CURLOPT_READDATA, streamed);
-    curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kUploadPiece);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(streamed->size));
-  } else {
-    // The envelope is sent from the caller's buffer; libcurl makes no copy of it.
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, buffer.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(buffer.size()));
-  }
+  // The body is read as it goes out, in large pieces, with its length announced.
+  constexpr long kUploadPiece = 1L << 20;
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, OnUpload);
+  curl_easy_setopt(c, CURLOPT_READDATA, &body);
+  curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kUploadPiece);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Norvane/" NORVANE_VERSION);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
@@ -208,18 +203,6 @@ HttpOutcome Post(const std::string& url, std::string_view buffer, const Streamed
     outcome.reason = FailureReason(code, t, limits, curl_text);
   }
   return outcome;
-}
-
-}  // namespace
-
-HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
-                            const ReplyLimits& limits) {
-  return Post(url, {}, &body, limits);
-}
-
-HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
-                            const ReplyLimits& limits) {
-  return Post(url, body, nullptr, limits);
 }
 
 }  // namespace norvane

@@ -30,22 +30,18 @@ struct HttpOutcome {
                        // over the limit, a transfer under the rate floor); else ""
 };
 
-// A request body produced while it is sent: size bytes in all, written by read into the buffer
-// it is given (at least 64 KiB), returning how many; read must not return 0 before the end.
+// A request body produced while it is sent: size bytes in all, written by read into the room it
+// is given, returning how many; read returns 0 only at the end.
 struct StreamedBody {
   std::uint64_t size = 0;
   std::function<std::size_t(char* out, std::size_t room)> read;
 };
 
-// Posts body to url as PostSoapMessage below does, reading it as it goes out.
+// Posts body to url with the SOAPAction header, its length announced. The CA file named by the
+// setting "CAFile" under "Software\Belvano\Norvane" is trusted for HTTPS when set, else the
+// system's store. Waits at most 30 s for the connection; keeps to limits. limits.max_bytes must
+// not be 0. Within an ArrivingDocumentScope its progress counts the reply's text as it arrives.
 HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
-                            const ReplyLimits& limits);
-
-// Posts body (not copied) to url with the SOAPAction header. The CA file named by the setting
-// "CAFile" under "Software\Belvano\Norvane" is trusted for HTTPS when set, else the system's
-// store. Waits at most 30 s for the connection; keeps to limits. limits.max_bytes must not be 0.
-// Within an ArrivingDocumentScope its progress counts the reply's text as it arrives.
-HttpOutcome PostSoapMessage(const std::string& url, const std::string& body,
                             const ReplyLimits& limits);
 
 }  // namespace norvane

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "protocol/connector.h"
@@ -180,7 +182,14 @@ TEST_F(ReplyLimitsTest, TransferUnderTheRateFloorIsGivenUp) {
   limits.max_bytes = 1 << 20;
   limits.floor_bytes_per_second = 1024;
   limits.floor_seconds = 2;
-  const HttpOutcome outcome = PostSoapMessage(trickle.url(), "<a/>", limits);
+  std::string_view request = "<a/>";
+  const StreamedBody body{request.size(), [&request](char* out, std::size_t room) {
+                            const std::size_t n = std::min(room, request.size());
+                            request.copy(out, n);
+                            request.remove_prefix(n);
+                            return n;
+                          }};
+  const HttpOutcome outcome = PostSoapMessage(trickle.url(), body, limits);
   EXPECT_EQ(outcome.kind, HttpOutcome::Kind::kFailed);
   EXPECT_EQ(outcome.reason,
             "The transfer moved fewer than 1024 bytes a second for 2 seconds and was given up.");
