@@ -195,12 +195,6 @@ char* WriteEscapedText(char* out, std::string_view text) {
   return out;
 }
 
-void AppendEscapedText(std::string& out, std::string_view text) {
-  const std::size_t at = out.size();
-  out.resize(at + EscapedTextSize(text));
-  WriteEscapedText(out.data() + at, text);
-}
-
 void AppendEscapedAttribute(std::string& out, std::string_view text) {
   AppendEscaped(out, text, kAttributeTable);
 }

@@ -33,9 +33,10 @@ TEST(XmlEscaping, SizeAndTextMatchTheByteByByteRule) {
   for (const std::string& text : MarkupTexts()) {
     const std::string expected = testing::XmlEscape(text);  // one byte at a time
     EXPECT_EQ(xml::EscapedTextSize(text), expected.size()) << text;
-    std::string out = "kept";
-    xml::AppendEscapedText(out, text);
-    EXPECT_EQ(out, "kept" + expected) << text;
+    std::string out(expected.size() + 1, '#');  // one byte more, to see it stays untouched
+    const char* end = xml::WriteEscapedText(out.data(), text);
+    EXPECT_EQ(end, out.data() + expected.size()) << text;
+    EXPECT_EQ(out, expected + "#") << text;
   }
 }
 
