@@ -204,7 +204,7 @@ int Run(const std::vector<std::string>& wanted) {
   std::string pattern = fs::temp_directory_path() / "norvane-office-bench-XXXXXX";
   if (!::mkdtemp(pattern.data())) return 1;
   const fs::path root = pattern;
-  testing::TestOffice office;
+  norvane::testing::TestOffice office;
   tavrel::ScratchServer server;
   fs::create_directories(server.store() / "archive");
   ExchangeBench bench(root, server.domain(), server.user(), server.password());

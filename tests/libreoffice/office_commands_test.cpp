@@ -16,13 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::CommandOutcome;
 
-class OfficeCommands : public ::testing::Test {
+class OfficeCommands : public SharedOffice<> {
  protected:
-  static void SetUpTestSuite() { office_ = new TestOffice(); }
-  static void TearDownTestSuite() {
-    delete office_;
-    office_ = nullptr;
-  }
   void SetUp() override {
     ::setenv("no_proxy", "*", 1);
     std::string pattern = fs::temp_directory_path() / "norvane-office-commands-XXXXXX";
@@ -38,7 +33,7 @@ class OfficeCommands : public ::testing::Test {
     settings.close();
     server = std::make_unique<tavrel::ScratchServer>();
     fs::create_directories(server->store() / "archive");  // login needs a listed entry
-    office_->CloseAll();
+    Office().CloseAll();
   }
   void TearDown() override {
     server.reset();
@@ -56,7 +51,7 @@ class OfficeCommands : public ::testing::Test {
     const std::string prefix =
         "NORVANE_SETTINGS=" + test_support::ShellQuoted((root / "settings.ini").string()) +
         " NORVANE_OFFICE=" +
-        test_support::ShellQuoted(office.empty() ? office_->connection() : office) +
+        test_support::ShellQuoted(office.empty() ? Office().connection() : office) +
         " NORVANE_ANSWERS=" + test_support::ShellQuoted((root / "answers.txt").string());
     return test_support::RunCommand({.program = test_support::BuiltNorvane(),
                                      .args = args,
@@ -65,11 +60,9 @@ class OfficeCommands : public ::testing::Test {
                                     root);
   }
 
-  static TestOffice* office_;
   fs::path root;
   std::unique_ptr<tavrel::ScratchServer> server;
 };
-TestOffice* OfficeCommands::office_ = nullptr;
 
 TEST_F(OfficeCommands, SaveADocumentFileThroughWriterThenOpenItThere) {
   // A plain RTF file with a byte above 127 (0xE9, e acute).
@@ -83,14 +76,14 @@ TEST_F(OfficeCommands, SaveADocumentFileThroughWriterThenOpenItThere) {
   const std::string stored = test_support::ReadStreamFile(server->store() / "draft.rtf");
   EXPECT_NE(stored.find("Salut"), std::string::npos) << stored;
   // Writer holds the work-folder copy it saved, and the file given stays as it was.
-  ASSERT_TRUE(office_->Find(root / "Quenta" / "work" / "draft.rtf").is());
+  ASSERT_TRUE(Office().Find(root / "Quenta" / "work" / "draft.rtf").is());
 
-  office_->CloseAll();
+  Office().CloseAll();
   fs::remove(root / "Quenta" / "work" / "draft.rtf");
   // open's default host is the installed office.
   const CommandOutcome opened = Norvane({"open", "--type", "100"}, "open draft.rtf\n");
   ASSERT_EQ(opened.status, 0) << opened.out;
-  const auto doc = office_->Find(root / "Quenta" / "work" / "draft.rtf");
+  const auto doc = Office().Find(root / "Quenta" / "work" / "draft.rtf");
   ASSERT_TRUE(doc.is()) << opened.out;
   EXPECT_EQ(TestOffice::WriterText(doc), "Salut \xC3\xA9t\xC3\xA9 Norvane");
 }

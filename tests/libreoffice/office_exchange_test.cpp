@@ -17,25 +17,15 @@ namespace norvane::testing {
 namespace {
 using Model = css::uno::Reference<css::frame::XModel>;
 
-class OfficeExchangeTest : public ExchangeTest {
+class OfficeExchangeTest : public SharedOffice<ExchangeTest> {
  protected:
-  static void SetUpTestSuite() { office_ = new TestOffice(); }
-  static void TearDownTestSuite() {
-    delete office_;
-    office_ = nullptr;
-  }
   void SetUp() override {
     ExchangeTest::SetUp();
-    office_->CloseAll();
-    Session().Office.Hosts = OfficeFactories(office_->link());
+    Office().CloseAll();
+    Session().Office.Hosts = OfficeFactories(Office().link());
   }
-  static TestOffice& Office() { return *office_; }
   static bool CurrentBecomes(const Model& doc);
-
- private:
-  static TestOffice* office_;
 };
-TestOffice* OfficeExchangeTest::office_ = nullptr;
 
 // "Café, naïve – 5 €": accents, and characters that are bytes above 127 in Windows-1252.
 const std::string kAccented = "Caf\xC3\xA9, na\xC3\xAFve \xE2\x80\x93 5 \xE2\x82\xAC";
