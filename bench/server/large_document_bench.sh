@@ -13,6 +13,8 @@ chmod 755 "$work"
 pid=""
 # shellcheck source=bench/server/scratch_cluster.sh
 source "$(dirname "$0")/scratch_cluster.sh"
+# shellcheck source=bench/server/await_port.sh
+source "$(dirname "$0")/await_port.sh"
 
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -30,12 +32,7 @@ port=""
 start_instance() {  # serve options...
   "$server_binary" serve --port 0 --max-request-mb 1024 "$@" >"$work/serve.out" 2>"$work/serve.log" &
   pid=$!
-  for _ in $(seq 100); do
-    port=$(sed -n 's/^listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/serve.out")
-    [ -n "$port" ] && return 0
-    sleep 0.1
-  done
-  echo "server did not start" >&2; exit 1
+  await_port "$work/serve.out" || exit 1
 }
 stop_instance() { kill "$pid"; wait "$pid" || true; pid=""; }
 mib() { awk -v key="$1:" '$1 == key {printf "%.0f", $2 / 1024}' "/proc/$pid/status"; }

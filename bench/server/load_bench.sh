@@ -16,6 +16,8 @@ client="$here/load_client.py"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-load-XXXXXX")
 export TMPDIR="$work"  # the server keeps large request bodies in temporary files here
 server_pid=""
+# shellcheck source=bench/server/await_port.sh
+source "$here/await_port.sh"
 
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
@@ -32,13 +34,7 @@ start_server() {
   "$server_binary" serve --port 0 --store "$work/store" --users "$work/users" "$@" \
     >"$work/serve.out" 2>"$work/serve.log" &
   server_pid=$!
-  for _ in $(seq 100); do
-    port=$(sed -n 's/^listening on https\{0,1\}:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/serve.out")
-    [ -n "$port" ] && return 0
-    sleep 0.1
-  done
-  echo "server did not start" >&2
-  exit 1
+  await_port "$work/serve.out" || exit 1
 }
 stop_server() {
   kill -TERM "$server_pid"

@@ -16,6 +16,8 @@ chmod 755 "$work"
 pids=()
 # shellcheck source=bench/server/scratch_cluster.sh
 source "$here/scratch_cluster.sh"
+# shellcheck source=bench/server/await_port.sh
+source "$here/await_port.sh"
 
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -35,12 +37,9 @@ start_instance() {  # serve options... : appends its port to ports
   local out="$work/serve-${#pids[@]}.out"
   "$server_binary" serve --port 0 "$@" >"$out" 2>"$out.log" &
   pids+=($!)
-  for _ in $(seq 100); do
-    local port; port=$(sed -n 's/^listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
-    if [ -n "$port" ]; then ports+=("$port"); return 0; fi
-    sleep 0.1
-  done
-  echo "server did not start" >&2; exit 1
+  local port
+  await_port "$out" || exit 1
+  ports+=("$port")
 }
 stop_instances() {
   for pid in "${pids[@]}"; do kill "$pid"; wait "$pid" || true; done

@@ -46,6 +46,14 @@ class UserInterfaceTest : public QtViewTest {
       person(w);
     });
   }
+  // The loaded dialog with server's domain, user and password typed in.
+  static OpenDialog& DialogFor(const tavrel::ScratchServer& server) {
+    OpenDialog& dialog = LoadDialog();
+    dialog.UrlDomainCombo.Text = server.domain();
+    dialog.UsernameText.Text = server.user();
+    dialog.PasswordText.Text = server.password();
+    return dialog;
+  }
 };
 
 TEST_F(UserInterfaceTest, MessageBoxesShowTheirStyleAndReturnThePersonsAnswer) {
@@ -250,10 +258,7 @@ TEST_F(UserInterfaceTest, ServerCallsShowTheirProgressAndCancelStopsThemQuietly)
   tavrel::ScratchServerOptions options;
   options.demo_content = true;
   tavrel::ScratchServer server(options);
-  OpenDialog& dialog = LoadDialog();
-  dialog.UrlDomainCombo.Text = server.domain();
-  dialog.UsernameText.Text = server.user();
-  dialog.PasswordText.Text = server.password();
+  OpenDialog& dialog = DialogFor(server);
   WindowWatcher watcher;
   QApplication::instance()->installEventFilter(&watcher);
 
@@ -277,10 +282,7 @@ TEST_F(UserInterfaceTest, ASlowOfficeSaveShowsThePreparingStepWhileTheProgramSav
   QtUserInterface ui{std::chrono::milliseconds(100)};
   SetUserInterface(&ui);
   tavrel::ScratchServer server;
-  OpenDialog& dialog = LoadDialog();
-  dialog.UrlDomainCombo.Text = server.domain();
-  dialog.UsernameText.Text = server.user();
-  dialog.PasswordText.Text = server.password();
+  OpenDialog& dialog = DialogFor(server);
   std::filesystem::create_directories(dialog.WORDWORKDIR);
   MemoryOffice office;
   Session().Office.Hosts = office.Factories();
@@ -332,10 +334,7 @@ TEST_F(UserInterfaceTest, AnOpenCountsTheDocumentInItsOwnSize) {
   } ui;
   SetUserInterface(&ui);
   tavrel::ScratchServer server;
-  OpenDialog& dialog = LoadDialog();
-  dialog.UrlDomainCombo.Text = server.domain();
-  dialog.UsernameText.Text = server.user();
-  dialog.PasswordText.Text = server.password();
+  OpenDialog& dialog = DialogFor(server);
   std::filesystem::create_directories(dialog.PPTWORKDIR);
   MemoryOffice office;
   Session().Office.Hosts = office.Factories();
@@ -394,10 +393,7 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
   tavrel::ScratchServer server(options);
   {
     // A login whose password is not kept: the next restore has to fail.
-    OpenDialog& first = LoadDialog();
-    first.UrlDomainCombo.Text = server.domain();
-    first.UsernameText.Text = server.user();
-    first.PasswordText.Text = server.password();
+    OpenDialog& first = DialogFor(server);
     first.LogInButton_Click();
     ASSERT_TRUE(first.OpenFileFrame.Visible);
     first.Unload();
