@@ -29,5 +29,11 @@ case "$flavour" in
     ;;
   *) echo "usage: $0 [release|sanitize|noqt|fuzz]" >&2; exit 2 ;;
 esac
+# ccache, when installed, keeps compiled objects across flavours, clones and work trees: paths
+# below the project root are hashed relative to it.
+if command -v ccache >/dev/null; then
+  opts+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
 env "${env[@]}" cmake -S . -B "$dir" -G Ninja "${opts[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

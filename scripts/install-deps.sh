@@ -5,7 +5,7 @@
 #   screenshots   a virtual X server and the tools that drive and capture it (scripts/screenshots.sh)
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang clang-format clang-tidy libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libpugixml-dev libcli11-dev libcpp-httplib-dev
   libssl-dev libsodium-dev libmodpbase64-dev libboost-dev libsecret-1-dev
