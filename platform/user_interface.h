@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvane {
@@ -73,6 +75,19 @@ class ArrivingDocumentScope {
   DocumentForm previous_;
 };
 
+// A failure that carries technical detail (a program's own text, an internal address) apart from
+// its message in plain words; views show the detail in a Details part, never in its place.
+class WithDetails {
+ public:
+  explicit WithDetails(std::string details = {}) : details_(std::move(details)) {}
+  const std::string& Details() const { return details_; }
+
+ private:
+  std::string details_;
+};
+// The technical detail of a failure; "" when it carries none.
+std::string DetailsOf(const std::exception& failure);
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
@@ -80,6 +95,19 @@ class UserInterface {
   // Shows text (UTF-8) with a style; title "" means the box has no title of its own.
   virtual MessageAnswer MessageBox(const std::string& text, int style,
                                    const std::string& title = "") = 0;
+  // As MessageBox, with technical detail ("" none) shown apart from the text. Default: the box
+  // without it, the detail on standard error.
+  virtual MessageAnswer MessageBoxWithDetails(const std::string& text, int style,
+                                              const std::string& details,
+                                              const std::string& title = "");
+  // Asks a question with answers of its own (captions with "&" before the access key); the
+  // index of the answer chosen, or nullopt when the user cancels or cannot be asked (default).
+  virtual std::optional<int> AskChoice(const std::string& text,
+                                       const std::vector<std::string>& answers,
+                                       const std::string& title = "") {
+    (void)text, (void)answers, (void)title;
+    return std::nullopt;
+  }
   // Asks for a line of text, starting from text; nullopt when the user cancels.
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& text = "") = 0;
