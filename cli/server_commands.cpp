@@ -5,6 +5,7 @@
 // standard error through the console user interface, with a progress bar for long transfers.
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -152,6 +153,29 @@ void Remove(const ConnectionOptions& o, const std::string& dir, const std::strin
 }
 
 // Writes the file of a fetched document at path, as the open routine of its type writes it.
+// The Base64 text of a presentation envelope written exactly as kPptHead, text, kPptTail, the
+// text not empty and of the Base64 alphabet only (so XML reads it as it stands); else nullopt.
+std::optional<std::string_view> PlainPresentationText(std::string_view answer) {
+  if (answer.size() <= kPptHead.size() + kPptTail.size() || !answer.starts_with(kPptHead) ||
+      !answer.ends_with(kPptTail)) {
+    return std::nullopt;
+  }
+  const std::string_view text =
+      answer.substr(kPptHead.size(), answer.size() - kPptHead.size() - kPptTail.size());
+  static constexpr auto kAlphabet = [] {
+    std::array<bool, 256> table{};
+    for (const char c :
+         std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=")) {
+      table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+  }();
+  for (const char c : text) {
+    if (!kAlphabet[static_cast<unsigned char>(c)]) return std::nullopt;
+  }
+  return text;
+}
+
 // The file is replaced only once the whole document has decoded.
 void WriteDocument(DocTypeCode type, std::string& answer, const std::filesystem::path& path) {
   if (type == doctype::kSpreadsheet) {
@@ -166,6 +190,12 @@ void WriteDocument(DocTypeCode type, std::string& answer, const std::filesystem:
     return;
   }
   if (type == doctype::kPresentation) {
+    // The envelope as this program and the server write it, around plain Base64 text: decoded
+    // straight from the answer, as the parse below would find it, without parsing it.
+    if (const std::optional<std::string_view> text = PlainPresentationText(answer)) {
+      SaveBinaryFileFromBase64(path, *text);
+      return;
+    }
     // The answer is text already: the envelope's declared encoding does not apply.
     pugi::xml_document doc;
     if (!doc.load_buffer_inplace(answer.data(), answer.size(), pugi::parse_default,
@@ -236,13 +266,9 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
 // The text a save routine sends for the file at path.
 std::string EncodeDocument(DocTypeCode type, const std::string& path) {
   if (type == doctype::kPresentation) {
-    std::string content;
-    {
-      const std::string data = LoadBinaryFile(path);
-      content.reserve(kPptHead.size() + (data.size() + 2) / 3 * 4 + kPptTail.size());
-      content.append(kPptHead);
-      AppendToBase64(content, data);
-    }  // the file's bytes are released before the request is built
+    // Read and encoded piece by piece: the file's bytes are never held beside their text.
+    std::string content(kPptHead);
+    AppendFileAsBase64(content, path, kPptTail.size());
     content.append(kPptTail);
     return content;
   }

@@ -150,8 +150,11 @@ std::size_t EscapedTextSize(std::string_view text) {
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
     const auto three = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
-    size += 4 * static_cast<std::size_t>(__builtin_popcount(four)) +
-            3 * static_cast<std::size_t>(__builtin_popcount(three));
+    // Most blocks hold nothing to escape (Base64 never does): no count for them.
+    if ((four | three) != 0) {
+      size += 4 * static_cast<std::size_t>(__builtin_popcount(four)) +
+              3 * static_cast<std::size_t>(__builtin_popcount(three));
+    }
     p += 16;
   }
 #endif
