@@ -101,14 +101,14 @@ std::size_t XmlTextDecoder::Decode(std::string_view raw, char end, bool attribut
     } else if (c == '\t' || c == '\n') {
       if constexpr (kWrite) self->out_.Put(' ');  // only an attribute value stops here
       ++i;
-    } else if (c == '<') {
-      return kFailed;  // element text ends before it, so only an attribute value can hold one
     } else if (c == '>') {
       if (!attributeValue && i >= 2 && in[i - 1] == ']' && in[i - 2] == ']') return kFailed;
       if constexpr (kWrite) self->out_.Put('>');
       ++i;
     } else {
-      return kFailed;  // a control byte XML 1.0 does not allow
+      // '<' (element text ends before it, so only an attribute value can hold one) or a control
+      // byte XML 1.0 does not allow.
+      return kFailed;
     }
   }
 }
