@@ -5,7 +5,6 @@
 // standard error through the console user interface, with a progress bar for long transfers.
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -23,6 +22,7 @@
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
 #include "protocol/transport.h"
+#include "protocol/xml_escaping.h"
 #include "support/utilities.h"
 #include "transform/transform.h"
 
@@ -153,8 +153,9 @@ void Remove(const ConnectionOptions& o, const std::string& dir, const std::strin
 }
 
 // Writes the file of a fetched document at path, as the open routine of its type writes it.
-// The Base64 text of a presentation envelope written exactly as kPptHead, text, kPptTail, the
-// text not empty and of the Base64 alphabet only (so XML reads it as it stands); else nullopt.
+// The text of a presentation envelope written exactly as kPptHead, text, kPptTail, when the
+// parse below would find that text as it stands and alone: it holds no markup, reference, CR or
+// NUL, and not only blanks (a parser drops those). Else nullopt.
 std::optional<std::string_view> PlainPresentationText(std::string_view answer) {
   if (answer.size() <= kPptHead.size() + kPptTail.size() || !answer.starts_with(kPptHead) ||
       !answer.ends_with(kPptTail)) {
@@ -162,16 +163,9 @@ std::optional<std::string_view> PlainPresentationText(std::string_view answer) {
   }
   const std::string_view text =
       answer.substr(kPptHead.size(), answer.size() - kPptHead.size() - kPptTail.size());
-  static constexpr auto kAlphabet = [] {
-    std::array<bool, 256> table{};
-    for (const char c :
-         std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=")) {
-      table[static_cast<unsigned char>(c)] = true;
-    }
-    return table;
-  }();
-  for (const char c : text) {
-    if (!kAlphabet[static_cast<unsigned char>(c)]) return std::nullopt;
+  if (text.find_first_not_of(" \t\n") == std::string_view::npos ||
+      !xml::IsLiteralCharacterData(text)) {
+    return std::nullopt;
   }
   return text;
 }
