@@ -13,8 +13,15 @@
 namespace norvane {
 
 // Message box styles, as the system's callers pass them; kDefaultButton2 makes the second
-// button (No) the one Enter presses.
-enum MessageStyle : int { kOkOnly = 0, kYesNo = 4, kExclamation = 48, kDefaultButton2 = 256 };
+// button (No) the one Enter presses. kFromServer marks a text the server wrote (a fault): a
+// window shows it as it is, a terminal escapes its line breaks, which could forge lines.
+enum MessageStyle : int {
+  kOkOnly = 0,
+  kYesNo = 4,
+  kExclamation = 48,
+  kDefaultButton2 = 256,
+  kFromServer = 1 << 24,
+};
 // A question whose Yes destroys something: the warning icon, and No unless the user moves.
 inline constexpr int kDestructiveQuestion = kYesNo | kExclamation | kDefaultButton2;
 // Message box answers.
