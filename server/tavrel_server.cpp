@@ -24,6 +24,7 @@
 #include "server/envelope_scan.h"
 #include "server/pg_repository.h"
 #include "server/request_body.h"
+#include "server/request_head.h"
 #include "server/server_fault.h"
 #include "server/soap_service.h"
 #include "server/user_store.h"
@@ -161,17 +162,50 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   void ReadHeader() {
     if (shared_.stopping) return Close();
     phase_ = Phase::kReading;
+    parser_.reset();
+    version_ = 11;
+    Lowest().expires_after(shared_.options.header_timeout);
+    ReadRawHeader();
+  }
+
+  // The whole head first, so that its raw lines can be checked before the parser reads them.
+  void ReadRawHeader() {
+    const std::string_view held(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    if (const std::size_t end = held.find("\r\n\r\n"); end != std::string_view::npos) {
+      return OnRawHeader(end + 4);
+    }
+    if (held.size() >= kHeaderLimit) return Drop();  // longer than a head may be
+    stream_.async_read_some(buffer_.prepare(kHeaderLimit - held.size()),
+                            [self = this->shared_from_this()](beast::error_code error,
+                                                              std::size_t got) {
+                              if (error) return self->Drop();
+                              self->buffer_.commit(got);
+                              self->ReadRawHeader();
+                            });
+  }
+
+  void OnRawHeader(std::size_t head_size) {
+    const std::string_view head(static_cast<const char*>(buffer_.data().data()), head_size);
+    switch (CheckRequestHead(head)) {
+      case HeadProblem::kFoldedLine:
+        return SendText(http::status::bad_request, "Folded header lines are not accepted\n",
+                        true);
+      case HeadProblem::kTransferEncodingOther:
+        return SendText(http::status::not_implemented,
+                        "Only the chunked transfer coding is implemented\n", true);
+      case HeadProblem::kNone:
+        break;
+    }
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    Lowest().expires_after(shared_.options.header_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = this->shared_from_this()](
-                                beast::error_code error, std::size_t) { self->OnHeader(error); });
+                                beast::error_code parsed, std::size_t) { self->OnHeader(parsed); });
   }
 
   void OnHeader(beast::error_code error) {
-    // A timeout, a reset or a request line that is not HTTP: nobody to answer.
+    // A request line that is not HTTP, or fields the parser refuses: nobody to answer.
     if (error) return Drop();
     const auto& request = parser_->get();
     version_ = request.version();
@@ -258,12 +292,12 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     return close || !keep_alive_ || shared_.stopping || !parser_ || !parser_->is_done();
   }
 
-  void SendText(http::status status, std::string text) {
+  void SendText(http::status status, std::string text, bool close = false) {
     auto response = std::make_shared<http::response<http::string_body>>(status, version_);
     response->set(http::field::content_type, kTextContentType);
     if (status == http::status::method_not_allowed) response->set(http::field::allow, "POST");
     response->body() = std::move(text);
-    Send(response, false);
+    Send(response, close);
   }
 
   void SendSoap(SoapReplyMessage reply, bool close) {
