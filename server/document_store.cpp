@@ -97,7 +97,7 @@ void WriteAll(int fd, std::string_view data) {
 // The folder name inside parent, created when missing; throws std::system_error when it cannot
 // be made or is anything but a real folder (a symbolic link included).
 Fd MakeFolderAt(int parent, const std::string& name) {
-  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (::mkdirat(parent, name.c_str(), kFolderMode) != 0 && errno != EEXIST) {
     throw std::system_error(errno, std::generic_category(), "mkdir");
   }
   Fd folder = OpenFolderAt(parent, name);
@@ -267,7 +267,7 @@ void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
   const Fd folder = OpenFolder(dir);
   std::unique_lock lock(CommitMutex());
-  if (::mkdirat(folder.get(), std::string(name).c_str(), 0755) != 0) {
+  if (::mkdirat(folder.get(), std::string(name).c_str(), kFolderMode) != 0) {
     if (errno == EEXIST) throw ServerFault("An entry of that name already exists: " + Quoted(name));
     throw ServerFault("Could not create the folder " + Quoted(name) + ": " + std::strerror(errno));
   }
