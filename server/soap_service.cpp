@@ -1,5 +1,7 @@
 #include "server/soap_service.h"
 
+#include <optional>
+
 #include "server/server_fault.h"
 #include "server/soap_envelope.h"
 
@@ -34,8 +36,10 @@ SoapReplyMessage SoapService::Handle(std::string_view soap_action, RequestBody b
           ServerFault::Code::kClient);
     }
     // The parse works in place, and an argument in several pieces is joined into one more
-    // copy: twice the body at most.
-    const MemoryBudget::Lease lease(budget_, 2 * body.size());
+    // copy: twice the body at most. Bodies kept in memory are small enough to go without a
+    // share, so that a call never waits behind large bodies for one.
+    std::optional<MemoryBudget::Lease> lease;
+    if (body.size() > RequestBody::kInMemoryBytes) lease.emplace(budget_, 2 * body.size());
     std::string text = body.Take();
     const SoapCall call(text);
     Answer answer = dispatcher_.Handle(call.request(), call.content(), client_address);

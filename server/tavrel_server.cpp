@@ -8,6 +8,9 @@
 #include <utility>
 // clang-format on
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -51,6 +54,19 @@ constexpr auto kCloseTimeout = std::chrono::seconds(2);
 // How long Stop waits for replies still being sent.
 constexpr auto kStopTimeout = std::chrono::seconds(5);
 
+// Threads parsing large calls at once; more wait in line (their bodies in temporary files).
+constexpr std::size_t kLargeCallWorkers = 4;
+
+// Gives the calling thread a lower CPU priority (nice 10) for the rest of its life: under load
+// the scheduler then prefers the threads serving small calls. Best effort: a failure leaves the
+// thread as it was.
+void LowerThisThreadsPriority() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
 class SessionBase {
  public:
   virtual ~SessionBase() = default;
@@ -89,7 +105,8 @@ struct Shared {
         // Workers block on the disk and on password checks; enough of them that requests with
         // remembered credentials find one while every password check slot has a queue.
         workers(static_cast<std::size_t>(options.login_limits.concurrent_checks +
-                                         options.login_limits.waiting_checks + 16)) {}
+                                         options.login_limits.waiting_checks + 16)),
+        large_workers(kLargeCallWorkers) {}
 
   ServerOptions options;
   std::unique_ptr<Repository> store;
@@ -103,6 +120,9 @@ struct Shared {
   std::map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
 
   net::thread_pool workers;
+  // Calls with bodies too large to keep in memory: parsing one takes the CPU for a while, so
+  // they run apart, at a lower priority, and small calls find a worker and a core meanwhile.
+  net::thread_pool large_workers;
   // Declared last: destroyed first, with any handler still queued in it.
   net::io_context loop{1};
 };
@@ -280,11 +300,18 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     phase_ = Phase::kHandling;
     Lowest().expires_never();
     chunk_.reset();
-    net::post(shared_.workers, [self = this->shared_from_this()] {
+    const bool large = body_.size() > RequestBody::kInMemoryBytes;
+    auto handle = [self = this->shared_from_this(), large] {
+      if (large) LowerThisThreadsPriority();
       auto reply = std::make_shared<SoapReplyMessage>(
           self->shared_.soap.Handle(self->soap_action_, std::move(self->body_), self->client_));
       net::post(self->shared_.loop, [self, reply] { self->SendSoap(std::move(*reply), false); });
-    });
+    };
+    if (large) {
+      net::post(shared_.large_workers, std::move(handle));
+    } else {
+      net::post(shared_.workers, std::move(handle));
+    }
   }
 
   bool CloseAfterReply(bool close) const {
@@ -502,6 +529,7 @@ class BeastServer final : public RunningServer {
                                         [&] { return shared_.sessions.empty(); });
     }
     shared_.workers.join();
+    shared_.large_workers.join();
     work_.reset();
     shared_.loop.stop();
     thread_.join();
