@@ -190,6 +190,12 @@ DocumentStore::DocumentStore(const fs::path& root) {
   }
 }
 
+void DocumentStore::CheckHealth() const {
+  struct stat info {};
+  if (::fstat(root_fd_.get(), &info) != 0) throw std::runtime_error("the store folder is unusable");
+  if (info.st_nlink == 0) throw std::runtime_error("the store folder was removed");
+}
+
 Fd DocumentStore::OpenFolder(std::string_view dir) const {
   Fd folder(::openat(root_fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) throw ServerFault("Folder not found: " + Quoted(dir));
@@ -259,7 +265,7 @@ void DocumentStore::Delete(std::string_view dir, std::string_view name) {
       throw ServerFault("Not found: " + Quoted(name));
     }
   } catch (const std::system_error& failure) {
-    throw ServerFault("Could not delete " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not delete " + Quoted(name) + ": " + failure.code().message());
   }
 }
 
@@ -269,7 +275,7 @@ void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   std::unique_lock lock(CommitMutex());
   if (::mkdirat(folder.get(), std::string(name).c_str(), kFolderMode) != 0) {
     if (errno == EEXIST) throw ServerFault("An entry of that name already exists: " + Quoted(name));
-    throw ServerFault("Could not create the folder " + Quoted(name) + ": " + std::strerror(errno));
+    throw ServerFault::StoreError("Could not create the folder " + Quoted(name) + ": " + std::strerror(errno));
   }
 }
 
@@ -311,7 +317,7 @@ void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
     type_record.CommitAs(types.get(), entry_name);
     document.CommitAs(folder.get(), entry_name);
   } catch (const std::system_error& failure) {  // file system errors included
-    throw ServerFault("Could not store " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not store " + Quoted(name) + ": " + failure.code().message());
   }
 }
 

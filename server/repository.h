@@ -58,6 +58,9 @@ class Repository {
   // Clears what an interrupted store left behind; only for start-up. Returns how many
   // leftovers went.
   virtual std::size_t RemoveStaleUploads() = 0;
+  // Throws std::runtime_error, with a short reason, unless the store answers now (its folder is
+  // there, or a round trip to the database succeeds).
+  virtual void CheckHealth() const = 0;
 };
 
 }  // namespace tavrel

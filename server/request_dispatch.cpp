@@ -81,7 +81,9 @@ std::string BuildListing(const std::vector<StoreEntry>& entries) {
 }
 
 Answer RequestDispatcher::Handle(std::string_view request, std::string_view content,
-                                 std::string_view client_address) {
+                                 std::string_view client_address, CallInfo* info) {
+  CallInfo unused;
+  CallInfo& call = info != nullptr ? *info : unused;
   if (request.size() > kMaxRequestBytes) {
     throw ServerFault(
         "Malformed request: longer than " + std::to_string(kMaxRequestBytes >> 10) + " KiB",
@@ -107,9 +109,12 @@ Answer RequestDispatcher::Handle(std::string_view request, std::string_view cont
                       ServerFault::Code::kClient);
   }
   const DecodedAttributes attributes(element);
+  call.operation = element.name();
+  call.user = attributes.Find("username").value_or("");
   const LoginResult login =
       users_.Check(attributes.Find("username").value_or(""),
                    attributes.Find("password").value_or(""), client_address);
+  call.login = login.outcome;
   switch (login.outcome) {
     case LoginOutcome::kAccepted:
       break;

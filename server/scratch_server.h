@@ -26,6 +26,8 @@ struct ScratchServerOptions {
   LoginLimits login_limits{.free_failures = 1 << 30, .user_free_failures = 1 << 30};
   std::chrono::milliseconds header_timeout = ServerOptions{}.header_timeout;
   std::size_t min_transfer_rate = ServerOptions{}.min_transfer_rate;
+  bool metrics = true;
+  LogSink log = StandardErrorLog();
 };
 
 // Starts on 127.0.0.1 with port 0 at construction (throws std::runtime_error on failure);

@@ -29,6 +29,7 @@
 #include "server/request_body.h"
 #include "server/request_head.h"
 #include "server/server_fault.h"
+#include "server/server_metrics.h"
 #include "server/soap_service.h"
 #include "server/user_store.h"
 
@@ -45,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
 constexpr char kTextContentType[] = "text/plain; charset=utf-8";
+constexpr char kMetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 // After refusing a request whose body is still arriving, this much more is read (and
@@ -101,7 +103,7 @@ struct Shared {
         store(OpenRepository(options)),
         users(OpenUsers(options, *store)),
         // Twice the largest body: one large call parses while a second one waits.
-        soap(*store, *users, 2 * options.max_request_bytes, options.log),
+        soap(*store, *users, 2 * options.max_request_bytes, options.log, &metrics),
         // Workers block on the disk and on password checks; enough of them that requests with
         // remembered credentials find one while every password check slot has a queue.
         workers(static_cast<std::size_t>(options.login_limits.concurrent_checks +
@@ -109,13 +111,14 @@ struct Shared {
         large_workers(kLargeCallWorkers) {}
 
   ServerOptions options;
+  ServerMetrics metrics;
   std::unique_ptr<Repository> store;
   std::unique_ptr<UserStore> users;
   SoapService soap;
   std::optional<ssl::context> tls;
   std::atomic<bool> stopping{false};
 
-  std::mutex sessions_mutex;
+  mutable std::mutex sessions_mutex;
   std::condition_variable sessions_changed;
   std::map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
 
@@ -230,6 +233,17 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     const auto& request = parser_->get();
     version_ = request.version();
     keep_alive_ = request.keep_alive();
+    const bool metrics = shared_.options.metrics && request.target() == kMetricsPath;
+    if (request.target() == kHealthPath || metrics) {
+      if (request.method() != http::verb::get) {
+        return SendText(http::status::method_not_allowed, "GET only\n", false, "GET");
+      }
+      if (metrics) {
+        return SendText(http::status::ok, shared_.metrics.Exposition(OpenConnections()), false,
+                        "", kMetricsContentType);
+      }
+      return CheckHealth();
+    }
     if (request.target() != kEndpointPath) {
       return SendText(http::status::not_found, "Not Found\n");
     }
@@ -237,8 +251,11 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       return SendText(http::status::method_not_allowed,
                       "Tavrel document server: POST a SOAP sendRequest call here.\n");
     }
+    call_start_ = Clock::now();
+    received_ = 0;
     const auto declared = parser_->content_length();
     if (declared && *declared > shared_.options.max_request_bytes) {
+      call_.emplace();
       return SendText(http::status::payload_too_large, "Request too large\n");
     }
     soap_action_ = std::string(request["SOAPAction"]);
@@ -281,6 +298,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     const std::size_t got = kChunkBytes - parser_->get().body().size;
     received_ += got;
     if (received_ > shared_.options.max_request_bytes) {
+      call_.emplace();
       return SendText(http::status::payload_too_large, "Request too large\n");
     }
     try {
@@ -319,15 +337,51 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     return close || !keep_alive_ || shared_.stopping || !parser_ || !parser_->is_done();
   }
 
-  void SendText(http::status status, std::string text, bool close = false) {
+  void SendText(http::status status, std::string text, bool close = false,
+                const char* allow = "POST", const char* content_type = kTextContentType) {
     auto response = std::make_shared<http::response<http::string_body>>(status, version_);
-    response->set(http::field::content_type, kTextContentType);
-    if (status == http::status::method_not_allowed) response->set(http::field::allow, "POST");
+    response->set(http::field::content_type, content_type);
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, allow);
     response->body() = std::move(text);
     Send(response, close);
   }
 
+  std::size_t OpenConnections() const {
+    const std::lock_guard lock(shared_.sessions_mutex);
+    return shared_.sessions.size();
+  }
+
+  // The health answer comes from a worker: a database round trip may take its time.
+  void CheckHealth() {
+    phase_ = Phase::kHandling;
+    net::post(shared_.workers, [self = this->shared_from_this()] {
+      std::string problem;
+      try {
+        self->shared_.store->CheckHealth();
+      } catch (const std::exception& failure) {
+        problem = Printable(failure.what());
+      }
+      net::post(self->shared_.loop, [self, problem] {
+        if (problem.empty()) return self->SendText(http::status::ok, "ok\n");
+        self->SendText(http::status::service_unavailable, "unavailable: " + problem + "\n");
+      });
+    });
+  }
+
+  // Counts the call just answered (or cut short) and writes its access log line.
+  void FinishCall(std::uint64_t bytes_out) {
+    if (!call_) return;
+    CallRecord call = std::move(*call_);
+    call_.reset();
+    call.duration = Clock::now() - call_start_;
+    call.bytes_in = received_;
+    call.bytes_out = bytes_out;
+    shared_.metrics.CountCall(call);
+    shared_.options.log(AccessLogLine(call, client_, std::chrono::system_clock::now()));
+  }
+
   void SendSoap(SoapReplyMessage reply, bool close) {
+    call_.emplace(std::move(reply.call));
     if (reply.document) return SendDocument(std::move(*reply.document), close);
     auto response = std::make_shared<http::response<http::string_body>>(
         http::int_to_status(reply.status), version_);
@@ -341,6 +395,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     close_after_ = CloseAfterReply(close);
     response->keep_alive(!close_after_);
     response->prepare_payload();
+    reply_bytes_ = response->body().size();
     Lowest().expires_at(Deadline(Clock::now(), response->body().size()));
     http::async_write(stream_, *response,
                       [self = this->shared_from_this(), response](
@@ -365,7 +420,10 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     http::async_write_header(
         stream_, *document_serializer_,
         [self = this->shared_from_this()](beast::error_code error, std::size_t) {
-          if (error) return self->Drop();
+          if (error) {
+            self->FinishCall(0);
+            return self->Drop();
+          }
           self->WriteDocumentPiece();
         });
   }
@@ -377,6 +435,9 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     } catch (const std::exception& failure) {
       // The status line is out already: all that is left is to cut the reply short.
       shared_.options.log(std::string("reading a document failed: ") + failure.what());
+      shared_.metrics.CountStoreError();
+      if (call_) call_->outcome = CallOutcome::kError;
+      FinishCall(sent_);
       return Drop();
     }
     auto& body = document_response_->body();
@@ -388,14 +449,18 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
                       [self = this->shared_from_this(), last = piece.empty()](
                           beast::error_code error, std::size_t written) {
                         if (error == http::error::need_buffer) error = {};
-                        if (error) return self->Drop();
                         self->sent_ += written;
+                        if (error) {
+                          self->FinishCall(self->sent_);
+                          return self->Drop();
+                        }
                         if (last) return self->AfterReply({});
                         self->WriteDocumentPiece();
                       });
   }
 
   void AfterReply(beast::error_code error) {
+    FinishCall(document_ ? sent_ : reply_bytes_);
     document_serializer_.reset();
     document_response_.reset();
     document_.reset();
@@ -450,6 +515,9 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   EnvelopeScanner scanner_;
   std::uint64_t received_ = 0;
   Clock::time_point body_start_;
+  Clock::time_point call_start_;
+  std::optional<CallRecord> call_;  // set from the SOAP reply until it is counted
+  std::uint64_t reply_bytes_ = 0;
   std::optional<DocumentReply> document_;
   std::optional<http::response<http::buffer_body>> document_response_;
   std::optional<http::response_serializer<http::buffer_body>> document_serializer_;
