@@ -356,6 +356,24 @@ TEST_P(StoreOperationsTest, DecodedNulIsRefusedEverywhere) {
   EXPECT_EQ(caller_.GetContent("/", "victim.rtf").answer, "kept");
 }
 
+TEST(StoreHealthTest, HealthNeedsADatabaseRoundTrip) {
+  const std::string uri = SharedCluster().NewDatabase();
+  ScratchServer server({.database_uri = uri});
+  httplib::Client client(server.base_url());
+  const auto healthy = client.Get("/healthz");
+  ASSERT_TRUE(healthy);
+  EXPECT_EQ(healthy->status, 200);
+  EXPECT_EQ(healthy->body, "ok\n");
+
+  const std::size_t name = uri.find("///") + 3;
+  SharedCluster().Query("DROP DATABASE " + uri.substr(name, uri.find('?') - name) +
+                        " WITH (FORCE)");
+  const auto gone = client.Get("/healthz");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, 503);
+  EXPECT_EQ(gone->body.find("unavailable: the database does not answer: "), 0u) << gone->body;
+}
+
 TEST_P(StoreOperationsTest, LargeDocumentsRoundTripExactly) {
   // Three chunks and a bit, every printable byte value.
   std::string text;
