@@ -17,6 +17,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -58,6 +59,11 @@ constexpr auto kStopTimeout = std::chrono::seconds(5);
 
 // Threads parsing large calls at once; more wait in line (their bodies in temporary files).
 constexpr std::size_t kLargeCallWorkers = 4;
+// Large calls received in full and not yet carried out: beyond this many, other large bodies
+// stop being read (the clients wait on TCP flow control) until the line gets shorter, so a crowd
+// of large uploads costs the event loop no more than the workers can take.
+constexpr std::size_t kMaxLargeCallsAhead = 2 * kLargeCallWorkers;
+constexpr auto kResumeInterval = std::chrono::milliseconds(100);
 
 // Gives the calling thread a lower CPU priority (nice 10) for the rest of its life: under load
 // the scheduler then prefers the threads serving small calls. Best effort: a failure leaves the
@@ -74,6 +80,8 @@ class SessionBase {
   virtual ~SessionBase() = default;
   // Called on the event loop when the server stops.
   virtual void Abandon() = 0;
+  // Called on the event loop: reading a paused large body goes on.
+  virtual void ResumeBody() = 0;
 };
 
 std::unique_ptr<Repository> OpenRepository(const ServerOptions& options) {
@@ -128,6 +136,27 @@ struct Shared {
   net::thread_pool large_workers;
   // Declared last: destroyed first, with any handler still queued in it.
   net::io_context loop{1};
+  // Only used on the loop: large calls handed to large_workers and not finished, the sessions
+  // that paused a large body meanwhile (oldest first), and the timer that resumes them.
+  std::size_t large_in_flight = 0;
+  std::deque<std::shared_ptr<SessionBase>> paused;  // held: no operation of theirs is pending
+  net::steady_timer resume_timer{loop};
+
+  // Lets paused bodies go on reading while fewer large calls than the limit are in line.
+  void ResumePaused() {
+    std::size_t room = kMaxLargeCallsAhead - std::min(large_in_flight, kMaxLargeCallsAhead);
+    while (room > 0 && !paused.empty()) {
+      const std::shared_ptr<SessionBase> next = std::move(paused.front());
+      paused.pop_front();
+      next->ResumeBody();
+      --room;
+    }
+    if (paused.empty() || stopping) return;
+    resume_timer.expires_after(kResumeInterval);
+    resume_timer.async_wait([this](beast::error_code error) {
+      if (!error) ResumePaused();
+    });
+  }
 };
 
 template <class Stream>
@@ -168,6 +197,13 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
 
   void Abandon() override {
     if (phase_ == Phase::kReading || phase_ == Phase::kClosing) Drop();
+  }
+
+  void ResumeBody() override {
+    if (!paused_) return;
+    paused_ = false;
+    paused_time_ += Clock::now() - paused_since_;
+    ReadBody();
   }
 
  private:
@@ -253,6 +289,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     }
     call_start_ = Clock::now();
     received_ = 0;
+    paused_time_ = {};
     const auto declared = parser_->content_length();
     if (declared && *declared > shared_.options.max_request_bytes) {
       call_.emplace();
@@ -285,7 +322,8 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     auto& body = parser_->get().body();
     body.data = chunk_.get();
     body.size = kChunkBytes;
-    Lowest().expires_at(Deadline(body_start_, received_));
+    // Time spent paused by the server is not the client's.
+    Lowest().expires_at(Deadline(body_start_ + paused_time_, received_));
     http::async_read_some(stream_, buffer_, *parser_,
                           [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                             self->OnBodyPart(error);
@@ -311,7 +349,20 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       shared_.options.log(std::string("request failed: ") + failure.what());
       return SendSoap(FaultReply("Server", "The server could not carry out the request"), true);
     }
+    if (received_ > RequestBody::kInMemoryBytes && !parser_->is_done() &&
+        shared_.large_in_flight >= kMaxLargeCallsAhead) {
+      return Pause();
+    }
     ReadBody();
+  }
+
+  void Pause() {
+    paused_ = true;
+    paused_since_ = Clock::now();
+    Lowest().expires_never();
+    const bool first = shared_.paused.empty();
+    shared_.paused.push_back(this->shared_from_this());
+    if (first) shared_.ResumePaused();  // starts the timer
   }
 
   void Dispatch() {
@@ -319,11 +370,18 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     Lowest().expires_never();
     chunk_.reset();
     const bool large = body_.size() > RequestBody::kInMemoryBytes;
+    if (large) ++shared_.large_in_flight;
     auto handle = [self = this->shared_from_this(), large] {
       if (large) LowerThisThreadsPriority();
       auto reply = std::make_shared<SoapReplyMessage>(
           self->shared_.soap.Handle(self->soap_action_, std::move(self->body_), self->client_));
-      net::post(self->shared_.loop, [self, reply] { self->SendSoap(std::move(*reply), false); });
+      net::post(self->shared_.loop, [self, reply, large] {
+        if (large) {
+          --self->shared_.large_in_flight;
+          self->shared_.ResumePaused();
+        }
+        self->SendSoap(std::move(*reply), false);
+      });
     };
     if (large) {
       net::post(shared_.large_workers, std::move(handle));
@@ -516,6 +574,9 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   std::uint64_t received_ = 0;
   Clock::time_point body_start_;
   Clock::time_point call_start_;
+  bool paused_ = false;
+  Clock::time_point paused_since_;
+  Clock::duration paused_time_{};
   std::optional<CallRecord> call_;  // set from the SOAP reply until it is counted
   std::uint64_t reply_bytes_ = 0;
   std::optional<DocumentReply> document_;
@@ -582,6 +643,7 @@ class BeastServer final : public RunningServer {
       beast::error_code ignored;
       acceptor_.close(ignored);
       retry_.cancel();
+      shared_.resume_timer.cancel();
       std::vector<std::shared_ptr<SessionBase>> open;
       {
         const std::lock_guard lock(shared_.sessions_mutex);
@@ -590,6 +652,7 @@ class BeastServer final : public RunningServer {
         }
       }
       for (const auto& session : open) session->Abandon();
+      shared_.paused.clear();  // dropped just now like every session still reading
     });
     {
       std::unique_lock lock(shared_.sessions_mutex);
