@@ -265,7 +265,8 @@ void DocumentStore::Delete(std::string_view dir, std::string_view name) {
       throw ServerFault("Not found: " + Quoted(name));
     }
   } catch (const std::system_error& failure) {
-    throw ServerFault::StoreError("Could not delete " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not delete " + Quoted(name) + ": " +
+                                  failure.code().message());
   }
 }
 
@@ -275,7 +276,8 @@ void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   std::unique_lock lock(CommitMutex());
   if (::mkdirat(folder.get(), std::string(name).c_str(), kFolderMode) != 0) {
     if (errno == EEXIST) throw ServerFault("An entry of that name already exists: " + Quoted(name));
-    throw ServerFault::StoreError("Could not create the folder " + Quoted(name) + ": " + std::strerror(errno));
+    throw ServerFault::StoreError("Could not create the folder " + Quoted(name) + ": " +
+                                  std::strerror(errno));
   }
 }
 
@@ -317,7 +319,8 @@ void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
     type_record.CommitAs(types.get(), entry_name);
     document.CommitAs(folder.get(), entry_name);
   } catch (const std::system_error& failure) {  // file system errors included
-    throw ServerFault::StoreError("Could not store " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not store " + Quoted(name) + ": " +
+                                  failure.code().message());
   }
 }
 

@@ -99,7 +99,8 @@ std::string Quoted(std::string_view text) {
   }
   // Cancelled by statement_timeout or lock_timeout (or by an operator).
   if (error.sqlstate() == "57014" || error.sqlstate() == "55P03") {
-    throw ServerFault::StoreError(std::string("The database did not finish in time: ") + error.what());
+    throw ServerFault::StoreError(std::string("The database did not finish in time: ") +
+                                  error.what());
   }
   throw ServerFault::StoreError(std::string("The database refused the request: ") + error.what());
 }
@@ -272,7 +273,8 @@ StoredDocument PgRepository::Fetch(std::string_view dir, std::string_view name) 
   const char* temp = std::getenv("TMPDIR");
   Fd file(::open(temp && *temp ? temp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (!file) {
-    throw ServerFault::StoreError(std::string("Could not read ") + Quoted(name) + ": " + std::strerror(errno));
+    throw ServerFault::StoreError(std::string("Could not read ") + Quoted(name) + ": " +
+                                  std::strerror(errno));
   }
   try {
     // One snapshot: a concurrent replace cannot mix chunks of two versions.
@@ -311,7 +313,8 @@ StoredDocument PgRepository::Fetch(std::string_view dir, std::string_view name) 
   } catch (const PgError& error) {
     ThrowFault(error);
   } catch (const std::system_error& failure) {
-    throw ServerFault::StoreError("Could not read " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not read " + Quoted(name) + ": " +
+                                  failure.code().message());
   }
 }
 

@@ -111,9 +111,8 @@ Answer RequestDispatcher::Handle(std::string_view request, std::string_view cont
   const DecodedAttributes attributes(element);
   call.operation = element.name();
   call.user = attributes.Find("username").value_or("");
-  const LoginResult login =
-      users_.Check(attributes.Find("username").value_or(""),
-                   attributes.Find("password").value_or(""), client_address);
+  const LoginResult login = users_.Check(attributes.Find("username").value_or(""),
+                                         attributes.Find("password").value_or(""), client_address);
   call.login = login.outcome;
   switch (login.outcome) {
     case LoginOutcome::kAccepted:

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::string_view kOperations[] = {"getFiles",   "delete",   "createFolder",
                                             "getContent", "saveFile", "other"};
-constexpr CallOutcome kOutcomes[] = {CallOutcome::kOk,          CallOutcome::kRefused,
-                                     CallOutcome::kMalformed,   CallOutcome::kLoginFailed,
+constexpr CallOutcome kOutcomes[] = {CallOutcome::kOk,           CallOutcome::kRefused,
+                                     CallOutcome::kMalformed,    CallOutcome::kLoginFailed,
                                      CallOutcome::kLoginDelayed, CallOutcome::kBusy,
                                      CallOutcome::kError};
 // Upper bounds of the histogram buckets in seconds; the last bucket is +Inf.
@@ -81,8 +81,8 @@ std::string_view OperationLabel(std::string_view operation) {
 std::string AccessLogLine(const CallRecord& call, std::string_view client,
                           std::chrono::system_clock::time_point end) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(end);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          end.time_since_epoch()).count() % 1000;
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end.time_since_epoch()).count() % 1000;
   std::tm utc{};
   ::gmtime_r(&seconds, &utc);
   char time[96];

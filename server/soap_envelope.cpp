@@ -44,10 +44,9 @@ std::string_view ArgumentText(pugi::xml_node argument, std::string& spare) {
   int pieces = 0;
   for (pugi::xml_node child : argument.children()) {
     if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-    const std::string_view piece =
-        child.type() == pugi::node_pcdata
-            ? DecodeReferencesInPlace(const_cast<char*>(child.value()))
-            : std::string_view(child.value());
+    const std::string_view piece = child.type() == pugi::node_pcdata
+                                       ? DecodeReferencesInPlace(const_cast<char*>(child.value()))
+                                       : std::string_view(child.value());
     if (++pieces == 1) {
       single = piece;
     } else {

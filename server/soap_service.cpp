@@ -52,14 +52,14 @@ SoapReplyMessage SoapService::Handle(std::string_view soap_action, RequestBody b
     if (body.size() > RequestBody::kInMemoryBytes) {
       const auto start = std::chrono::steady_clock::now();
       lease.emplace(budget_, 2 * body.size());
-      if (metrics_ != nullptr) metrics_->ObserveBudgetWait(std::chrono::steady_clock::now() - start);
+      if (metrics_ != nullptr)
+        metrics_->ObserveBudgetWait(std::chrono::steady_clock::now() - start);
     }
     std::string text = body.Take();
     const SoapCall call(text);
     Answer answer = dispatcher_.Handle(call.request(), call.content(), client_address, &info);
     if (answer.document) {
-      return with_call({200, {}, DocumentReply(std::move(*answer.document)), {}},
-                       CallOutcome::kOk);
+      return with_call({200, {}, DocumentReply(std::move(*answer.document)), {}}, CallOutcome::kOk);
     }
     return with_call({200, BuildSoapReply(answer.text), std::nullopt, {}}, CallOutcome::kOk);
   } catch (const ServerFault& fault) {

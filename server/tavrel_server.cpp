@@ -234,21 +234,20 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       return OnRawHeader(end + 4);
     }
     if (held.size() >= kHeaderLimit) return Drop();  // longer than a head may be
-    stream_.async_read_some(buffer_.prepare(kHeaderLimit - held.size()),
-                            [self = this->shared_from_this()](beast::error_code error,
-                                                              std::size_t got) {
-                              if (error) return self->Drop();
-                              self->buffer_.commit(got);
-                              self->ReadRawHeader();
-                            });
+    stream_.async_read_some(
+        buffer_.prepare(kHeaderLimit - held.size()),
+        [self = this->shared_from_this()](beast::error_code error, std::size_t got) {
+          if (error) return self->Drop();
+          self->buffer_.commit(got);
+          self->ReadRawHeader();
+        });
   }
 
   void OnRawHeader(std::size_t head_size) {
     const std::string_view head(static_cast<const char*>(buffer_.data().data()), head_size);
     switch (CheckRequestHead(head)) {
       case HeadProblem::kFoldedLine:
-        return SendText(http::status::bad_request, "Folded header lines are not accepted\n",
-                        true);
+        return SendText(http::status::bad_request, "Folded header lines are not accepted\n", true);
       case HeadProblem::kTransferEncodingOther:
         return SendText(http::status::not_implemented,
                         "Only the chunked transfer coding is implemented\n", true);
@@ -275,8 +274,8 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
         return SendText(http::status::method_not_allowed, "GET only\n", false, "GET");
       }
       if (metrics) {
-        return SendText(http::status::ok, shared_.metrics.Exposition(OpenConnections()), false,
-                        "", kMetricsContentType);
+        return SendText(http::status::ok, shared_.metrics.Exposition(OpenConnections()), false, "",
+                        kMetricsContentType);
       }
       return CheckHealth();
     }

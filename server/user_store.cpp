@@ -313,9 +313,9 @@ LoginResult UserStore::Check(std::string_view name, std::string_view password,
     const Clock::time_point now = Clock::now();
     Clock::time_point blocked_until = now;
     const std::string pair = PairKey(name, client_address);
-    for (const auto& [table, key] : {std::pair{&pair_failures_, std::string_view(pair)},
-                                     std::pair{&address_failures_, client_address},
-                                     std::pair{&user_failures_, name}}) {
+    for (const auto& [table, key] :
+         {std::pair{&pair_failures_, std::string_view(pair)},
+          std::pair{&address_failures_, client_address}, std::pair{&user_failures_, name}}) {
       const auto found = table->find(key);
       if (found != table->end())
         blocked_until = std::max(blocked_until, found->second.blocked_until);

@@ -57,8 +57,8 @@ std::string Deltas(const std::string& before, const std::string& after) {
   std::ofstream(first) << before;
   std::ofstream(second) << after;
   // Debian's interpreter: python3-prometheus-client installs the parser for it.
-  const std::string command =
-      std::string("/usr/bin/python3 ") + METRIC_DELTAS_SCRIPT + " " + first.string() + " " + second.string();
+  const std::string command = std::string("/usr/bin/python3 ") + METRIC_DELTAS_SCRIPT + " " +
+                              first.string() + " " + second.string();
   std::string output;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -94,7 +94,10 @@ TEST(MetricsTest, CountersMoveByExactlyTheCallsMade) {
   EXPECT_EQ(call("getFiles", {{"dir", "/"}, {"username", user}, {"password", password}}).answer,
             "<files></files>");
   EXPECT_EQ(call("saveFile",
-                 {{"dir", "/"}, {"name", "big.rtf"}, {"type", "100"}, {"username", user},
+                 {{"dir", "/"},
+                  {"name", "big.rtf"},
+                  {"type", "100"},
+                  {"username", user},
                   {"password", password}},
                  big)
                 .answer,
@@ -114,9 +117,9 @@ TEST(MetricsTest, CountersMoveByExactlyTheCallsMade) {
     bytes_out += reply.body.size();
     EXPECT_EQ(reply.status, 500);
   }
-  EXPECT_EQ(call("getFiles", {{"dir", "/"}, {"username", "ev\"il\x1b"}, {"password", "guess-1"}})
-                .fault,
-            "Invalid user name or password");
+  EXPECT_EQ(
+      call("getFiles", {{"dir", "/"}, {"username", "ev\"il\x1b"}, {"password", "guess-1"}}).fault,
+      "Invalid user name or password");
   EXPECT_EQ(call("getFiles", {{"dir", "/"}, {"username", user}, {"password", "guess-2"}}).fault,
             "Invalid user name or password");
   EXPECT_EQ(call("getFiles", {{"dir", "/"}, {"username", user}, {"password", "guess-3"}}).fault,
@@ -130,8 +133,11 @@ TEST(MetricsTest, CountersMoveByExactlyTheCallsMade) {
     lowered.rlim_cur = 1024;
     ::setrlimit(RLIMIT_FSIZE, &lowered);
     const SoapReply reply = call("saveFile",
-                                 {{"dir", "/"}, {"name", "full.rtf"}, {"type", "100"},
-                                  {"username", user}, {"password", password}},
+                                 {{"dir", "/"},
+                                  {"name", "full.rtf"},
+                                  {"type", "100"},
+                                  {"username", user},
+                                  {"password", password}},
                                  std::string(8 * 1024, 'f'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, handler);

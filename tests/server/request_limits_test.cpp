@@ -2,10 +2,13 @@
 // tree is built, and a document reply is produced piece by piece.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <vector>
+
+#include "raw_connection.h"
 #include "server/document_reply.h"
 #include "server/document_store.h"
 #include "server/scratch_server.h"
-#include "raw_connection.h"
 #include "server/soap_envelope.h"
 #include "soap_test_client.h"
 
@@ -89,6 +92,30 @@ TEST(RequestLimitsTest, DocumentReplyIsProducedPieceByPiece) {
   EXPECT_GT(pieces, 4u);
 }
 
+// More large calls than the server carries out at once: the bodies it stops reading meanwhile
+// are read on later, and every call is answered.
+TEST(RequestLimitsTest, ACrowdOfLargeCallsIsAnsweredInFull) {
+  ScratchServer server;
+  constexpr int kCalls = 20;
+  std::vector<std::future<std::string>> saves;
+  for (int i = 0; i < kCalls; ++i) {
+    saves.push_back(std::async(std::launch::async, [&server, i] {
+      SoapCaller caller(server);
+      caller.client().set_read_timeout(std::chrono::seconds(60));
+      return caller
+          .SaveFile("/", "doc" + std::to_string(i) + ".rtf", 100,
+                    std::string(300 * 1024, static_cast<char>('a' + i)))
+          .answer;
+    }));
+  }
+  for (auto& save : saves) EXPECT_EQ(save.get(), "OK");
+  SoapCaller caller(server);
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(caller.GetContent("/", "doc" + std::to_string(i) + ".rtf").answer,
+              std::string(300 * 1024, static_cast<char>('a' + i)));
+  }
+}
+
 // Framing the server cannot be sure of is refused and the connection closed, so that bytes
 // meant as a body never get read as the next request.
 TEST(RequestLimitsTest, UnsureFramingIsRefusedAndClosed) {
@@ -120,8 +147,7 @@ TEST(RequestLimitsTest, UnsureFramingIsRefusedAndClosed) {
       {"unknown coding", "Transfer-Encoding: xchunked\r\n", not_implemented},
       {"chunked, then identity", "Transfer-Encoding: chunked, identity\r\n", not_implemented},
       {"gzip, then chunked", "Transfer-Encoding: gzip, chunked\r\n", not_implemented},
-      {"two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n",
-       not_implemented},
+      {"two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", not_implemented},
       {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
        not_implemented},
       {"identity", "Transfer-Encoding: identity\r\n", not_implemented},
@@ -137,8 +163,8 @@ TEST(RequestLimitsTest, UnsureFramingIsRefusedAndClosed) {
   }
   // Exactly "chunked", in any letter case, is read as such and the connection stays usable.
   testing::RawConnection connection(server.port());
-  ASSERT_TRUE(connection.Send(head + "Transfer-Encoding:  ChUnKeD \r\n\r\n" + chunked_body +
-                              smuggled));
+  ASSERT_TRUE(
+      connection.Send(head + "Transfer-Encoding:  ChUnKeD \r\n\r\n" + chunked_body + smuggled));
   const std::string replies = connection.ReadUntilClosed(std::chrono::seconds(2));
   EXPECT_EQ(replies.find("HTTP/1.1 200 OK\r\n"), 0u) << replies;
   EXPECT_NE(replies.find("&lt;files&gt;&lt;/files&gt;"), std::string::npos);

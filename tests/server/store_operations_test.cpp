@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <pugixml.hpp>
 #include <sstream>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -312,17 +312,25 @@ TEST_P(StoreOperationsTest, DecodedNulIsRefusedEverywhere) {
       {"save into a cut path", "saveFile",
        with({{"dir", "/Reports@0@x"}, {"name", "a.rtf"}, {"type", "100"}}), "x", "&amp;#0;",
        bad_dir},
-      {"user name", "getFiles", {{"dir", "/"}, {"username", user + "@0@x"}, {"password", password}},
-       "", "&amp;#0;", "Invalid user name or password"},
-      {"password", "getFiles", {{"dir", "/"}, {"username", user}, {"password", password + "@0@x"}},
-       "", "&amp;#0;", "Invalid user name or password"},
+      {"user name",
+       "getFiles",
+       {{"dir", "/"}, {"username", user + "@0@x"}, {"password", password}},
+       "",
+       "&amp;#0;",
+       "Invalid user name or password"},
+      {"password",
+       "getFiles",
+       {{"dir", "/"}, {"username", user}, {"password", password + "@0@x"}},
+       "",
+       "&amp;#0;",
+       "Invalid user name or password"},
       {"type", "saveFile", with({{"dir", "/"}, {"name", "t.rtf"}, {"type", "100@0@"}}), "x",
        "&amp;#0;", "Unsupported document type: \"100\\x00\""},
       {"document text", "saveFile", with({{"dir", "/"}, {"name", "victim.rtf"}, {"type", "100"}}),
        "first half@0@second half", "&#0;",
        "Invalid document text: control character U+0000 is not allowed"},
-      {"NUL decoded in the envelope", "delete", with({{"dir", "/"}, {"name", "victim.rtf@0@"}}),
-       "", "&#0;", "Malformed request: control character U+0000 is not allowed"},
+      {"NUL decoded in the envelope", "delete", with({{"dir", "/"}, {"name", "victim.rtf@0@"}}), "",
+       "&#0;", "Malformed request: control character U+0000 is not allowed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

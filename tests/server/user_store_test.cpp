@@ -178,10 +178,9 @@ TEST_F(UserStoreTest, RepeatedFailuresBackOffPerPairPerAddressAndPerUser) {
     AddUser(users_, name, std::string(name) + "-pw", HashStrength::kMinimal);
   }
   LogLines log;
-  UserStore store(users_, log.sink(),
-                  {.free_failures = 2,
-                   .user_free_failures = 5,
-                   .first_backoff = std::chrono::hours(1)});
+  UserStore store(
+      users_, log.sink(),
+      {.free_failures = 2, .user_free_failures = 5, .first_backoff = std::chrono::hours(1)});
   ASSERT_EQ(store.Check("anna", "anna-pw", "10.0.0.1").outcome, LoginOutcome::kAccepted);
 
   // A stranger guessing ben's password is stopped at his own address...
