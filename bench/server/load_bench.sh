@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Load figures of tavrel-server, on loopback only and bounded in time (about 6 minutes for all):
+# Load figures of tavrel-server, on loopback only and bounded in time (about 7 minutes for all):
 #   memory  peak RSS of one legitimate 512 MiB upload, then under 8 parallel hostile 512 MiB
 #           bodies: a flood of elements, and well-shaped calls with a wrong password
 #   slow    listing times while 1,000 connections trickle request heads, over HTTP and HTTPS
