@@ -251,7 +251,7 @@ UserStore::Digest UserStore::PasswordDigest(std::string_view password) const {
 }
 
 void UserStore::CountFailure(FailureTable& table, std::string_view key, int free,
-                             Clock::duration forgotten_after, Clock::time_point now) {
+                             Clock::duration forgotten_after, Clock::time_point now) const {
   constexpr std::size_t kMaxRemembered = 10000;
   if (table.size() >= kMaxRemembered) {
     std::erase_if(table, [&](const auto& item) {

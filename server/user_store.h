@@ -110,7 +110,7 @@ class UserStore {
   // Counts one failure for key: past free failures in a row (none forgotten_after apart), it
   // must wait.
   void CountFailure(FailureTable& table, std::string_view key, int free,
-                    Clock::duration forgotten_after, Clock::time_point now);
+                    Clock::duration forgotten_after, Clock::time_point now) const;
   bool SlowVerify(const std::string& hash, std::string_view password);
 
   std::filesystem::path users_file_;
