@@ -173,7 +173,7 @@ StoredDocument::~StoredDocument() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t StoredDocument::ReadAt(std::uint64_t offset, char* buffer, std::size_t n) {
+std::size_t StoredDocument::ReadAt(std::uint64_t offset, char* buffer, std::size_t n) const {
   while (true) {
     const ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);

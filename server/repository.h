@@ -28,7 +28,7 @@ class StoredDocument {
   std::uint64_t size() const { return size_; }
   // Reads up to n bytes from offset; returns 0 at the end; throws std::system_error on a read
   // error.
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n);
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) const;
 
  private:
   int fd_;
