@@ -57,6 +57,9 @@ struct ExchangeContext {
   // The dialog's status line, where a routine that leaves the dialog open without a message
   // box says how it ended (a cancelled save); nullptr: nowhere.
   std::string* StatusLine = nullptr;
+  // Where a routine puts the SHA-256 (hex) of the content the server stored, so that a caller
+  // learns the save succeeded; nullptr: nowhere.
+  std::string* StoredDigest = nullptr;
 };
 
 }  // namespace norvane

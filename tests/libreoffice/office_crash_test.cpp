@@ -28,6 +28,8 @@ class HitOnSave : public WordDocument {
   }
   void Activate() override { doc_->Activate(); }
   void Close() override { doc_->Close(); }
+  void SetTitle(const std::string& title) override { doc_->SetTitle(title); }
+  void SetModified(bool modified) override { doc_->SetModified(modified); }
 
  private:
   std::shared_ptr<WordDocument> doc_;
