@@ -75,7 +75,7 @@ void ShowServerTitle(Document& document, const ServerOrigin& origin) {
 
 // After the server stored the document saved in the work folder as localName: records its
 // origin, shows its server title, marks it saved, and hands the digest to
-// context.StoredDigest. Failures of the last two go to standard error only: the document is
+// Session().StoredDigest. Failures of the last two go to standard error only: the document is
 // stored.
 template <typename Document>
 void AfterStored(const ExchangeContext& context, const std::string& localName, Document& document,
@@ -88,7 +88,7 @@ void AfterStored(const ExchangeContext& context, const std::string& localName, D
   } catch (const std::exception& e) {
     NoteTitleRefused(e);
   }
-  if (context.StoredDigest) *context.StoredDigest = origin.Digest;
+  Session().StoredDigest = origin.Digest;
 }
 
 // Removes a work copy whose document did not open (and its record); nothing when absent.

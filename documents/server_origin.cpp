@@ -150,7 +150,7 @@ void RemoveOrigin(const std::string& workCopy) {
   fs::remove(OriginRecordPath(workCopy), ignored);
 }
 
-std::string ServerTitle(const ServerOrigin& origin) {
+std::string ServerPlace(const ServerOrigin& origin) {
   std::string_view server = origin.Server;
   for (const std::string_view scheme : {"http://", "https://"}) {
     if (server.size() >= scheme.size() &&
@@ -160,9 +160,11 @@ std::string ServerTitle(const ServerOrigin& origin) {
     }
   }
   while (!server.empty() && server.back() == '/') server.remove_suffix(1);
-  const std::string place = origin.Folder == "/" ? std::string(server)
-                                                 : std::string(server) + origin.Folder;
-  return origin.Name + " (" + place + ")";
+  return origin.Folder == "/" ? std::string(server) : std::string(server) + origin.Folder;
+}
+
+std::string ServerTitle(const ServerOrigin& origin) {
+  return origin.Name + " (" + ServerPlace(origin) + ")";
 }
 
 }  // namespace norvane

@@ -50,8 +50,11 @@ std::optional<ServerOrigin> ReadOrigin(const std::string& workCopy);
 // Removes the record of workCopy; nothing when there is none. Throws nothing.
 void RemoveOrigin(const std::string& workCopy);
 
-// The window title of a server document: "Budget.xml (docs.example.com/Reports/2026)"; the
-// domain without its "http://" or "https://", the root folder as the domain alone.
+// Where the document lies: "docs.example.com/Reports/2026", the domain without its "http://"
+// or "https://", the root folder as the domain alone.
+std::string ServerPlace(const ServerOrigin& origin);
+// The window title of a server document: "Budget.xml (docs.example.com/Reports/2026)", the
+// name and its ServerPlace.
 std::string ServerTitle(const ServerOrigin& origin);
 
 }  // namespace norvane

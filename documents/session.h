@@ -38,6 +38,9 @@ struct DocumentSession {
   std::string CurDocName;
   std::string CurServerDir;
   std::string CurFileType;
+  // SHA-256 (hex) of the content the last successful save of this thread stored; a caller
+  // that clears it learns from it whether a save it started stored anything.
+  std::string StoredDigest;
   OfficePrograms Office;
 };
 
@@ -57,9 +60,6 @@ struct ExchangeContext {
   // The dialog's status line, where a routine that leaves the dialog open without a message
   // box says how it ended (a cancelled save); nullptr: nowhere.
   std::string* StatusLine = nullptr;
-  // Where a routine puts the SHA-256 (hex) of the content the server stored, so that a caller
-  // learns the save succeeded; nullptr: nowhere.
-  std::string* StoredDigest = nullptr;
 };
 
 }  // namespace norvane
