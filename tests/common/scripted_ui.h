@@ -72,10 +72,10 @@ class ScriptedUI : public DialogUI {
     return a;
   }
   // Recorded in messages (style kYesNo | kExclamation) and choice_answers.
-  std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& answers,
+  std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& offered,
                                const std::string& title = "") override {
     messages.push_back({text, kYesNo | kExclamation, title});
-    choice_answers.push_back(answers);
+    choice_answers.push_back(offered);
     if (choices.empty()) {
       ADD_FAILURE() << "unexpected choice: " << text;
       return std::nullopt;
