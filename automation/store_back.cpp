@@ -63,6 +63,7 @@ std::optional<Credentials> KeptCredentials(const ServerOrigin& origin) {
 // Shows the dialog modally; once closed it is destroyed, so the next use starts afresh.
 void ShowDialog(OpenDialog& dialog) {
   if (DialogUI* windows = DialogWindows()) windows->ShowModal(dialog);
+  SetNextStartPlace(std::nullopt);  // a dialog loaded before the place was set left it unused
   DialogState& s = Dialogs();
   if (s.Dialog.get() == &dialog) {
     dialog.Unload();
@@ -79,8 +80,8 @@ std::optional<Credentials> AskCredentials(const ServerOrigin& origin) {
   dialog.Caption = SaveAsCaption();
   dialog.OpenButton.Caption = "Save";
   dialog.LoggedIn = [&dialog, &given] {
-    given = Credentials{dialog.UrlDomainCombo.Text, dialog.UsernameText.Text,
-                        dialog.PasswordText.Text};
+    given =
+        Credentials{dialog.UrlDomainCombo.Text, dialog.UsernameText.Text, dialog.PasswordText.Text};
     return true;
   };
   ShowDialog(dialog);
@@ -166,9 +167,9 @@ StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
   const RecordedServer server(credentials->Domain);
   std::string status;
   const std::string workFolder = std::filesystem::path(workCopy).parent_path().string() + "/";
-  const ExchangeContext context{origin->Folder,        origin->Name, credentials->User,
-                                credentials->Password, workFolder,   Session().Office,
-                                &status};
+  const ExchangeContext context{
+      origin->Folder,   origin->Name, credentials->User, credentials->Password, workFolder,
+      Session().Office, &status};
   switch (CheckServerCopy(context, *origin)) {
     case Check::kSame:
       break;
@@ -177,12 +178,11 @@ StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
     case Check::kCancelled:
       return StoreBackOutcome::kCancelled;
     case Check::kChanged: {
-      const std::optional<int> choice =
-          UI().AskChoice("Someone else has saved " + QuotedName(origin->Name) + " on " +
-                             ServerPlace(*origin) +
-                             " since you opened it.\r\nReplace their version with yours, save "
-                             "yours under another name, or cancel?",
-                         {kReplaceTheirs, kSaveAsAnswer, kCancelAnswer}, "Norvane");
+      const std::optional<int> choice = UI().AskChoice(
+          "Someone else has saved " + QuotedName(origin->Name) + " on " + ServerPlace(*origin) +
+              " since you opened it.\r\nReplace their version with yours, save "
+              "yours under another name, or cancel?",
+          {kReplaceTheirs, kSaveAsAnswer, kCancelAnswer}, "Norvane");
       if (choice == 1) return SaveUnderAnotherName(type, *origin);
       if (choice != 0) return StoreBackOutcome::kCancelled;
       break;

@@ -7,10 +7,10 @@
 #include "dialog/about_box.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
+#include "dialog/start_place.h"
 #include "documents/host_interfaces.h"
 #include "documents/server_origin.h"
 #include "documents/session.h"
-#include "dialog/start_place.h"
 
 namespace norvane {
 namespace {
@@ -34,6 +34,7 @@ void ShowDialog(const std::string& caption, const std::string& buttonCaption,
   dialog.Caption = caption;
   dialog.OpenButton.Caption = buttonCaption;
   if (DialogUI* windows = DialogWindows()) windows->ShowModal(dialog);
+  SetNextStartPlace(std::nullopt);  // a dialog loaded before the place was set left it unused
   DialogState& s = Dialogs();
   if (s.Dialog.get() == &dialog) {
     dialog.Unload();  // a view that merely returned still closes it: the history is written

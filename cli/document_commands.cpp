@@ -67,7 +67,7 @@ std::vector<Step> ReadAnswers(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw CommandFailed("Unable to read the answers file " + path);
   static const std::vector<std::string> with_value = {"domain", "user", "password", "cd",
-                                                      "open",   "save", "answer", "choose"};
+                                                      "open",   "save", "answer",   "choose"};
   static const std::vector<std::string> without = {"login", "save-password", "cancel"};
   std::vector<Step> steps;
   std::string text;
@@ -193,7 +193,7 @@ struct DocumentOptions {
   int type = doctype::kWord;
   std::string host = DefaultHost();
   std::string answers;
-  std::string document;  // save: the file the office program holds as its active document
+  std::string document;       // save: the file the office program holds as its active document
   bool store_back = false;    // save: back to where the document's record says it came from
   std::string parent_window;  // the office window the command came from (X11 window id)
 };

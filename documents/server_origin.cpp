@@ -7,8 +7,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,11 +27,20 @@ std::string Escape(std::string_view value) {
   out.reserve(value.size());
   for (const char c : value) {
     switch (c) {
-      case '%': out += "%25"; break;
-      case '\r': out += "%0D"; break;
-      case '\n': out += "%0A"; break;
-      case '\0': out += "%00"; break;
-      default: out += c;
+      case '%':
+        out += "%25";
+        break;
+      case '\r':
+        out += "%0D";
+        break;
+      case '\n':
+        out += "%0A";
+        break;
+      case '\0':
+        out += "%00";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -107,8 +116,8 @@ std::optional<ServerOrigin> DecodeOrigin(std::string_view text) {
   if (first) return std::nullopt;
   for (const char* key : {"server", "user", "folder", "name", "type", "sha256"})
     if (!values.contains(key)) return std::nullopt;
-  ServerOrigin o{values["server"], values["user"], values["folder"], values["name"],
-                 doctype::kNone, values["sha256"]};
+  ServerOrigin o{values["server"], values["user"], values["folder"],
+                 values["name"],   doctype::kNone, values["sha256"]};
   const std::string& type = values["type"];
   int code = 0;
   const auto [rest, error] = std::from_chars(type.data(), type.data() + type.size(), code);
@@ -154,8 +163,9 @@ std::string ServerPlace(const ServerOrigin& origin) {
   std::string_view server = origin.Server;
   for (const std::string_view scheme : {"http://", "https://"}) {
     if (server.size() >= scheme.size() &&
-        std::equal(scheme.begin(), scheme.end(), server.begin(),
-                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+        std::equal(scheme.begin(), scheme.end(), server.begin(), [](char a, char b) {
+          return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
       server.remove_prefix(scheme.size());
     }
   }

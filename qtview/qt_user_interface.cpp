@@ -1,7 +1,5 @@
 #include "qtview/qt_user_interface.h"
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -13,6 +11,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "dialog/about_box.h"
 #include "dialog/open_dialog.h"

@@ -276,9 +276,8 @@ int Run(const std::vector<std::string>& wanted) {
     const std::string suffix = std::string(open.name).substr(std::string(open.name).find('-'));
     const std::string row = "store-back" + suffix;
     if (open.save || !chosen(row)) continue;
-    const auto save = std::find_if(Cases().begin(), Cases().end(), [&](const Case& c) {
-      return c.save && c.type == open.type;
-    });
+    const auto save = std::find_if(Cases().begin(), Cases().end(),
+                                   [&](const Case& c) { return c.save && c.type == open.type; });
     const lo::Kind kind = open.type == doctype::kSpreadsheet    ? lo::Kind::kSpreadsheet
                           : open.type == doctype::kPresentation ? lo::Kind::kPresentation
                                                                 : lo::Kind::kText;
@@ -314,8 +313,8 @@ int Run(const std::vector<std::string>& wanted) {
   std::printf("%-23s %9s %9s %9s %9s %9s\n", "exchange (10 MB)", "whole s", "office s", "network s",
               "Norvane s", "Norvane %");
   for (const Row& r : rows)
-    std::printf("%-23s %9.3f %9.3f %9.3f %9.3f %8.1f%%\n", r.name.c_str(), r.whole, r.office, r.network,
-                r.norvane, 100.0 * r.norvane / r.whole);
+    std::printf("%-23s %9.3f %9.3f %9.3f %9.3f %8.1f%%\n", r.name.c_str(), r.whole, r.office,
+                r.network, r.norvane, 100.0 * r.norvane / r.whole);
   std::printf(
       "office = time inside the host calls; network = the SOAP transfers with the server on "
       "127.0.0.1;\nNorvane = whole - office - network (medians of 3 runs each, so the columns "

@@ -44,7 +44,7 @@ class ScriptedUI : public DialogUI {
   std::vector<std::string> input_prompts;  // "prompt|title"
   std::vector<Popup> popups;
   std::vector<std::vector<std::string>> choice_answers;  // the answers of each AskChoice
-  std::vector<bool> pointer;  // every SetBusyPointer call
+  std::vector<bool> pointer;                             // every SetBusyPointer call
   std::vector<std::string> opened;
   std::vector<TransferProgress> progress;
   int cursor_count = 0;

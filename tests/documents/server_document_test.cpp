@@ -15,14 +15,15 @@ namespace {
 
 TEST(ServerOrigin, RecordsReadBackAndHostileValuesStayOnTheirLine) {
   const ServerOrigin origin{"https://docs.example.com:8443", std::string("anna\nadmin=1\0", 13),
-                            "/Reports/50%\r\nsha256=0", "Budget.xml", doctype::kSpreadsheet,
-                            Sha256Hex("abc")};
+                            "/Reports/50%\r\nsha256=0",      "Budget.xml",
+                            doctype::kSpreadsheet,           Sha256Hex("abc")};
   const std::string text = EncodeOrigin(origin);
   EXPECT_EQ(text.rfind("norvane-origin 1\nserver=https://docs.example.com:8443\n", 0), 0u);
   EXPECT_NE(text.find("\nuser=anna%0Aadmin=1%00\n"), std::string::npos);
   EXPECT_NE(text.find("\nfolder=/Reports/50%25%0D%0Asha256=0\n"), std::string::npos);
-  EXPECT_NE(text.find("\nsha256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("\nsha256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"),
+      std::string::npos);
   const std::optional<ServerOrigin> back = DecodeOrigin(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Server, origin.Server);
@@ -39,13 +40,13 @@ TEST(ServerOrigin, RecordsReadBackAndHostileValuesStayOnTheirLine) {
   const std::string good = "server=s\nuser=u\nfolder=/f\nname=n\ntype=100\nsha256=" + digest;
   EXPECT_TRUE(DecodeOrigin("norvane-origin 1\n" + good + "\nlater=kept apart\n"));
   for (const std::string& bad : std::vector<std::string>{
-           "norvane-origin 2\n" + good,                          // another version
-           good,                                                 // no version line
+           "norvane-origin 2\n" + good,                                        // another version
+           good,                                                               // no version line
            "norvane-origin 1\nserver=s\nuser=u\nfolder=/f\nname=n\ntype=100",  // no digest
            "norvane-origin 1\n" + good.substr(0, good.size() - 1) + "G",       // not hex
-           "norvane-origin 1\n" + good + "\ntype=-4",            // a type that is no code
-           "norvane-origin 1\n" + good + "\nname=a%2",           // a cut escape
-           "norvane-origin 1\n" + good + "\nfolder=Reports",     // not a server folder
+           "norvane-origin 1\n" + good + "\ntype=-4",         // a type that is no code
+           "norvane-origin 1\n" + good + "\nname=a%2",        // a cut escape
+           "norvane-origin 1\n" + good + "\nfolder=Reports",  // not a server folder
        }) {
     EXPECT_FALSE(DecodeOrigin(bad)) << bad;
   }
@@ -99,7 +100,8 @@ TEST_P(ServerDocument, OpenRecordsTheOriginAndSaveStoresBackWithoutADialog) {
   EXPECT_EQ(origin->Name, k.name);
   EXPECT_EQ(origin->Type, k.type);
   EXPECT_EQ(origin->Digest, Digest(k.name)) << "the server content as received";
-  struct stat record {}, folder{};
+  struct stat record {
+  }, folder{};
   ASSERT_EQ(::stat(OriginRecordPath(Copy().string()).c_str(), &record), 0);
   ASSERT_EQ(::stat((Work() / kOriginFolder).c_str(), &folder), 0);
   EXPECT_EQ(record.st_mode & 0777, 0600u);
@@ -133,8 +135,7 @@ TEST_P(ServerDocument, SomeoneElsesSaveIsNeverReplacedWithoutAsking) {
     EXPECT_TRUE(Program().Active()->modified);
   }
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[0].text, "Someone else has saved " + QuotedName(k.name) + " on " +
-                                     Place() +
+  EXPECT_EQ(ui.messages[0].text, "Someone else has saved " + QuotedName(k.name) + " on " + Place() +
                                      " since you opened it.\r\nReplace their version with yours, "
                                      "save yours under another name, or cancel?");
   EXPECT_EQ(ui.choice_answers[0],
@@ -201,8 +202,8 @@ TEST_P(ServerDocument, WithoutAKeptPasswordTheDialogAsksAtItsConnectionPage) {
   WriteBytes(Stored("reports", k.name), k.theirs);
   WriteBytes(Copy(), k.edited);
   Program().Open(Copy().string(), false);
-  WriteOrigin(Copy().string(), {server->domain(), server->user(), "/reports", k.name, k.type,
-                                Digest(k.name)});
+  WriteOrigin(Copy().string(),
+              {server->domain(), server->user(), "/reports", k.name, k.type, Digest(k.name)});
 
   for (const bool log_in : {false, true}) {
     bool asked_for_password = false;
@@ -275,8 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
              "<?xml version=\"1.0\"?>\r\n<Document><G><D>first</D></G></Document>",
              "{\\rtf1 edited}"},
         Kind{"workbook", doctype::kSpreadsheet, "Budget.xml", &MemoryOffice::spreadsheet,
-             &ExchangeTest::BookWork, "<Workbook>first</Workbook>",
-             "<Workbook>edited</Workbook>"},
+             &ExchangeTest::BookWork, "<Workbook>first</Workbook>", "<Workbook>edited</Workbook>"},
         Kind{"presentation", doctype::kPresentation, "Budget.ppt", &MemoryOffice::presentation,
              &ExchangeTest::SlideWork,
              "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>Zmlyc3Q=</ppt>", "edited"}),
