@@ -1,6 +1,6 @@
 #include "documents/server_origin.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "platform/whole_file.h"
 
@@ -77,14 +78,21 @@ bool IsDigest(std::string_view text) {
 }  // namespace
 
 std::string Sha256Hex(std::string_view bytes) {
-  // Safe to call again; it only chooses the fastest implementations once.
-  [[maybe_unused]] static const int ready = sodium_init();
-  std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-  crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                     bytes.size());
-  std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
-  sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
-  return std::string(hex.data(), crypto_hash_sha256_BYTES * 2);
+  // OpenSSL's digest uses the processor's SHA instructions: a store back hashes a whole
+  // document twice, and this keeps that a small part of it.
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
+      length != 32)
+    throw std::runtime_error("SHA-256 is not available");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 0xF];
+  }
+  return hex;
 }
 
 std::string EncodeOrigin(const ServerOrigin& o) {

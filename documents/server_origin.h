@@ -31,7 +31,8 @@ struct ServerOrigin {
 // The folder, inside a work folder, that holds the records.
 inline constexpr const char* kOriginFolder = ".tavrel-origin";
 
-// SHA-256 of bytes as 64 lower-case hex digits.
+// SHA-256 of bytes as 64 lower-case hex digits; throws std::runtime_error when the library
+// offers no SHA-256 (a broken installation).
 std::string Sha256Hex(std::string_view bytes);
 
 // The record's text; DecodeOrigin's inverse.
