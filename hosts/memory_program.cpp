@@ -105,12 +105,12 @@ void MemoryProgram::Close(MemoryDocument& doc) {
   if (active_ == shared) active_ = documents_.empty() ? nullptr : documents_.back();
 }
 
-void MemoryProgram::SetTitle(MemoryDocument& doc, const std::string& title) {
+void MemoryProgram::SetTitle(MemoryDocument& doc, const std::string& title) const {
   Log("title " + doc.FullName() + ": " + title);
   doc.title = title;
 }
 
-void MemoryProgram::SetModified(MemoryDocument& doc, bool modified) {
+void MemoryProgram::SetModified(MemoryDocument& doc, bool modified) const {
   Log(std::string(modified ? "modified " : "unmodified ") + doc.FullName());
   doc.modified = modified;
 }

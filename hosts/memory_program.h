@@ -57,8 +57,8 @@ class MemoryProgram {
   void Activate(MemoryDocument& doc);
   void Close(MemoryDocument& doc);
   void SetVisible(bool on);
-  void SetTitle(MemoryDocument& doc, const std::string& title);
-  void SetModified(MemoryDocument& doc, bool modified);
+  void SetTitle(MemoryDocument& doc, const std::string& title) const;
+  void SetModified(MemoryDocument& doc, bool modified) const;
   // Writes one line to the verbose log, when there is one.
   void Log(const std::string& line) const;
 
