@@ -1,10 +1,15 @@
 #include "automation/tavrel.h"
 
+#include <functional>
+#include <optional>
+
 #include "automation/shared_state.h"
 #include "dialog/about_box.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
+#include "dialog/start_place.h"
 #include "documents/host_interfaces.h"
+#include "documents/server_origin.h"
 #include "documents/session.h"
 
 namespace norvane {
@@ -29,11 +34,24 @@ void ShowDialog(const std::string& caption, const std::string& buttonCaption,
   dialog.Caption = caption;
   dialog.OpenButton.Caption = buttonCaption;
   if (DialogUI* windows = DialogWindows()) windows->ShowModal(dialog);
+  SetNextStartPlace(std::nullopt);  // a dialog loaded before the place was set left it unused
   DialogState& s = Dialogs();
   if (s.Dialog.get() == &dialog) {
     dialog.Unload();  // a view that merely returned still closes it: the history is written
     s.Dialog.reset();
   }
+}
+
+// A document that came from a Tavrel server is saved as starting where it came from.
+void StartWhereItCameFrom(const std::function<std::string()>& fullName) {
+  std::string path;
+  try {
+    path = fullName();
+  } catch (const HostError&) {
+    return;  // no active document: the save reports that itself
+  }
+  if (const std::optional<ServerOrigin> origin = ReadOrigin(path))
+    SetNextStartPlace(StartPlace{origin->Server, origin->User, origin->Folder, origin->Name});
 }
 
 }  // namespace
@@ -83,12 +101,18 @@ bool Tavrel::XMLSaveAs(std::shared_ptr<SpreadsheetApplication> xlapp,
   s.CurFileType = std::to_string(DocType);
   if (DocType == doctype::kSpreadsheet) {
     s.Office.CallerXLApp = std::move(xlapp);
+    if (const auto app = s.Office.CallerXLApp)
+      StartWhereItCameFrom([&app] { return app->ActiveWorkbook()->FullName(); });
     ShowDialog(SaveAsCaption(), "Save");
   } else if (DocType == doctype::kPresentation) {
     s.Office.CallerPPTApp = std::move(pptapp);
+    if (const auto app = s.Office.CallerPPTApp)
+      StartWhereItCameFrom([&app] { return app->ActivePresentation()->FullName(); });
     ShowDialog(SaveAsCaption(), "Save");
   } else {
-    const std::string name = Word().ActiveDocument()->Name();
+    const std::shared_ptr<WordDocument> active = Word().ActiveDocument();
+    const std::string name = active->Name();
+    StartWhereItCameFrom([&] { return active->Path() + "/" + name; });
     ShowDialog(SaveAsCaption(), "Save", &name);
   }
   return false;

@@ -7,12 +7,14 @@
 //   login                                                     press Login
 //   cd NAME | open NAME | save NAME                           type NAME, press Open/Save
 //   answer yes|no                                             the answer to the next question
+//   choose ANSWER|cancel                                      the answer to the next choice
 //   cancel                                                    press Cancel
 //
 // Blank lines and lines starting with "#" are skipped. Messages go to standard error.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,15 +24,19 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "automation/shared_state.h"
+#include "automation/store_back.h"
 #include "automation/tavrel.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
+#include "documents/host_interfaces.h"
 #include "documents/session.h"
 #include "hosts/memory_office.h"
 #include "hosts/memory_presentation.h"
@@ -42,9 +48,6 @@
 #include "transform/file_io.h"
 #ifdef NORVANE_OFFICE_HOST
 #include "hosts/libreoffice/libreoffice.h"
-#endif
-#ifdef NORVANE_WITH_LIBREOFFICE
-#include "documents/host_interfaces.h"
 #endif
 #ifdef NORVANE_WITH_QT
 #include "qtview/qt_session.h"
@@ -64,7 +67,7 @@ std::vector<Step> ReadAnswers(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw CommandFailed("Unable to read the answers file " + path);
   static const std::vector<std::string> with_value = {"domain", "user", "password", "cd",
-                                                      "open",   "save", "answer"};
+                                                      "open",   "save", "answer",   "choose"};
   static const std::vector<std::string> without = {"login", "save-password", "cancel"};
   std::vector<Step> steps;
   std::string text;
@@ -98,6 +101,8 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
     for (Step& s : steps) {
       if (s.verb == "answer")
         answers_.push_back(s.value == "yes" ? MessageAnswer::Yes : MessageAnswer::No);
+      else if (s.verb == "choose")
+        choices_.push_back(s.value);
       else
         steps_.push_back(std::move(s));
     }
@@ -114,6 +119,30 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
     answers_.pop_front();
     std::cerr << (a == MessageAnswer::Yes ? "(Yes)\n" : "(No)\n");
     return a;
+  }
+
+  // The answer the next "choose" step names (its caption without "&"); none left, "cancel" or
+  // a caption the question does not offer: nullopt.
+  std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& answers,
+                               const std::string& title) override {
+    ConsoleUI::AskChoice(text, answers, title);
+    if (choices_.empty()) {
+      std::cerr << "(no choice left in the answers file: cancel)\n";
+      return std::nullopt;
+    }
+    const std::string wanted = choices_.front();
+    choices_.pop_front();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      std::string caption;
+      for (const char c : answers[i])
+        if (c != '&') caption += c;
+      if (caption == wanted) {
+        std::cerr << "(" << caption << ")\n";
+        return static_cast<int>(i);
+      }
+    }
+    std::cerr << "(cancel)\n";
+    return std::nullopt;
   }
 
   void DialogClosed(OpenDialog&) override {}
@@ -148,6 +177,7 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
  private:
   std::deque<Step> steps_;
   std::deque<MessageAnswer> answers_;
+  std::deque<std::string> choices_;
 };
 
 // The office programs open and save use unless --host says otherwise: the installed office,
@@ -163,7 +193,9 @@ struct DocumentOptions {
   int type = doctype::kWord;
   std::string host = DefaultHost();
   std::string answers;
-  std::string document;  // save: the file the office program holds as its active document
+  std::string document;       // save: the file the office program holds as its active document
+  bool store_back = false;    // save: back to where the document's record says it came from
+  std::string parent_window;  // the office window the command came from (X11 window id)
 };
 
 constexpr const char* kAnswersFormat =
@@ -172,6 +204,7 @@ constexpr const char* kAnswersFormat =
     "  login                                                     press Login\n"
     "  cd NAME | open NAME | save NAME                           type NAME, press Open/Save\n"
     "  answer yes|no                                             answer the next question\n"
+    "  choose ANSWER|cancel                                      answer the next choice\n"
     "  cancel                                                    press Cancel\n"
     "Blank lines and lines starting with # are skipped.";
 
@@ -193,6 +226,61 @@ void AddShared(CLI::App* command, DocumentOptions& o) {
                       "given); without either the dialog is shown on the display");
 }
 
+// The file of --document: a path, or a file URL ("file:///..." with %XX escapes).
+std::string DocumentPath(const std::string& document) {
+  constexpr std::string_view kScheme = "file://";
+  if (document.compare(0, kScheme.size(), kScheme) != 0) return document;
+  const std::string encoded = document.substr(kScheme.size());
+  if (encoded.empty() || encoded[0] != '/')
+    throw CommandFailed("Only a local file can be stored back: " + document);
+  const auto hex = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isxdigit(u)) return -1;
+    return std::isdigit(u) ? u - '0' : std::tolower(u) - 'a' + 10;
+  };
+  std::string path;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') {
+      path += encoded[i];
+      continue;
+    }
+    const int high = i + 2 < encoded.size() ? hex(encoded[i + 1]) : -1;
+    const int low = i + 2 < encoded.size() ? hex(encoded[i + 2]) : -1;
+    if (high < 0 || low < 0 || (high == 0 && low == 0))
+      throw CommandFailed("Not a file URL: " + document);
+    path += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return path;
+}
+
+// save --store-back: the document comes to the front in its program, then goes back to its
+// server. Ends the command with kFailed or kCancelled when it did not get there.
+void RunStoreBack(const DocumentOptions& o) {
+  if (o.document.empty()) throw CommandEnded(kUsage, "--store-back needs --document");
+  const std::string path = DocumentPath(o.document);
+  const HostFactories& hosts = Session().Office.Hosts;
+  const auto type = static_cast<DocTypeCode>(o.type);
+  try {
+    if (type == doctype::kSpreadsheet)
+      hosts.spreadsheet()->OpenWorkbook(path, false)->Activate();
+    else if (type == doctype::kPresentation)
+      hosts.presentation()->OpenPresentation(path, false, false, true);
+    else
+      hosts.word()->OpenDocument(path, false)->Activate();
+  } catch (const std::exception& e) {
+    throw CommandFailed("The document " + path + " is not open in the office: " + e.what());
+  }
+  switch (StoreBack(type, path)) {
+    case StoreBackOutcome::kStored:
+      return;
+    case StoreBackOutcome::kCancelled:
+      throw CommandEnded(kCancelled);
+    case StoreBackOutcome::kFailed:
+      throw CommandEnded(kFailed);
+  }
+}
+
 #ifdef NORVANE_WITH_LIBREOFFICE
 // open and save with Writer, Calc or Impress; save --document first opens the file there and
 // brings it to the front, so that it is the document saved.
@@ -205,6 +293,10 @@ void RunInOffice(const DocumentOptions& o, bool save) {
   }
   HostFactories& hosts = Session().Office.Hosts;
   hosts = OfficeFactories(link);
+  if (save && o.store_back) {
+    RunStoreBack(o);
+    return;
+  }
   Tavrel tavrel;
   tavrel.DocType = static_cast<DocTypeCode>(o.type);
   if (!save) {
@@ -246,6 +338,18 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   MemoryOffice office;
   office.SetLog(&std::cout);
   Session().Office.Hosts = office.Factories();
+  if (save && o.store_back) {
+    try {
+      RunStoreBack(o);
+    } catch (...) {
+      std::cout.flush();
+      ResetShared();
+      throw;
+    }
+    std::cout.flush();
+    ResetShared();
+    return;
+  }
 
   Tavrel tavrel;
   tavrel.DocType = static_cast<DocTypeCode>(o.type);
@@ -319,6 +423,12 @@ void Run(DocumentOptions o, bool save) {
 #ifdef NORVANE_WITH_QT
     if (qtview::RunWithQtIfDisplay([&] { RunTavrel(o, save, nullptr); })) return;
 #endif
+    if (save && o.store_back) {
+      // With the credentials at hand a store back needs no dialog; a question is cancelled.
+      ConsoleUI console;
+      RunTavrel(o, save, &console);
+      return;
+    }
     throw CommandFailed("No display to show the dialog on: give its steps with --answers FILE");
   }
   AnsweringConsole console(ReadAnswers(o.answers));
@@ -342,6 +452,13 @@ void AddDocumentCommands(CLI::App& app) {
                        "file to save: with --host libreoffice it is opened in the office "
                        "first; with memory the in-memory program holds it as its active "
                        "document");
+  save_cmd->add_flag("--store-back", save->store_back,
+                     "store --document (a work copy, as a path or file URL) back to the server, "
+                     "folder and name it was opened from, after checking that nobody replaced "
+                     "the server's copy meanwhile; exit status 3 when the user cancels");
+  if (!save_cmd->get_option_no_throw("--parent-window"))
+    save_cmd->add_option("--parent-window", save->parent_window,
+                         "the office window the command came from (X11 window id)");
   save_cmd->callback([save] { Run(*save, true); });
 }
 

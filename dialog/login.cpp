@@ -20,6 +20,7 @@ void OpenDialog::LogInButton_Click() {
       RedrawTabStrip(true);
       RecordConnection(Dialogs().History,
                        {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck});
+      if (LoggedIn && LoggedIn()) Unload();
     }
   });
 }

@@ -7,6 +7,7 @@
 
 #include "dialog/connection_page.h"
 #include "dialog/dialog_ui.h"
+#include "dialog/start_place.h"
 #include "platform/install_layout.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
@@ -171,6 +172,10 @@ void OpenDialog::Form_Activate() {
 }
 
 void OpenDialog::RestoreLastConnection() {
+  if (const std::optional<StartPlace> place = TakeStartPlace()) {
+    RestoreStartPlace(*this, *place);
+    return;
+  }
   if (!RestoreConnectionPage(Dialogs().History, {UrlDomainCombo, ConnectionText, UsernameText,
                                                  PasswordText, SavePwdCheck})) {
     return;

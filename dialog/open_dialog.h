@@ -123,6 +123,9 @@ class OpenDialog : public ConnectionSource {
 
   // Where the open/save command dispatches to.
   DocumentRoutines Routines = DocumentRoutines::Real();
+  // Runs after a login of the Login button that listed the root; true closes the dialog (a
+  // caller that wanted credentials only). Empty: the dialog goes on to its File page.
+  std::function<bool()> LoggedIn;
 
   // ---- life cycle (Form_Load runs from the constructor) -------------------------------
   // Closes the dialog: runs shutdown (writes the history), unregisters the connection source

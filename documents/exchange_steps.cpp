@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <iostream>
 
 #include "documents/progress_steps.h"
 #include "platform/user_interface.h"
@@ -49,6 +51,39 @@ std::string FetchFromServer(const ExchangeContext& context, DocumentForm form) {
   const ArrivingDocumentScope arriving(form);
   return SendGetContent(context.ServerDir, context.DocName, doctype::kContent, context.Username,
                         context.Password);
+}
+
+std::string CurrentServer() {
+  const ConnectionSource* source = Transport().Connection;
+  return source ? source->DomainText() : std::string();
+}
+
+ServerOrigin OriginOf(const ExchangeContext& context, DocTypeCode type, const std::string& digest) {
+  return {CurrentServer(), context.Username, context.ServerDir, context.DocName, type, digest};
+}
+
+bool RecordOrigin(const std::string& path, const ServerOrigin& origin) {
+  try {
+    WriteOrigin(path, origin);
+    return true;
+  } catch (const std::exception& e) {
+    UI().MessageBoxWithDetails(
+        "Norvane could not note that " + QuotedName(origin.Name) +
+            " belongs to the Tavrel server: Save will keep it on this computer only. Use Save "
+            "to Tavrel Server to store it there.",
+        kExclamation, e.what());
+    return false;
+  }
+}
+
+void NoteTitleRefused(const std::exception& e) {
+  std::cerr << "The office did not take the window title or saved state: " << e.what() << '\n';
+}
+
+void DiscardWorkCopy(const std::string& path) {
+  std::error_code ignored;  // a copy that was never written needs no removing
+  std::filesystem::remove(path, ignored);
+  RemoveOrigin(path);
 }
 
 std::string Win1252ToUtf8Moved(std::string&& bytes) {

@@ -7,7 +7,9 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "documents/server_origin.h"
 #include "documents/session.h"
 #include "platform/user_interface.h"
 #include "support/doc_types.h"
@@ -45,6 +47,52 @@ void ReportFailure(const std::string& what, const std::exception& e);
 // the user. True when the document was opened.
 bool OpenWithOneRetry(const std::string& docName, const std::function<void()>& step,
                       const std::function<void()>& renew);
+
+// The domain the requests of this thread go to now; "" without a connection.
+std::string CurrentServer();
+
+// The record of a work copy the context's exchange moved: the current server, the context's
+// user, folder and name, type and the digest of the content as it was received or sent.
+ServerOrigin OriginOf(const ExchangeContext& context, DocTypeCode type, const std::string& digest);
+
+// Writes origin as the record of the work copy at path; when that fails the user is told that
+// Save will not store the document on the server. False then.
+bool RecordOrigin(const std::string& path, const ServerOrigin& origin);
+
+// Writes to standard error that the office refused a window title or saved state.
+void NoteTitleRefused(const std::exception& e);
+
+// Puts ServerTitle(origin) on the document's window; a window that refuses keeps its title,
+// and the reason goes to standard error (a title is no reason to fail an exchange).
+template <typename Document>
+void ShowServerTitle(Document& document, const ServerOrigin& origin) {
+  try {
+    document.SetTitle(ServerTitle(origin));
+  } catch (const std::exception& e) {
+    NoteTitleRefused(e);
+  }
+}
+
+// After the server stored the document saved in the work folder as localName: records its
+// origin, shows its server title, marks it saved, and hands the digest to
+// Session().StoredDigest. Failures of the last two go to standard error only: the document is
+// stored.
+template <typename Document>
+void AfterStored(const ExchangeContext& context, const std::string& localName, Document& document,
+                 DocTypeCode type, std::string_view content) {
+  const ServerOrigin origin = OriginOf(context, type, Sha256Hex(content));
+  RecordOrigin(context.WorkFolder + localName, origin);
+  ShowServerTitle(document, origin);
+  try {
+    document.SetModified(false);
+  } catch (const std::exception& e) {
+    NoteTitleRefused(e);
+  }
+  Session().StoredDigest = origin.Digest;
+}
+
+// Removes a work copy whose document did not open (and its record); nothing when absent.
+void DiscardWorkCopy(const std::string& path);
 
 }  // namespace exchange
 }  // namespace norvane

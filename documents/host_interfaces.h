@@ -30,6 +30,10 @@ class WordDocument {
   virtual void SaveAs(const std::string& fileName, int fileFormat) = 0;
   virtual void Activate() = 0;  // brings the document to the front
   virtual void Close() = 0;     // closes with the program's own default about unsaved changes
+  // The title its window shows in place of the file name ("" gives the program's own back).
+  virtual void SetTitle(const std::string& title) = 0;
+  // Marks it changed since its last save (true) or saved (false).
+  virtual void SetModified(bool modified) = 0;
 };
 
 class WordApplication {
@@ -53,6 +57,10 @@ class Workbook {
   // fileFormat 46 = XML Spreadsheet; accessMode 1 = no change.
   virtual void SaveAs(const std::string& fileName, int fileFormat, int accessMode) = 0;
   virtual void Activate() = 0;
+  // The title its window shows in place of the file name ("" gives the program's own back).
+  virtual void SetTitle(const std::string& title) = 0;
+  // Marks it changed since its last save (true) or saved (false).
+  virtual void SetModified(bool modified) = 0;
 };
 
 class SpreadsheetApplication {
@@ -74,6 +82,10 @@ class Presentation {
   virtual std::string FullName() = 0;
   // fileFormat 1 = presentation; embedTrueTypeFonts -2 = mixed.
   virtual void SaveAs(const std::string& fileName, int fileFormat, int embedTrueTypeFonts) = 0;
+  // The title its window shows in place of the file name ("" gives the program's own back).
+  virtual void SetTitle(const std::string& title) = 0;
+  // Marks it changed since its last save (true) or saved (false).
+  virtual void SetModified(bool modified) = 0;
 };
 
 class PresentationApplication {

@@ -1,5 +1,6 @@
 // Presentations: saved into the work folder and sent as Base64 inside a ppt envelope; fetched in
 // that envelope, decoded into the work folder and opened in the presentation program.
+#include <filesystem>
 #include <memory>
 #include <pugixml.hpp>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "documents/host_interfaces.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
+#include "documents/work_copies.h"
 #include "platform/user_interface.h"
 #include "support/utilities.h"
 
@@ -108,7 +110,10 @@ bool SaveActivePresentation(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  return StoreOnServer(context, content, doctype::kPresentation, size);
+  if (!StoreOnServer(context, content, doctype::kPresentation, size)) return false;
+  AfterStored(context, std::filesystem::path(saved).filename().string(), *presentation,
+              doctype::kPresentation, content);
+  return true;
 }
 
 // Decodes the envelope into the file at path. "" when written; else, with nothing written, the
@@ -168,8 +173,10 @@ bool OpenPPTFile(const ExchangeContext& context) {
                       kExclamation);
       return false;
     }
+    RemoveUnheldWorkCopies(context);
     std::string answer = FetchFromServer(context, DocumentForm::kBase64);
     if (!answer.empty()) {
+      const std::string digest = Sha256Hex(answer);
       // An answer that is no presentation leaves the dialog open for another choice.
       // Decoding and writing cannot stop halfway safely: its Cancel is off.
       const std::string problem = RunStep(ProgressStep::kWriting, nullptr, [&] {
@@ -180,14 +187,20 @@ bool OpenPPTFile(const ExchangeContext& context) {
         return false;
       }
       // The presentation program is one running instance: every new object reaches it.
+      std::shared_ptr<Presentation> opened;
       const auto open = [&] {
         const HostFactories& hosts = context.Office.Hosts;
         if (!hosts.presentation) throw HostError("no presentation program is available");
         auto app = hosts.presentation();
         app->SetVisible(true);
-        app->OpenPresentation(path, false, false, true);
+        opened = app->OpenPresentation(path, false, false, true);
       };
-      OpenWithOneRetry(name, open, [] {});
+      if (!OpenWithOneRetry(name, open, [] {})) {
+        DiscardWorkCopy(path);
+        return true;
+      }
+      const ServerOrigin origin = OriginOf(context, doctype::kPresentation, digest);
+      if (RecordOrigin(path, origin)) ShowServerTitle(*opened, origin);
     }
   } catch (const std::exception& e) {
     ReportFailure("The presentation " + QuotedName(name) + " could not be opened", e);

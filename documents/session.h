@@ -38,6 +38,9 @@ struct DocumentSession {
   std::string CurDocName;
   std::string CurServerDir;
   std::string CurFileType;
+  // SHA-256 (hex) of the content the last successful save of this thread stored; a caller
+  // that clears it learns from it whether a save it started stored anything.
+  std::string StoredDigest;
   OfficePrograms Office;
 };
 

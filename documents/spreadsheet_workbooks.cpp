@@ -1,6 +1,7 @@
 // Spreadsheet workbooks: saved as XML Spreadsheet into the work folder and sent as its text;
 // fetched as that text, written back with a final line end and opened in the spreadsheet
 // program. The file's bytes are Windows-1252 characters, the wire is UTF-8.
+#include <filesystem>
 #include <memory>
 
 #include "base64/base64.h"
@@ -8,6 +9,7 @@
 #include "documents/host_interfaces.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
+#include "documents/work_copies.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
 #include "support/utilities.h"
@@ -67,7 +69,10 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  return StoreOnServer(context, content, doctype::kSpreadsheet, size);
+  if (!StoreOnServer(context, content, doctype::kSpreadsheet, size)) return false;
+  AfterStored(context, std::filesystem::path(saved).filename().string(), *book,
+              doctype::kSpreadsheet, content);
+  return true;
 }
 
 }  // namespace
@@ -94,8 +99,10 @@ bool OpenExcelFile(const ExchangeContext& context) {
       UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
+    RemoveUnheldWorkCopies(context);
     std::string answer = FetchFromServer(context, DocumentForm::kText);
     if (!answer.empty()) {
+      const std::string digest = Sha256Hex(answer);
       // Writing cannot stop halfway safely: its Cancel is off.
       RunStep(ProgressStep::kWriting, nullptr, [&] {
         Utf8ToWin1252InPlace(answer);
@@ -104,18 +111,25 @@ bool OpenExcelFile(const ExchangeContext& context) {
         // server keeps the document.
         SaveBinaryFile(path, answer, {.sync = false});
       });
-      OpenWithOneRetry(
+      std::shared_ptr<Workbook> opened;
+      const bool open = OpenWithOneRetry(
           name,
           [&] {
             auto app = ExcelApp(context.Office);
             if (!app) throw HostError("no spreadsheet program is available");
-            app->OpenWorkbook(path, false);
+            opened = app->OpenWorkbook(path, false);
             app->SetVisible(true);
           },
           [&] {
             OfficePrograms& office = context.Office;
             office.ExcelGlobal = office.Hosts.spreadsheet ? office.Hosts.spreadsheet() : nullptr;
           });
+      if (!open) {
+        DiscardWorkCopy(path);
+        return true;
+      }
+      const ServerOrigin origin = OriginOf(context, doctype::kSpreadsheet, digest);
+      if (RecordOrigin(path, origin)) ShowServerTitle(*opened, origin);
     }
   } catch (const std::exception& e) {
     ReportFailure("The workbook " + QuotedName(name) + " could not be opened", e);

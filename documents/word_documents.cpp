@@ -7,6 +7,7 @@
 #include "documents/host_interfaces.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
+#include "documents/work_copies.h"
 #include "platform/user_interface.h"
 #include "platform/whole_file.h"
 #include "support/utilities.h"
@@ -86,7 +87,9 @@ bool SaveActiveDocument(const ExchangeContext& context) {
          " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  return StoreOnServer(context, content, doctype::kWord, no_size ? 0 : size);
+  if (!StoreOnServer(context, content, doctype::kWord, no_size ? 0 : size)) return false;
+  AfterStored(context, saved, *document, doctype::kWord, content);
+  return true;
 }
 
 }  // namespace
@@ -113,8 +116,10 @@ bool OpenWordFile(const ExchangeContext& context) {
       UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
+    RemoveUnheldWorkCopies(context);
     std::string answer = FetchFromServer(context, DocumentForm::kText);
     if (!answer.empty()) {
+      const std::string digest = Sha256Hex(answer);
       // Writing cannot stop halfway safely: its Cancel is off.
       const RtfWritten written =
           RunStep(ProgressStep::kWriting, nullptr, [&] { return WriteRtf(answer, path); });
@@ -127,19 +132,27 @@ bool OpenWordFile(const ExchangeContext& context) {
           Warn("The server's answer for " + QuotedName(name) +
                " is not a word-processor document: nothing was written or opened.");
           break;
-        case RtfWritten::kWritten:
-          OpenWithOneRetry(
+        case RtfWritten::kWritten: {
+          std::shared_ptr<WordDocument> opened;
+          const bool open = OpenWithOneRetry(
               name,
               [&] {
                 auto app = WordAppOrThrow(context.Office);
-                app->OpenDocument(path, false);
+                opened = app->OpenDocument(path, false);
                 app->SetVisible(true);
               },
               [&] {
                 OfficePrograms& office = context.Office;
                 office.WordGlobal = office.Hosts.word ? office.Hosts.word() : nullptr;
               });
+          if (!open) {
+            DiscardWorkCopy(path);
+            break;
+          }
+          const ServerOrigin origin = OriginOf(context, doctype::kWord, digest);
+          if (RecordOrigin(path, origin)) ShowServerTitle(*opened, origin);
           break;
+        }
       }
     }
   } catch (const std::exception& e) {

@@ -17,6 +17,8 @@ class Slides : public Presentation {
     program_->Log("embed fonts " + std::to_string(embedTrueTypeFonts));
     program_->SaveAs(*doc_, fileName, fileFormat);
   }
+  void SetTitle(const std::string& title) override { program_->SetTitle(*doc_, title); }
+  void SetModified(bool modified) override { program_->SetModified(*doc_, modified); }
 
  private:
   std::shared_ptr<MemoryProgram> program_;

@@ -84,6 +84,7 @@ void MemoryProgram::SaveAs(MemoryDocument& doc, const std::string& file_name, in
   }
   doc.name = p.filename().string();
   doc.folder = p.parent_path().string();
+  doc.modified = false;
 }
 
 std::shared_ptr<MemoryDocument> MemoryProgram::Share(MemoryDocument& doc) const {
@@ -102,6 +103,16 @@ void MemoryProgram::Close(MemoryDocument& doc) {
   auto shared = Share(doc);
   documents_.erase(std::find(documents_.begin(), documents_.end(), shared));
   if (active_ == shared) active_ = documents_.empty() ? nullptr : documents_.back();
+}
+
+void MemoryProgram::SetTitle(MemoryDocument& doc, const std::string& title) const {
+  Log("title " + doc.FullName() + ": " + title);
+  doc.title = title;
+}
+
+void MemoryProgram::SetModified(MemoryDocument& doc, bool modified) const {
+  Log(std::string(modified ? "modified " : "unmodified ") + doc.FullName());
+  doc.modified = modified;
 }
 
 void MemoryProgram::SetVisible(bool on) {

@@ -16,6 +16,8 @@ struct MemoryDocument {
   std::string name;     // file name, or a caption such as "Document1" before the first save
   std::string folder;   // folder of the file without a trailing "/", "" before the first save
   std::string content;  // the bytes save-as writes
+  std::string title;    // the window title set by SetTitle; "" shows the name
+  bool modified = false;
   std::string FullName() const { return folder.empty() ? name : folder + "/" + name; }
 };
 
@@ -55,6 +57,8 @@ class MemoryProgram {
   void Activate(MemoryDocument& doc);
   void Close(MemoryDocument& doc);
   void SetVisible(bool on);
+  void SetTitle(MemoryDocument& doc, const std::string& title) const;
+  void SetModified(MemoryDocument& doc, bool modified) const;
   // Writes one line to the verbose log, when there is one.
   void Log(const std::string& line) const;
 

@@ -18,6 +18,8 @@ class Book : public Workbook {
     program_->SaveAs(*doc_, fileName, fileFormat);
   }
   void Activate() override { program_->Activate(*doc_); }
+  void SetTitle(const std::string& title) override { program_->SetTitle(*doc_, title); }
+  void SetModified(bool modified) override { program_->SetModified(*doc_, modified); }
 
  private:
   std::shared_ptr<MemoryProgram> program_;

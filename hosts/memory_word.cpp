@@ -16,6 +16,8 @@ class Document : public WordDocument {
   }
   void Activate() override { program_->Activate(*doc_); }
   void Close() override { program_->Close(*doc_); }
+  void SetTitle(const std::string& title) override { program_->SetTitle(*doc_, title); }
+  void SetModified(bool modified) override { program_->SetModified(*doc_, modified); }
 
  private:
   std::shared_ptr<MemoryProgram> program_;

@@ -27,6 +27,19 @@ MessageAnswer ConsoleUI::MessageBox(const std::string& text, int style, const st
   return (style & kYesNo) == kYesNo ? yes_answer_ : MessageAnswer::Ok;
 }
 
+std::optional<int> ConsoleUI::AskChoice(const std::string& text,
+                                        const std::vector<std::string>& answers,
+                                        const std::string& title) {
+  std::string shown = text + "\n[";
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (i > 0) shown += " | ";
+    for (const char c : answers[i])
+      if (c != '&') shown += c;
+  }
+  MessageBox(shown + "]", kOkOnly, title);
+  return std::nullopt;
+}
+
 bool ConsoleUI::OpenWithDesktop(const std::string& path) {
   return OpenWithDefaultApplication(path);
 }

@@ -11,6 +11,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
@@ -130,6 +131,33 @@ MessageAnswer QtUserInterface::MessageBox(const std::string& text, int style,
   if (pointer_overridden_) QApplication::restoreOverrideCursor();
   if (!yes_no) return MessageAnswer::Ok;
   return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+std::optional<int> QtUserInterface::AskChoice(const std::string& text,
+                                              const std::vector<std::string>& answers,
+                                              const std::string& title) {
+  if (answers.empty()) return std::nullopt;
+  EndTransfer();
+  QMessageBox box(QMessageBox::Question,
+                  title.empty() ? QString::fromLatin1(kApplicationName) : Q(title), Q(text),
+                  QMessageBox::NoButton, Owner());
+  box.setObjectName(QStringLiteral("ChoiceBox"));
+  box.setTextFormat(Qt::PlainText);
+  std::vector<QPushButton*> buttons;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const bool last = i + 1 == answers.size();
+    buttons.push_back(
+        box.addButton(Q(answers[i]), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
+  }
+  box.setDefaultButton(buttons.back());
+  box.setEscapeButton(buttons.back());
+  PlainButtons(box);
+  if (pointer_overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  box.exec();
+  if (pointer_overridden_) QApplication::restoreOverrideCursor();
+  const auto pressed = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+  if (pressed == buttons.end()) return std::nullopt;
+  return static_cast<int>(pressed - buttons.begin());
 }
 
 std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt,

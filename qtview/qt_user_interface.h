@@ -32,6 +32,10 @@ class QtUserInterface : public DialogUI {
   // Style 0: OK; 48: OK with the warning icon; 4: Yes and No. Title "" gives kApplicationName.
   MessageAnswer MessageBox(const std::string& text, int style,
                            const std::string& title = "") override;
+  // A question box with one button per answer; Enter and Escape press the last answer (the one
+  // that changes nothing, by the callers' convention), as does closing the box.
+  std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& answers,
+                               const std::string& title = "") override;
   // Starts from text; nullopt when the user cancels.
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& text = "") override;

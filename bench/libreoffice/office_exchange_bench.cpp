@@ -4,8 +4,10 @@
 // and the server (the SOAP transfers, from the first to the last progress report of each); and
 // Norvane's share, the rest: its conversions, file work, envelopes and replies, in seconds and
 // as a part of the whole. A request's envelope is escaped while it is sent, so that part of
-// Norvane's work overlaps the transfer and is counted in it. Medians of 3 runs. Arguments name
-// the exchanges to time ("save-word", ...); none times all six.
+// Norvane's work overlaps the transfer and is counted in it. The store-back rows time Ctrl+S of
+// a document opened from the server: the check of the server copy's digest (a download of it),
+// the office's save into the work folder and the upload. Medians of 3 runs. Arguments name the
+// exchanges to time ("save-word", "store-back-word", ...); none times all nine.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +30,7 @@
 #include <random>
 
 #include "automation/shared_state.h"
+#include "automation/store_back.h"
 #include "bench/documents/exchange_cases.h"
 #include "bench/libreoffice/timed_hosts.h"
 #include "documents/session.h"
@@ -35,6 +38,7 @@
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
 #include "server/scratch_server.h"
+#include "support/history.h"
 #include "tests/libreoffice/test_office.h"
 
 namespace norvane::bench {
@@ -172,7 +176,7 @@ class TransferWatchUI : public ConsoleUI {
 };
 
 struct Row {
-  const char* name;
+  std::string name;
   double whole, office, network, norvane;
 };
 
@@ -262,11 +266,55 @@ int Run(const std::vector<std::string>& wanted) {
       rows.push_back({c.name, Median(whole), Median(own), Median(network), Median(norvane)});
     std::fprintf(stderr, "%s done\n", c.name);
   }
-  std::printf("%-18s %9s %9s %9s %9s %9s\n", "exchange (10 MB)", "whole s", "office s", "network s",
+
+  // Ctrl+S of each type's document opened from the server, with the password kept in the
+  // history as a user who ticked "save password" has it.
+  ConnectionUtils::History history;
+  ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), server.password());
+  ConnectionUtils::SaveHistory(history);
+  for (const Case& open : Cases()) {
+    const std::string suffix = std::string(open.name).substr(std::string(open.name).find('-'));
+    const std::string row = "store-back" + suffix;
+    if (open.save || !chosen(row)) continue;
+    const auto save = std::find_if(Cases().begin(), Cases().end(),
+                                   [&](const Case& c) { return c.save && c.type == open.type; });
+    const lo::Kind kind = open.type == doctype::kSpreadsheet    ? lo::Kind::kSpreadsheet
+                          : open.type == doctype::kPresentation ? lo::Kind::kPresentation
+                                                                : lo::Kind::kText;
+    const fs::path local = bench.WorkFolder(open.type) / open.doc_name;
+    // On the server, then opened from it: untimed.
+    office.CloseAll();
+    lo::OfficeDocument(office.link(), Load(office, sources / save->doc_name), kind).Activate();
+    Session().Office.CallerXLApp = Session().Office.Hosts.spreadsheet();
+    Session().Office.CallerPPTApp = Session().Office.Hosts.presentation();
+    SetUserInterface(&ui);
+    RunRoutine(bench, *save);
+    office.CloseAll();
+    fs::remove(local);
+    RunRoutine(bench, open);
+    const auto doc = office.Find(local);
+    if (!doc.is()) throw std::runtime_error(row + ": the document did not open");
+    std::vector<double> whole, own, network, norvane;
+    for (int run = 0; run < 3; ++run) {
+      lo::OfficeDocument(office.link(), doc, kind).SetModified(true);  // an edit
+      office_time.Reset();
+      ui.Reset();
+      const auto start = Clock::now();
+      if (StoreBack(open.type, local.string()) != StoreBackOutcome::kStored)
+        throw std::runtime_error(row + ": the document was not stored back");
+      whole.push_back(Seconds(start));
+      own.push_back(office_time.Seconds());
+      network.push_back(ui.Seconds());
+      norvane.push_back(whole.back() - own.back() - network.back());
+    }
+    rows.push_back({row, Median(whole), Median(own), Median(network), Median(norvane)});
+    std::fprintf(stderr, "%s done\n", row.c_str());
+  }
+  std::printf("%-23s %9s %9s %9s %9s %9s\n", "exchange (10 MB)", "whole s", "office s", "network s",
               "Norvane s", "Norvane %");
   for (const Row& r : rows)
-    std::printf("%-18s %9.3f %9.3f %9.3f %9.3f %8.1f%%\n", r.name, r.whole, r.office, r.network,
-                r.norvane, 100.0 * r.norvane / r.whole);
+    std::printf("%-23s %9.3f %9.3f %9.3f %9.3f %8.1f%%\n", r.name.c_str(), r.whole, r.office,
+                r.network, r.norvane, 100.0 * r.norvane / r.whole);
   std::printf(
       "office = time inside the host calls; network = the SOAP transfers with the server on "
       "127.0.0.1;\nNorvane = whole - office - network (medians of 3 runs each, so the columns "

@@ -27,6 +27,12 @@ class TimedWordDocument : public WordDocument {
   void Close() override {
     w_.Time([&] { d_->Close(); });
   }
+  void SetTitle(const std::string& t) override {
+    w_.Time([&] { d_->SetTitle(t); });
+  }
+  void SetModified(bool m) override {
+    w_.Time([&] { d_->SetModified(m); });
+  }
 
  private:
   std::shared_ptr<WordDocument> d_;
@@ -78,6 +84,12 @@ class TimedWorkbook : public Workbook {
   void Activate() override {
     w_.Time([&] { b_->Activate(); });
   }
+  void SetTitle(const std::string& t) override {
+    w_.Time([&] { b_->SetTitle(t); });
+  }
+  void SetModified(bool m) override {
+    w_.Time([&] { b_->SetModified(m); });
+  }
 
  private:
   std::shared_ptr<Workbook> b_;
@@ -127,6 +139,12 @@ class TimedPresentation : public Presentation {
   }
   void SaveAs(const std::string& f, int format, int fonts) override {
     w_.Time([&] { p_->SaveAs(f, format, fonts); });
+  }
+  void SetTitle(const std::string& t) override {
+    w_.Time([&] { p_->SetTitle(t); });
+  }
+  void SetModified(bool m) override {
+    w_.Time([&] { p_->SetModified(m); });
   }
 
  private:

@@ -144,6 +144,23 @@ void OfficeDocument::Activate() {
   });
 }
 
+void OfficeDocument::SetTitle(const std::string& title) {
+  link_->Run([&] {
+    const uno::Reference<frame::XFrame> frame = FrameOf(model_);
+    // The frame's title names the document in the window caption and the Window menu; the
+    // model's own title would also rename what the office calls the document elsewhere.
+    const uno::Reference<frame::XTitle> titled(frame, uno::UNO_QUERY);
+    if (titled.is()) titled->setTitle(ToOUString(title));
+  });
+}
+
+void OfficeDocument::SetModified(bool modified) {
+  link_->Run([&] {
+    const uno::Reference<util::XModifiable> modifiable(model_, uno::UNO_QUERY_THROW);
+    modifiable->setModified(modified);
+  });
+}
+
 void OfficeDocument::Close() {
   link_->Run([&] {
     const uno::Reference<util::XCloseable> closeable(model_, uno::UNO_QUERY_THROW);

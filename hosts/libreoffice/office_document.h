@@ -30,6 +30,10 @@ class OfficeDocument {
   void SaveAs(const std::string& file, int format);
   void Activate();  // its window to the front, and the desktop's current component
   void Close();     // closes it without asking, as the office's API does
+  // The title of its frame (the window's caption before the program's name); "" gives the
+  // office's own title back. A document without a window keeps its title.
+  void SetTitle(const std::string& title);
+  void SetModified(bool modified);  // the office's modified flag
   const css::uno::Reference<css::frame::XModel>& Model() const { return model_; }
 
  private:

@@ -49,6 +49,8 @@ class WriterDocument : public WordDocument {
   void SaveAs(const std::string& file, int format) override { doc_.SaveAs(file, format); }
   void Activate() override { doc_.Activate(); }
   void Close() override { doc_.Close(); }
+  void SetTitle(const std::string& title) override { doc_.SetTitle(title); }
+  void SetModified(bool modified) override { doc_.SetModified(modified); }
 
  private:
   OfficeDocument doc_;
@@ -83,6 +85,8 @@ class CalcWorkbook : public Workbook {
     doc_.SaveAs(file, format);
   }
   void Activate() override { doc_.Activate(); }
+  void SetTitle(const std::string& title) override { doc_.SetTitle(title); }
+  void SetModified(bool modified) override { doc_.SetModified(modified); }
 
  private:
   OfficeDocument doc_;
@@ -116,6 +120,8 @@ class ImpressPresentation : public Presentation {
   void SaveAs(const std::string& file, int format, int /*embedTrueTypeFonts*/) override {
     doc_.SaveAs(file, format);
   }
+  void SetTitle(const std::string& title) override { doc_.SetTitle(title); }
+  void SetModified(bool modified) override { doc_.SetModified(modified); }
 
  private:
   OfficeDocument doc_;

@@ -43,7 +43,8 @@ class ScriptedUI : public DialogUI {
   std::vector<Shown> messages;
   std::vector<std::string> input_prompts;  // "prompt|title"
   std::vector<Popup> popups;
-  std::vector<bool> pointer;  // every SetBusyPointer call
+  std::vector<std::vector<std::string>> choice_answers;  // the answers of each AskChoice
+  std::vector<bool> pointer;                             // every SetBusyPointer call
   std::vector<std::string> opened;
   std::vector<TransferProgress> progress;
   int cursor_count = 0;
@@ -54,6 +55,7 @@ class ScriptedUI : public DialogUI {
   std::deque<MessageAnswer> answers;               // for Yes/No boxes
   std::deque<std::optional<std::string>> inputs;   // for input boxes
   std::deque<std::optional<int>> popup_choices;    // for popup menus
+  std::deque<std::optional<int>> choices;          // for AskChoice questions
   std::function<void(OpenDialog&)> on_show_modal;  // what the "user" does while it is shown
   // Decides each Progress call from the calls so far (the new one included); default: go on.
   std::function<bool(const std::vector<TransferProgress>&)> on_progress;
@@ -67,6 +69,19 @@ class ScriptedUI : public DialogUI {
     }
     const MessageAnswer a = answers.front();
     answers.pop_front();
+    return a;
+  }
+  // Recorded in messages (style kYesNo | kExclamation) and choice_answers.
+  std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& offered,
+                               const std::string& title = "") override {
+    messages.push_back({text, kYesNo | kExclamation, title});
+    choice_answers.push_back(offered);
+    if (choices.empty()) {
+      ADD_FAILURE() << "unexpected choice: " << text;
+      return std::nullopt;
+    }
+    const std::optional<int> a = choices.front();
+    choices.pop_front();
     return a;
   }
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
@@ -112,6 +127,7 @@ class ScriptedUI : public DialogUI {
     EXPECT_TRUE(answers.empty()) << answers.size() << " answers left";
     EXPECT_TRUE(inputs.empty()) << inputs.size() << " inputs left";
     EXPECT_TRUE(popup_choices.empty()) << popup_choices.size() << " popup choices left";
+    EXPECT_TRUE(choices.empty()) << choices.size() << " choices left";
   }
 };
 

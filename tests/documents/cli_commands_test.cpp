@@ -101,6 +101,47 @@ TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
   EXPECT_EQ(r.out.find("left open"), std::string::npos) << "cancel closed it";
 }
 
+// save --store-back with the password kept: 0 stored, 3 when the user does not replace
+// someone else's save, 1 for a file that did not come from a server.
+TEST_F(DocumentCommands, StoreBackEndsWithTheStatusOfWhatHappened) {
+  WriteBytes(Stored("budget.xml"), "<Workbook>first</Workbook>");
+  const Result opened = Norvane({"open", "--host", "memory", "--answers",
+                                 Answers("save-password\nlogin\nopen budget.xml\n")});
+  ASSERT_EQ(opened.status, 0) << opened.out;
+  const fs::path copy = book_work / "budget.xml";
+  ASSERT_TRUE(fs::exists(book_work / ".tavrel-origin" / "budget.xml")) << opened.out;
+  const auto store_back = [&](const std::string& document, const std::string& choice) {
+    const fs::path answers = root / "choice.txt";
+    WriteBytes(answers, choice.empty() ? "" : "choose " + choice + "\n");
+    return Norvane({"save", "--store-back", "--type", "200", "--host", "memory", "--document",
+                    document, "--answers", answers.string()});
+  };
+
+  WriteBytes(copy, "<Workbook>mine</Workbook>");
+  // As the office names it: a file URL, with an escaped character.
+  const std::string url = "file://" + book_work.string() + "/budget%2Exml";
+  const Result stored = store_back(url, "");
+  EXPECT_EQ(stored.status, 0) << stored.out;
+  EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>mine</Workbook>");
+
+  WriteBytes(Stored("budget.xml"), "<Workbook>theirs</Workbook>");
+  for (const char* choice : {"", "Cancel"}) {
+    const Result kept = store_back(copy.string(), choice);
+    EXPECT_EQ(kept.status, 3) << kept.out;
+    EXPECT_NE(kept.out.find("[Replace Theirs | Save As... | Cancel]"), std::string::npos)
+        << kept.out;
+  }
+  EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>theirs</Workbook>");
+  const Result replaced = store_back(copy.string(), "Replace Theirs");
+  EXPECT_EQ(replaced.status, 0) << replaced.out;
+  EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>mine</Workbook>");
+
+  WriteBytes(root / "local.xml", "<Workbook/>");
+  const Result foreign = store_back((root / "local.xml").string(), "");
+  EXPECT_EQ(foreign.status, 1) << foreign.out;
+  EXPECT_NE(foreign.out.find("Use Save to Tavrel Server."), std::string::npos) << foreign.out;
+}
+
 TEST_F(DocumentCommands, RefusesAnUnknownStepWithItsLine) {
   const Result r = Norvane({"open", "--host", "memory", "--answers", Answers("jump /\n")});
   EXPECT_EQ(r.status, 1);

@@ -28,6 +28,8 @@ class HitOnSave : public WordDocument {
   }
   void Activate() override { doc_->Activate(); }
   void Close() override { doc_->Close(); }
+  void SetTitle(const std::string& title) override { doc_->SetTitle(title); }
+  void SetModified(bool modified) override { doc_->SetModified(modified); }
 
  private:
   std::shared_ptr<WordDocument> doc_;
@@ -93,7 +95,8 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
             0u)
       << message;
 
-  // Opening another document with the office gone: fetched into the work folder, then told.
+  // Opening another document with the office gone: fetched into the work folder, then told,
+  // and the copy nobody holds is not left behind.
   WriteBytes(Stored("", "memo.rtf"), server_copy);
   ResetShared();
   SetUserInterface(&ui);
@@ -103,7 +106,8 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   EXPECT_EQ(ui.messages.back().text.rfind("The document \"memo.rtf\" could not be opened: ", 0), 0u)
       << ui.messages.back().text;
   EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
-  EXPECT_EQ(ReadBytes(WordWork() / "memo.rtf"), local_copy) << "the fetched copy is complete";
+  EXPECT_FALSE(fs::exists(WordWork() / "memo.rtf"));
+  EXPECT_FALSE(fs::exists(WordWork() / ".tavrel-origin" / "memo.rtf"));
 }
 
 TEST_F(OfficeCrashTest, AnOfficeThatStopsAnsweringIsGivenUpAfterTheTimeOut) {

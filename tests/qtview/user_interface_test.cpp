@@ -115,6 +115,44 @@ TEST_F(UserInterfaceTest, MessageBoxesShowTheirStyleAndReturnThePersonsAnswer) {
   }
 }
 
+// A question with answers of its own: the index of the button pressed; Enter, Escape and
+// closing the box press the last answer, the one that changes nothing.
+TEST_F(UserInterfaceTest, AChoiceReturnsThePressedAnswerAndEnterOrEscapeTheLast) {
+  QtUserInterface ui;
+  const std::vector<std::string> answers = {"&Replace Theirs", "Save &As...", "Cancel"};
+  // click: the button's caption to click; else the key pressed.
+  struct Case {
+    QString click;
+    Qt::Key key;
+    std::optional<int> answer;
+  };
+  const Case cases[] = {{"&Replace Theirs", Qt::Key_unknown, 0},
+                        {"Save &As...", Qt::Key_unknown, 1},
+                        {"", Qt::Key_Return, 2},
+                        {"", Qt::Key_Escape, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.click.toStdString() + " " + std::to_string(c.key));
+    QStringList captions;
+    QString text, title;
+    Then([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_NE(box, nullptr);
+      text = box->text();
+      title = box->windowTitle();
+      for (QAbstractButton* b : box->buttons()) captions << b->text();
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == c.click) return b->click();
+      }
+      QTest::keyClick(box, c.key);
+    });
+    EXPECT_EQ(ui.AskChoice("Someone else has saved \"a.rtf\".", answers, "Norvane"), c.answer);
+    EXPECT_EQ(text, "Someone else has saved \"a.rtf\".");
+    EXPECT_EQ(title, "Norvane");
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"&Replace Theirs", "Cancel", "Save &As..."}));
+  }
+}
+
 TEST_F(UserInterfaceTest, InputBoxAndPopupMenuReturnWhatThePersonChose) {
   QtUserInterface ui;
   Then([](QWidget* w) {
