@@ -159,18 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"FaultWithStatus500",
                   FaultReply("Access denied for <bob>", 500),
                   "",
-                  {{"Access denied for <bob>", 0}},
+                  {{"Access denied for <bob>", kExclamation}},
                   "Access denied for <bob>"},
         ReplyCase{"FaultWithStatus200",
                   FaultReply("No such folder", 200),
                   "",
-                  {{"No such folder", 0}},
+                  {{"No such folder", kExclamation}},
                   "No such folder"},
         ReplyCase{"FaultWithoutFaultstringShowsAnEmptyBox",
                   {500, ResponseEnvelope("<SOAP-ENV:Fault><faultcode>x</faultcode>"
                                          "</SOAP-ENV:Fault>")},
                   "",
-                  {{"", 0}},
+                  {{"", kExclamation}},
                   ""},
         ReplyCase{"NotXml",
                   {200, "Service temporarily unavailable", "text/plain"},
@@ -217,7 +217,7 @@ TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
   EXPECT_EQ(connector.ErrorMsg(), "second");
   EXPECT_THAT(ui.messages,
-              ElementsAre(ShownMessage{"first", 0}, ShownMessage{"second", 0},
+              ElementsAre(ShownMessage{"first", kExclamation}, ShownMessage{"second", kExclamation},
                           ConnectionFailed(server.domain(),
                                            "the reply is not a SOAP answer (HTTP status 200)")));
 }
