@@ -17,6 +17,11 @@ class ConsoleUI : public virtual UserInterface {
   // Prints "title: text" (or text) on its own line, control characters escaped visibly (LF and
   // CR LF kept as line breaks); returns Ok, or the fixed Yes/No answer.
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override;
+  // The message as MessageBox prints it, then details ("" none) on standard error, escaped
+  // the same way.
+  MessageAnswer MessageBoxWithDetails(const std::string& text, int style,
+                                      const std::string& details,
+                                      const std::string& title) override;
   std::optional<std::string> InputBox(const std::string&, const std::string&,
                                       const std::string& = "") override {
     return std::nullopt;

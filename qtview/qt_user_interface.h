@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "dialog/dialog_ui.h"
+#include "platform/display.h"
 
 class QWidget;
 
@@ -32,6 +33,13 @@ class QtUserInterface : public DialogUI {
   // Style 0: OK; 48: OK with the warning icon; 4: Yes and No. Title "" gives kApplicationName.
   MessageAnswer MessageBox(const std::string& text, int style,
                            const std::string& title = "") override;
+  // As MessageBox; details (also written to standard error) behind the box's Show Details.
+  MessageAnswer MessageBoxWithDetails(const std::string& text, int style,
+                                      const std::string& details,
+                                      const std::string& title = "") override;
+  // A box with one button per answer; nullopt when it is closed without one.
+  std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& answers,
+                               const std::string& title = "") override;
   // Starts from text; nullopt when the user cancels.
   std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                       const std::string& text = "") override;
@@ -43,8 +51,14 @@ class QtUserInterface : public DialogUI {
   int ShowCursor(int delta) override;
   // xdg-open, detached.
   bool OpenWithDesktop(const std::string& path) override;
-  // Runs the dialog's window until the model closes it.
+  // Runs the dialog's window until the model closes it: centred on the parent window (see
+  // SetParentWindow) and kept above it, else centred on the screen; always inside the screen's
+  // available area.
   void ShowModal(OpenDialog& dialog) override;
+  // The window of another program (an X11 id; 0 none) the dialog belongs to.
+  void SetParentWindow(WindowId parent) { parent_window_ = parent; }
+  // Brings the dialog's window (and a box open over it) to the front; nothing without one.
+  void RaiseDialog();
   // True: the restore of the last connection runs once the window is up.
   bool DefersStartup() const override { return true; }
   void DialogClosed(OpenDialog& dialog) override;
@@ -65,12 +79,15 @@ class QtUserInterface : public DialogUI {
   QProgressDialog* ProgressWindow() const { return progress_window_; }
 
  private:
+  MessageAnswer ShowBox(const std::string& text, int style, const std::string& title,
+                        const std::string& details);
   void ApplyPointer();
   void EndTransfer();
   QWidget* Owner() const;
 
   std::chrono::milliseconds progress_delay_;
   OpenDialogView* dialog_view_ = nullptr;
+  WindowId parent_window_ = 0;
   std::map<const AboutBox*, std::unique_ptr<AboutView>> about_views_;
   bool busy_ = false;
   int cursor_count_ = 0;
