@@ -356,7 +356,8 @@ void Run(DocumentOptions o, bool save) {
 #endif
   if (o.answers.empty()) {
 #ifdef NORVANE_WITH_QT
-    const WindowId parent = o.parent_window.empty() ? 0 : ParseWindowId(o.parent_window).value_or(0);
+    const WindowId parent =
+        o.parent_window.empty() ? 0 : ParseWindowId(o.parent_window).value_or(0);
     if (qtview::RunWithQtIfDisplay([&] { RunTavrel(o, save, nullptr); }, parent)) return;
 #endif
     throw CommandFailed("No display to show the dialog on: give its steps with --answers FILE");

@@ -258,9 +258,9 @@ struct DialogState {
   DialogState();
   ~DialogState();
   DialogState& operator=(DialogState&&) noexcept;
-  std::unique_ptr<OpenDialog> Dialog;  // created on first use; destroyed on close
+  std::unique_ptr<OpenDialog> Dialog;                // created on first use; destroyed on close
   DialogOutcome LastOutcome = DialogOutcome::kNone;  // how the last dialog closed
-  ConnectionUtils::History History;    // read and written by each dialog's start and close
+  ConnectionUtils::History History;  // read and written by each dialog's start and close
 };
 // This thread's dialog state.
 DialogState& Dialogs();

@@ -387,12 +387,25 @@ void OpenDialogView::BuildFilePage() {
   help_button_->setStyle(focus_style_);
   connection_help_button_->setStyle(focus_style_);
 
-  QWidget* const order[] = {tab_strip_,           url_domain_combo_, username_text_,
-                            password_text_,       save_pwd_check_,   login_button_,
-                            connection_help_button_, image_combo_,         reload_image_,     up_one_level_image_,
-                            create_folder_image_, delete_image_,     props_image_,
-                            connection_text_,     icon_view_,        report_view_,
-                            filename_text_,       open_button_,      cancel_button_,
+  QWidget* const order[] = {tab_strip_,
+                            url_domain_combo_,
+                            username_text_,
+                            password_text_,
+                            save_pwd_check_,
+                            login_button_,
+                            connection_help_button_,
+                            image_combo_,
+                            reload_image_,
+                            up_one_level_image_,
+                            create_folder_image_,
+                            delete_image_,
+                            props_image_,
+                            connection_text_,
+                            icon_view_,
+                            report_view_,
+                            filename_text_,
+                            open_button_,
+                            cancel_button_,
                             help_button_};
   for (std::size_t i = 1; i < std::size(order); ++i) {
     setTabOrder(order[i - 1], order[i]);

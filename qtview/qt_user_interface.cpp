@@ -130,8 +130,8 @@ std::optional<int> QtUserInterface::AskChoice(const std::string& text,
   return static_cast<int>(chosen - buttons.begin());
 }
 
-MessageAnswer QtUserInterface::ShowBox(const std::string& text, int style,
-                                       const std::string& title, const std::string& details) {
+MessageAnswer QtUserInterface::ShowBox(const std::string& text, int style, const std::string& title,
+                                       const std::string& details) {
   EndTransfer();
   const bool yes_no = (style & 0x0F) == kYesNo;
   QMessageBox::Icon icon = QMessageBox::NoIcon;

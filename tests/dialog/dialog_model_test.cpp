@@ -564,8 +564,7 @@ TEST_F(DialogModelTest, TheOutcomeTellsDoneFailedAndCancelled) {
               return false;
             },
             DialogOutcome::kNone, true},
-           {"throws",
-            [](const ExchangeContext&) -> bool { throw std::runtime_error("refused"); },
+           {"throws", [](const ExchangeContext&) -> bool { throw std::runtime_error("refused"); },
             DialogOutcome::kFailed, true},
        }) {
     SCOPED_TRACE(c.name);

@@ -233,9 +233,9 @@ TEST_F(DialogScenarioTest, TheReportViewNamesEachEntrysType) {
   EXPECT_EQ(d.ListView.Columns, (std::vector<std::string>{"Name", "Type"}));
   std::vector<std::string> types;
   for (const ListItem& item : d.ListView.Items) types.push_back(item.TypeName);
-  EXPECT_EQ(types, (std::vector<std::string>{"Folder", "Word-processor document",
-                                             "Spreadsheet workbook", "Presentation",
-                                             "PDF document"}));
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"Folder", "Word-processor document", "Spreadsheet workbook",
+                                      "Presentation", "PDF document"}));
 }
 
 TEST_F(DialogScenarioTest, TheListShowsFoldersAndTheCallersDocumentType) {

@@ -151,9 +151,8 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   // A changed model is drawn as it now is.
   model->OpenButton.Caption = "Save";
   model->UrlDomainCombo.Items = {"one.example", "two.example"};
-  model->ListView.Items = {{"Welcome.rtf", 1, 1, 100, ""},
-                           {"Reports", 2, 2, 1, ""},
-                           {"Plan.pdf", 8, 8, 400, ""}};
+  model->ListView.Items = {
+      {"Welcome.rtf", 1, 1, 100, ""}, {"Reports", 2, 2, 1, ""}, {"Plan.pdf", 8, 8, 400, ""}};
   model->ListView.SelectedIndex = 1;
   model->DeleteImage.Picture = changes::kDeleteDisabled;
   model->DeleteImage.Enabled = false;

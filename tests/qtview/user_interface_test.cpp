@@ -12,9 +12,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -473,8 +473,8 @@ TEST_F(UserInterfaceTest, AWindowKeptLargerThanTheScreenIsClampedToItsAvailableA
   });
   ui.ShowModal(dialog);
   ASSERT_FALSE(available.isEmpty());
-  EXPECT_TRUE(available.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " "
-                                         << frame.width() << "x" << frame.height();
+  EXPECT_TRUE(available.contains(frame))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   EXPECT_LT(frame.width(), 5000);
 }
 
