@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -349,6 +350,9 @@ bool NeedsDesktop(const DocumentOptions& o) {
 #endif
 
 void Run(DocumentOptions o, bool save) {
+  // SIGUSR1 asks the dialog to come forward; one that comes before the dialog's windows are up
+  // (also across the exec of the program with the windows) must not end the command.
+  std::signal(SIGUSR1, SIG_IGN);
   if (const char* env = std::getenv("NORVANE_ANSWERS"); o.answers.empty() && env && *env)
     o.answers = env;
 #ifdef NORVANE_DESKTOP_PROGRAM
