@@ -102,7 +102,9 @@ class FailureCount : public UserInterface {
 
 std::string WithUsualExtension(const std::string& name, DocTypeCode type) {
   const std::string extension = UsualExtension(type);
-  if (extension.empty() || HasExtension(name)) return name;
+  // "." and ".." name no file: they stay as typed, for the save to refuse.
+  const bool dotsOnly = name.find_first_not_of('.') == std::string::npos;
+  if (extension.empty() || dotsOnly || HasExtension(name)) return name;
   return name + extension;
 }
 

@@ -250,7 +250,8 @@ class OpenDialog : public ConnectionSource {
 };
 
 // name with its type's usual extension (".rtf", ".xml", ".ppt") added when it has none (a dot
-// followed by one to five letters or digits); other types and names with one are unchanged.
+// followed by one to five letters or digits); other types, names with one and names of dots
+// alone are unchanged.
 std::string WithUsualExtension(const std::string& name, DocTypeCode type);
 
 // What the dialogs of this thread share: the dialog instance and the connection history.

@@ -506,6 +506,7 @@ TEST_F(DialogModelTest, ANewNameSavedWithoutExtensionGetsTheTypesUsualOne) {
            {"Save", 200, "notes.txt", "notes.txt"},
            {"Save", 100, "Plan v2.0 final", "Plan v2.0 final.rtf"},
            {"Save", 100, ".profile", ".profile.rtf"},
+           {"Save", 100, "..", ".."},                // no file name: left for the save to refuse
            {"Save", 100, "plan 2005", "plan 2005"},  // listed: replaced as it is named
            {"Save", 100, "Reports", "Reports"},      // a listed folder is entered
            {"Open", 100, "plan 2005", "plan 2005"},
