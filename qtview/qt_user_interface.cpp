@@ -120,6 +120,7 @@ std::optional<int> QtUserInterface::AskChoice(const std::string& text,
   box.setObjectName(QStringLiteral("ChoiceBox"));
   box.setTextFormat(Qt::PlainText);
   std::vector<QAbstractButton*> buttons;
+  buttons.reserve(answers.size());
   for (const std::string& answer : answers)
     buttons.push_back(box.addButton(Q(answer), QMessageBox::ActionRole));
   if (pointer_overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
