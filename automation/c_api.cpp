@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automation/tavrel.h"
+#include "documents/session.h"
 
 struct NorvaneTavrel {
   norvane::Tavrel tavrel;
@@ -80,7 +81,15 @@ int norvane_tavrel_xmlsave(NorvaneTavrel* t) {
   return Call(t, [](norvane::Tavrel& x) { return x.XMLSave(); });
 }
 int norvane_tavrel_xmlsaveas(NorvaneTavrel* t) {
-  return Call(t, [](norvane::Tavrel& x) { return x.XMLSaveAs(); });
+  return Call(t, [](norvane::Tavrel& x) {
+    // A C caller cannot hand over an application object: a workbook or presentation is saved
+    // from the program of the office the library reaches, as a word-processor document is.
+    const norvane::HostFactories& hosts = norvane::Session().Office.Hosts;
+    const bool sheet = x.DocType == norvane::doctype::kSpreadsheet && hosts.spreadsheet;
+    const bool slides = x.DocType == norvane::doctype::kPresentation && hosts.presentation;
+    return x.XMLSaveAs(sheet ? hosts.spreadsheet() : nullptr,
+                       slides ? hosts.presentation() : nullptr);
+  });
 }
 int norvane_tavrel_xmlhelp(NorvaneTavrel* t) {
   return Call(t, [](norvane::Tavrel& x) { return x.XMLHelp(); });

@@ -1,9 +1,10 @@
 /* A C interface to the Tavrel automation entry, for callers in other languages.
  *
  * One NorvaneTavrel per caller; all of them share the dialog and the other per-thread state, so
- * call them from one thread. Texts are UTF-8. The methods return 1 (true) or 0 (false) as the
- * C++ methods do, or -1 when an office program refused a call (norvane_last_error() then says
- * why). No function lets a C++ exception escape.
+ * call them from one thread. Texts are UTF-8. The methods return 1 for True and 0 for False, as
+ * the C++ methods return them, or -1 for a failure: an office program refused a call or none
+ * could be reached (norvane_last_error() then says why). No function lets a C++ exception
+ * escape.
  *
  *   NorvaneTavrel* t = norvane_tavrel_create();
  *   norvane_tavrel_set_doctype(t, 100);
@@ -35,7 +36,9 @@ void norvane_tavrel_set_doctype(NorvaneTavrel* t, int16_t doc_type);
 const char* norvane_tavrel_get_docname(const NorvaneTavrel* t);
 void norvane_tavrel_set_docname(NorvaneTavrel* t, const char* doc_name);
 
-/* The methods; XMLSaveAs passes no application objects. */
+/* The methods: 1 True, 0 False, -1 a failure. XMLSaveAs of a workbook (DocType 200) or a
+ * presentation (300) saves from the spreadsheet or presentation program of the office the
+ * library reaches, as XMLSaveAs of a word-processor document (100) uses its word processor. */
 int norvane_tavrel_xmlnew(NorvaneTavrel* t);
 int norvane_tavrel_xmlopen(NorvaneTavrel* t);
 int norvane_tavrel_xmlclose(NorvaneTavrel* t);

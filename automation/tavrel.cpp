@@ -31,6 +31,7 @@ void ShowDialog(const std::string& caption, const std::string& buttonCaption,
                 const std::string* fileName = nullptr) {
   OpenDialog& dialog = LoadDialog();
   if (fileName) dialog.FilenameText.Text = *fileName;
+  Dialogs().LastOutcome = DialogOutcome::kNone;
   dialog.Caption = caption;
   dialog.OpenButton.Caption = buttonCaption;
   if (DialogUI* windows = DialogWindows()) windows->ShowModal(dialog);
@@ -38,6 +39,7 @@ void ShowDialog(const std::string& caption, const std::string& buttonCaption,
   DialogState& s = Dialogs();
   if (s.Dialog.get() == &dialog) {
     dialog.Unload();  // a view that merely returned still closes it: the history is written
+    s.LastOutcome = dialog.Outcome;
     s.Dialog.reset();
   }
 }

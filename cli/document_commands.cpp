@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +43,8 @@
 #include "hosts/memory_presentation.h"
 #include "hosts/memory_spreadsheet.h"
 #include "platform/console_ui.h"
-#ifdef NORVANE_DESKTOP_WINDOWS
 #include "platform/display.h"
-#endif
+#include "platform/user_interface.h"
 #include "transform/file_io.h"
 #ifdef NORVANE_OFFICE_HOST
 #include "hosts/libreoffice/libreoffice.h"
@@ -191,11 +191,11 @@ std::string DefaultHost() {
 
 struct DocumentOptions {
   int type = doctype::kWord;
+  std::string parent_window;  // X11 window id the dialog belongs to; "" none
   std::string host = DefaultHost();
   std::string answers;
   std::string document;       // save: the file the office program holds as its active document
   bool store_back = false;    // save: back to where the document's record says it came from
-  std::string parent_window;  // the office window the command came from (X11 window id)
 };
 
 constexpr const char* kAnswersFormat =
@@ -221,10 +221,41 @@ void AddShared(CLI::App* command, DocumentOptions& o) {
                    "asked to do)")
       ->check(CLI::IsMember({"memory", "libreoffice"}))
       ->capture_default_str();
+  command
+      ->add_option("--parent-window", o.parent_window,
+                   "X11 window id (decimal or 0x hex) of the window the dialog belongs to: it "
+                   "stays above that window and opens centred on it; SIGUSR1 brings it to the "
+                   "front")
+      ->check([](const std::string& id) {
+        return ParseWindowId(id) ? std::string() : std::string("not an X11 window id: ") + id;
+      });
   command->add_option("--answers", o.answers,
                       "file of answers that plays the dialog's user ($NORVANE_ANSWERS when not "
                       "given); without either the dialog is shown on the display");
 }
+
+// Ends the command as the dialog closed: done, failed (the user was told why) or cancelled
+// (Cancel, Escape, the window closed without a choice).
+void EndAsTheDialogDid(DialogOutcome outcome) {
+  switch (outcome) {
+    case DialogOutcome::kDone:
+      return;
+    case DialogOutcome::kFailed:
+      throw CommandEnded(kFailed);
+    case DialogOutcome::kCancelled:
+    case DialogOutcome::kNone:
+      throw CommandEnded(kCancelled);
+  }
+}
+
+#ifdef NORVANE_WITH_LIBREOFFICE
+// A failure of an office program as the command's reason: its plain words, then the program's
+// own text on a line of its own.
+[[noreturn]] void FailWith(const std::string& message, const std::exception& e) {
+  const std::string details = DetailsOf(e);
+  throw CommandFailed(details.empty() ? message : message + "\n" + details);
+}
+#endif
 
 // The file of --document: a path, or a file URL ("file:///..." with %XX escapes).
 std::string DocumentPath(const std::string& document) {
@@ -289,7 +320,7 @@ void RunInOffice(const DocumentOptions& o, bool save) {
   try {
     link = ReachOffice(OfficeConnectionString());
   } catch (const HostError& e) {
-    throw CommandFailed(e.what());
+    FailWith(e.what(), e);
   }
   HostFactories& hosts = Session().Office.Hosts;
   hosts = OfficeFactories(link);
@@ -311,7 +342,7 @@ void RunInOffice(const DocumentOptions& o, bool save) {
     if (!o.document.empty() && o.type == doctype::kPresentation)
       hosts.presentation()->OpenPresentation(o.document, false, false, true);
   } catch (const HostError& e) {
-    throw CommandFailed("LibreOffice could not open " + o.document + ": " + e.what());
+    FailWith("LibreOffice could not open " + o.document + ": " + e.what(), e);
   }
   tavrel.XMLSaveAs(o.type == doctype::kSpreadsheet ? hosts.spreadsheet() : nullptr,
                    o.type == doctype::kPresentation ? hosts.presentation() : nullptr);
@@ -323,13 +354,19 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   if (ui) SetUserInterface(ui);
 #ifdef NORVANE_WITH_LIBREOFFICE
   if (o.host == "libreoffice") {
+    DialogOutcome outcome = DialogOutcome::kNone;
     try {
       RunInOffice(o, save);
+      outcome = Dialogs().LastOutcome;
+    } catch (const HostError& e) {
+      ResetShared();
+      FailWith(e.what(), e);
     } catch (...) {
       ResetShared();
       throw;
     }
     ResetShared();
+    EndAsTheDialogDid(outcome);
     return;
   }
 #else
@@ -371,7 +408,9 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
                                          : nullptr);
   }
   std::cout.flush();
+  const DialogOutcome outcome = Dialogs().LastOutcome;
   ResetShared();
+  EndAsTheDialogDid(outcome);
 }
 
 #ifdef NORVANE_DESKTOP_PROGRAM
@@ -414,6 +453,9 @@ bool NeedsDesktop(const DocumentOptions& o) {
 #endif
 
 void Run(DocumentOptions o, bool save) {
+  // SIGUSR1 asks the dialog to come forward; one that comes before the dialog's windows are up
+  // (also across the exec of the program with the windows) must not end the command.
+  std::signal(SIGUSR1, SIG_IGN);
   if (const char* env = std::getenv("NORVANE_ANSWERS"); o.answers.empty() && env && *env)
     o.answers = env;
 #ifdef NORVANE_DESKTOP_PROGRAM
@@ -421,7 +463,9 @@ void Run(DocumentOptions o, bool save) {
 #endif
   if (o.answers.empty()) {
 #ifdef NORVANE_WITH_QT
-    if (qtview::RunWithQtIfDisplay([&] { RunTavrel(o, save, nullptr); })) return;
+    const WindowId parent =
+        o.parent_window.empty() ? 0 : ParseWindowId(o.parent_window).value_or(0);
+    if (qtview::RunWithQtIfDisplay([&] { RunTavrel(o, save, nullptr); }, parent)) return;
 #endif
     if (save && o.store_back) {
       // With the credentials at hand a store back needs no dialog; a question is cancelled.
@@ -456,9 +500,6 @@ void AddDocumentCommands(CLI::App& app) {
                      "store --document (a work copy, as a path or file URL) back to the server, "
                      "folder and name it was opened from, after checking that nobody replaced "
                      "the server's copy meanwhile; exit status 3 when the user cancels");
-  if (!save_cmd->get_option_no_throw("--parent-window"))
-    save_cmd->add_option("--parent-window", save->parent_window,
-                         "the office window the command came from (X11 window id)");
   save_cmd->callback([save] { Run(*save, true); });
 }
 

@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
       "norvane"};
   app.set_version_flag("--version", NORVANE_VERSION);
   app.require_subcommand(1);
+  app.footer(
+      "Exit status: 0 done, 1 failed (the reason on standard error), 2 usage, 3 cancelled by the "
+      "user (Cancel or Escape in the dialog).");
   norvane::cli::AddConvertCommands(app);
   norvane::cli::AddCipherCommands(app);
   norvane::cli::AddHistoryCommands(app);

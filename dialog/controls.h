@@ -80,9 +80,10 @@ struct Frame : Control {};
 
 struct ListItem {
   std::string Text;
-  int Icon = 0;       // index into largeImageList (1-based)
-  int SmallIcon = 0;  // index into smallImageList (1-based)
-  int Type = 0;       // the listing's entry type (1 a folder), for views that group folders
+  int Icon = 0;          // index into largeImageList (1-based)
+  int SmallIcon = 0;     // index into smallImageList (1-based)
+  int Type = 0;          // the listing's entry type (1 a folder), for views that group folders
+  std::string TypeName;  // what the report view's Type column shows
 };
 
 struct ListViewControl : Control {

@@ -27,6 +27,24 @@ int IconOf(DocTypeCode type) {
   }
 }
 
+// What the report view's Type column says of an entry type.
+std::string TypeName(DocTypeCode type) {
+  switch (type) {
+    case doctype::kFolder:
+      return "Folder";
+    case doctype::kWord:
+      return "Word-processor document";
+    case doctype::kSpreadsheet:
+      return "Spreadsheet workbook";
+    case doctype::kPresentation:
+      return "Presentation";
+    case doctype::kPdf:
+      return "PDF document";
+    default:
+      return "Type " + std::to_string(type);
+  }
+}
+
 // What the list leaves out: entries of the types the dialog was not asked for.
 std::string HiddenEntriesText(std::size_t hidden) {
   if (hidden == 0) return "";
@@ -50,7 +68,7 @@ bool OpenDialog::RedrawFiles(const std::string& dir) {
   for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
     const DocTypeCode type = s.FileTypes[i];
     if (type == doctype::kFolder || shown == doctype::kNone || type == shown) {
-      ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type), type});
+      ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type), type, TypeName(type)});
     } else {
       ++hidden;
     }
@@ -99,6 +117,15 @@ void OpenDialog::ListView_ItemClick(int index) {
     ListView.SelectedIndex = index;
     FilenameText.Text = ListView.Items[index].Text;
   });
+}
+
+void OpenDialog::SelectListed(const std::string& name) {
+  for (std::size_t i = 0; i < ListView.Items.size(); ++i) {
+    if (ListView.Items[i].Text != name) continue;
+    ListView.SelectedIndex = static_cast<int>(i);
+    FilenameText.Text = name;
+    return;
+  }
 }
 
 void OpenDialog::ListView_DblClick() {

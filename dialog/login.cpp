@@ -16,11 +16,15 @@ void OpenDialog::LogInButton_Click() {
       return;
     }
     ConnectionText.Text = UrlDomainCombo.Text;
-    if (RedrawFiles("/")) {
+    const std::string name = FilenameText.Text;
+    if (ListStartFolder()) {
+      if (Mode() == DialogMode::kSave) FilenameText.Text = name;
       RedrawTabStrip(true);
       RecordConnection(Dialogs().History,
                        {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck});
       if (LoggedIn && LoggedIn()) Unload();
+    } else {
+      Activate(PasswordText);  // selected: what the user types replaces it
     }
   });
 }

@@ -1,5 +1,8 @@
 // The open/save command behind OpenButton and its dispatch by document type.
+#include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "dialog/open_dialog.h"
 #include "documents/routines.h"
@@ -25,7 +28,85 @@ std::string OverwriteQuestion(const std::string& name, DocTypeCode type) {
   return text;
 }
 
+// The usual extension of a document type's files; "" for types without one.
+std::string UsualExtension(DocTypeCode type) {
+  switch (type) {
+    case doctype::kWord:
+      return ".rtf";
+    case doctype::kSpreadsheet:
+      return ".xml";
+    case doctype::kPresentation:
+      return ".ppt";
+    default:
+      return "";
+  }
+}
+
+// True when name ends in an extension: a dot after its first character followed by one to
+// five letters or digits.
+bool HasExtension(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size() || name.size() - dot > 6)
+    return false;
+  for (std::size_t i = dot + 1; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c)) return false;
+  }
+  return true;
+}
+
+// Stands in for the user interface while a document routine runs and counts what it tells
+// the user without asking: an exchange never shows such a box when it succeeds.
+class FailureCount : public UserInterface {
+ public:
+  FailureCount() : inner_(UI()), previous_(SetUserInterface(this)) {}
+  ~FailureCount() override { SetUserInterface(previous_); }
+  FailureCount(const FailureCount&) = delete;
+  FailureCount& operator=(const FailureCount&) = delete;
+  int Told() const { return told_; }
+
+  MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
+    if ((style & kYesNo) != kYesNo) ++told_;
+    return inner_.MessageBox(text, style, title);
+  }
+  MessageAnswer MessageBoxWithDetails(const std::string& text, int style,
+                                      const std::string& details,
+                                      const std::string& title) override {
+    if ((style & kYesNo) != kYesNo) ++told_;
+    return inner_.MessageBoxWithDetails(text, style, details, title);
+  }
+  std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& answers,
+                               const std::string& title) override {
+    return inner_.AskChoice(text, answers, title);
+  }
+  std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& text) override {
+    return inner_.InputBox(prompt, title, text);
+  }
+  std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override {
+    return inner_.PopupMenu(items, x, y);
+  }
+  void SetBusyPointer(bool busy) override { inner_.SetBusyPointer(busy); }
+  int ShowCursor(int delta) override { return inner_.ShowCursor(delta); }
+  bool OpenWithDesktop(const std::string& path) override { return inner_.OpenWithDesktop(path); }
+  void ModelChanged() override { inner_.ModelChanged(); }
+  bool Progress(const TransferProgress& progress) override { return inner_.Progress(progress); }
+
+ private:
+  UserInterface& inner_;
+  UserInterface* previous_;
+  int told_ = 0;
+};
+
 }  // namespace
+
+std::string WithUsualExtension(const std::string& name, DocTypeCode type) {
+  const std::string extension = UsualExtension(type);
+  // "." and ".." name no file: they stay as typed, for the save to refuse.
+  const bool dotsOnly = name.find_first_not_of('.') == std::string::npos;
+  if (extension.empty() || dotsOnly || HasExtension(name)) return name;
+  return name + extension;
+}
 
 DocumentRoutines DocumentRoutines::Real() {
   return {&norvane::SaveWordFile,    &norvane::OpenWordFile,   &norvane::SaveExcelFile,
@@ -35,13 +116,19 @@ DocumentRoutines DocumentRoutines::Real() {
 
 void OpenDialog::OpenButton_Click() {
   Handle([&] {
-    const std::string name = CollapseRepeats(FilenameText.Text, " ");
+    std::string name = CollapseRepeats(FilenameText.Text, " ");
     if (name.empty()) {
       UI().MessageBox("Filename is EMPTY,\r\nplease retry.", kExclamation, kFilesTitle);
       return;
     }
     const DialogMode mode = Mode();
     const Listing& listing = Transport().LastListing;
+    // A new name saved without an extension gets its type's usual one; a listed name (a
+    // folder to enter, a document to replace) is taken as it is.
+    if (mode == DialogMode::kSave && !IsInFileList(listing, name)) {
+      name = WithUsualExtension(name, Session().CurDocType);
+      FilenameText.Text = name;
+    }
     const DocTypeCode type = GetFileType(listing, name);
     const bool exists = IsInFileList(listing, name);
     if (exists) {
@@ -124,7 +211,24 @@ void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
   const ExchangeContext context{s.CurServerDir,      s.CurDocName, UsernameText.Text,
                                 PasswordText.Text,   workFolder,   s.Office,
                                 &StatusLabel.Caption};
-  if (routine(context)) Unload();
+  bool close = false;
+  bool failed = true;
+  {
+    const FailureCount count;
+    try {
+      close = routine(context);
+      failed = count.Told() > 0;
+    } catch (...) {
+      Outcome = DialogOutcome::kFailed;
+      throw;
+    }
+  }
+  if (close) {
+    Outcome = failed ? DialogOutcome::kFailed : DialogOutcome::kDone;
+    Unload();
+  } else if (failed) {
+    Outcome = DialogOutcome::kFailed;
+  }
 }
 
 }  // namespace norvane

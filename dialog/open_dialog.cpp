@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "dialog/connection_page.h"
 #include "dialog/dialog_ui.h"
@@ -11,6 +12,8 @@
 #include "platform/install_layout.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
+#include "protocol/connector.h"
+#include "protocol/transport.h"
 #include "support/history.h"
 #include "support/history_storage.h"
 #include "support/utilities.h"
@@ -118,7 +121,8 @@ void OpenDialog::LayOut() {
   PropsImage.Picture = 1;
   Place(ConnectionText, 8, 42, 480, 22);
   ConnectionText.Enabled = false;  // shows the connection; not for typing
-  ListView.Columns = {"Name", "Size", "Last Modified"};
+  // The listing carries names and types only: no column the list could not fill.
+  ListView.Columns = {"Name", "Type"};
   Place(ListView, 8, 70, 480, 182);
   Place(StatusLabel, 8, 254, 480, 18);
   ListView.BackColor = {255, 255, 255};
@@ -131,6 +135,9 @@ void OpenDialog::LayOut() {
   Place(OpenButton, 392, 284, 96, 28);
   Cancel.Caption = "Cancel";
   Place(Cancel, 392, 316, 96, 28);
+  HelpButton.Caption = "Help";
+  HelpButton.ToolTipText = "How to open and save documents on a Tavrel server";
+  Place(HelpButton, 8, 316, 80, 28);
 
   menuOpen = {"&Open", false, false};
   menuExit = {"E&xit", false, true};
@@ -180,11 +187,54 @@ void OpenDialog::RestoreLastConnection() {
                                                  PasswordText, SavePwdCheck})) {
     return;
   }
-  const bool listed = RedrawFiles(ImageCombo.SelectedText());
+  // Without a kept password a login can only fail (and counts against the user on the
+  // server): the filled page waits for the password instead.
+  if (PasswordText.Text.empty()) {
+    Activate(PasswordText);
+    return;
+  }
+  // The name the caller filled in for a save is the document's: the listing keeps it.
+  const std::string name = FilenameText.Text;
+  const bool listed = ListStartFolder();
+  if (listed && Mode() == DialogMode::kSave) FilenameText.Text = name;
   RedrawTabStrip(listed);
   // The remembered connection did not work: the password is what the user most often has to
   // give again.
-  if (!listed) ActiveControl = &PasswordText;
+  if (!listed) Activate(PasswordText);
+}
+
+bool OpenDialog::ListStartFolder() {
+  // Only a well-formed absolute path becomes a chain: "/a/b" gives "/", "/a", "/a/b".
+  std::vector<std::string> chain = {"/"};
+  const std::string& start = StartFolder;
+  bool wellFormed = start.size() > 1 && start.front() == '/' && start.back() != '/' &&
+                    start.find("//") == std::string::npos;
+  for (std::size_t at = 1; wellFormed && at <= start.size(); ++at) {
+    if (at == start.size() || start[at] == '/') chain.push_back(start.substr(0, at));
+  }
+  if (wellFormed) {
+    ImageCombo.Items = chain;
+    ImageCombo.SelectedIndex = static_cast<int>(chain.size()) - 1;
+    if (RedrawFiles(start)) {
+      ShowUpOneLevelState();
+      return true;
+    }
+    // A refusal the user was told of (the password, the network) would only repeat at the root.
+    const auto& connector = Transport().ServerConnector;
+    if (connector && connector->LastCallToldUser()) {
+      ResetFolderChain();
+      ShowUpOneLevelState();
+      return false;
+    }
+  }
+  ResetFolderChain();
+  ShowUpOneLevelState();
+  return RedrawFiles("/");
+}
+
+void OpenDialog::Activate(const Control& control) {
+  ActiveControl = &control;
+  ++ActiveRequest;
 }
 
 void OpenDialog::Form_Unload() {
@@ -206,6 +256,7 @@ void OpenDialog::Unload() {
 void OpenDialog::Cancel_Click() {
   Handle([&] {
     Session().CurDocName = "";
+    Outcome = DialogOutcome::kCancelled;
     Unload();
   });
 }
@@ -283,7 +334,14 @@ void OpenDialog::Help() {
         std::filesystem::is_regular_file(installed + "/docs/running.html", error))
       page = installed + "/docs/running.html";
   }
-  UI().OpenWithDesktop(page);
+  if (!UI().OpenWithDesktop(page)) {
+    UI().MessageBox("No program could be started to show the help page. It is at:\r\n" + page,
+                    kExclamation);
+  }
+}
+
+void OpenDialog::HelpButton_Click() {
+  Handle([&] { Help(); });
 }
 
 void OpenDialog::ClearFolderChain() {
@@ -296,7 +354,7 @@ void OpenDialog::Handle(const std::function<void()>& body) {
     body();
   } catch (const std::exception& e) {
     try {
-      UI().MessageBox(e.what(), kExclamation);
+      UI().MessageBoxWithDetails(e.what(), kExclamation, DetailsOf(e));
     } catch (...) {
     }
   } catch (...) {

@@ -58,6 +58,14 @@ enum PressedButtonValue : int {
   kCreateButton = 4
 };
 
+// How a showing of the dialog ended, for callers that report it (an exit status).
+enum class DialogOutcome {
+  kNone,       // no choice was made yet (the dialog is up, or closed by its window)
+  kDone,       // a document was opened or saved
+  kFailed,     // the last exchange ended with a failure told to the user
+  kCancelled,  // the user pressed Cancel or Escape
+};
+
 // The text the domain box shows until the user types a server.
 inline constexpr char kDomainDesignText[] = "Tavrel server name";
 
@@ -105,15 +113,23 @@ class OpenDialog : public ConnectionSource {
   TextBox FilenameText;
   CommandButton OpenButton;
   CommandButton Cancel;
+  CommandButton HelpButton;  // on each page, at the same place
 
   // ---- menus -----------------------------------------------------------------------------
   MenuItemControl menuOpen, menuExit;
   MenuItemControl menuPopup, menuIcons, menuSmallIcons, menuList, menuReport;
   MenuItemControl menuData;
 
-  // The control that should take the keyboard when the window next draws; the view moves the
-  // focus there once for each change. nullptr: the view's own choice.
+  // The control that should take the keyboard when the window next draws, its text selected;
+  // the view moves the focus there once for each change of ActiveRequest. nullptr: the view's
+  // own choice.
   const Control* ActiveControl = nullptr;
+  int ActiveRequest = 0;
+  // Asks the view to put the keyboard in control (see ActiveControl).
+  void Activate(const Control& control);
+
+  // How this showing ended so far.
+  DialogOutcome Outcome = DialogOutcome::kNone;
 
   // Which tool button is held down (PressedButtonValue).
   int PressedButton = kNoButton;
@@ -148,8 +164,13 @@ class OpenDialog : public ConnectionSource {
   // Open or Save, from OpenButton.Caption.
   DialogMode Mode() const;
   // Opens InstallPath + "/docs/running.html" with the desktop (for the built-in per-user folder
-  // without that file: the installed program's own); the result is not examined.
+  // without that file: the installed program's own); when no program can show it, a message
+  // box says where the page is.
   void Help();
+  void HelpButton_Click();
+  // The folder listed after a login or restore ("/" unless the caller sets another, e.g. the
+  // folder a document came from); one the server does not list gives the root instead.
+  std::string StartFolder = "/";
 
   // ---- login (Connection page) -----------------------------------------------------------
   void LogInButton_Click();
@@ -210,6 +231,10 @@ class OpenDialog : public ConnectionSource {
   void LayOut();
   void RestoreLastConnection();
   void ResetFolderChain();
+  // Lists StartFolder with its chain (the root when that fails); true when a listing came.
+  bool ListStartFolder();
+  // Selects the listed entry named name, as a click on it does; nothing when it is not shown.
+  void SelectListed(const std::string& name);
   void SetViewMode(MenuItemControl& item, int view);
   ImageControl& ImageOf(int button);
   void ToolMouseDown(int button);
@@ -227,13 +252,19 @@ class OpenDialog : public ConnectionSource {
   bool restore_pending_ = false;
 };
 
+// name with its type's usual extension (".rtf", ".xml", ".ppt") added when it has none (a dot
+// followed by one to five letters or digits); other types, names with one and names of dots
+// alone are unchanged.
+std::string WithUsualExtension(const std::string& name, DocTypeCode type);
+
 // What the dialogs of this thread share: the dialog instance and the connection history.
 struct DialogState {
   DialogState();
   ~DialogState();
   DialogState& operator=(DialogState&&) noexcept;
-  std::unique_ptr<OpenDialog> Dialog;  // created on first use; destroyed on close
-  ConnectionUtils::History History;    // read and written by each dialog's start and close
+  std::unique_ptr<OpenDialog> Dialog;                // created on first use; destroyed on close
+  DialogOutcome LastOutcome = DialogOutcome::kNone;  // how the last dialog closed
+  ConnectionUtils::History History;  // read and written by each dialog's start and close
 };
 // This thread's dialog state.
 DialogState& Dialogs();

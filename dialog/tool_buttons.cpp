@@ -105,9 +105,11 @@ bool OpenDialog::ReloadAction() {
 bool OpenDialog::UpOneLevelAction() {
   const int n = static_cast<int>(ImageCombo.Items.size());
   if (n > 1) {
+    // The folder we come from is selected in its parent, so the way back is one key away.
+    const std::string left = ImageCombo.Items.back();
     ImageCombo.Items.pop_back();
     ImageCombo.SelectedIndex = n - 2;
-    RedrawFiles(ImageCombo.SelectedText());
+    if (RedrawFiles(ImageCombo.SelectedText())) SelectListed(left.substr(left.rfind('/') + 1));
   }
   return true;
 }
@@ -155,7 +157,7 @@ bool OpenDialog::CreateFolderAction() {
     answer = SendCreateFolder(dir, name, doctype::kFolder, UsernameText.Text, PasswordText.Text);
   }
   if (answer.empty()) return false;
-  RedrawFiles(ImageCombo.SelectedText());
+  if (RedrawFiles(ImageCombo.SelectedText())) SelectListed(name);
   return true;
 }
 

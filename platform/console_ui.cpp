@@ -40,6 +40,17 @@ std::optional<int> ConsoleUI::AskChoice(const std::string& text,
   return std::nullopt;
 }
 
+MessageAnswer ConsoleUI::MessageBoxWithDetails(const std::string& text, int style,
+                                               const std::string& details,
+                                               const std::string& title) {
+  const MessageAnswer answer = MessageBox(text, style, title);
+  if (!details.empty()) {
+    std::fprintf(stderr, "%s\n", EscapeForTerminal(details, TerminalText::kMessage).c_str());
+    std::fflush(stderr);
+  }
+  return answer;
+}
+
 bool ConsoleUI::OpenWithDesktop(const std::string& path) {
   return OpenWithDefaultApplication(path);
 }

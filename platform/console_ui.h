@@ -18,6 +18,11 @@ class ConsoleUI : public virtual UserInterface {
   // CR LF kept as line breaks, but for a kFromServer style); returns Ok, or the fixed Yes/No
   // answer.
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override;
+  // The message as MessageBox prints it, then details ("" none) on standard error, escaped
+  // the same way.
+  MessageAnswer MessageBoxWithDetails(const std::string& text, int style,
+                                      const std::string& details,
+                                      const std::string& title) override;
   // Prints the question and its answers; asks nothing: nullopt (cancel).
   std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& answers,
                                const std::string& title) override;

@@ -95,7 +95,9 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
       return std::move(reply.text);
     case soap::Reply::Kind::kFault:
       error_msg_ = std::move(reply.text);
-      UI().MessageBox(error_msg_, kOkOnly | kFromServer);
+      // The server refused: a failure, with the warning icon as every failure box has; its text
+      // is the server's own.
+      UI().MessageBox(error_msg_, kExclamation | kFromServer);
       return "";
     case soap::Reply::Kind::kUnreadable:
       break;

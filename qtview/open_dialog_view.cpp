@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -147,10 +148,20 @@ OpenDialogView::OpenDialogView(OpenDialog& model, QWidget* parent)
   Refresh();
 }
 
+// The room a window has on the screen it is on: its available area less the frame the window
+// manager adds (estimated before the window is shown).
+QSize OpenDialogView::Room() const {
+  const QScreen* shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shown_on) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  const QSize frame = frameGeometry().size() - geometry().size();
+  return shown_on->availableGeometry().size() - frame;
+}
+
 void OpenDialogView::RestorePreferences() {
   const ViewPreferences kept = LoadViewPreferences();
   const QSize design(model_.Width, model_.Height);
-  resize(kept.size.isValid() ? kept.size.expandedTo(design) : design);
+  // A size kept on a larger screen would put the buttons out of reach.
+  resize((kept.size.isValid() ? kept.size.expandedTo(design) : design).boundedTo(Room()));
   // Through the view menu's own handlers, so its check marks agree.
   if (kept.view >= 0 && kept.view != model_.ListView.View) {
     OpenDialog& m = model_;
@@ -169,6 +180,26 @@ void OpenDialogView::RestorePreferences() {
         break;
     }
   }
+}
+
+void OpenDialogView::PlaceCentred(const QRect& area) {
+  const QScreen* shown_on = nullptr;
+  if (!area.isEmpty()) shown_on = QGuiApplication::screenAt(area.center());
+  if (!shown_on) shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shown_on) return;
+  const QRect available = shown_on->availableGeometry();
+  const QRect around = area.isEmpty() ? available : area;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(size().boundedTo(available.size() - frame));
+  QRect outer(QPoint(0, 0), size() + frame);
+  outer.moveCenter(around.center());
+  // Inside the available area: the right and bottom edges first, so the top-left corner (the
+  // title bar) wins on a screen smaller than the window.
+  outer.moveRight(std::min(outer.right(), available.right()));
+  outer.moveBottom(std::min(outer.bottom(), available.bottom()));
+  outer.moveLeft(std::max(outer.left(), available.left()));
+  outer.moveTop(std::max(outer.top(), available.top()));
+  move(outer.topLeft());
 }
 
 void OpenDialogView::done(int result) {
@@ -318,7 +349,11 @@ void OpenDialogView::BuildFilePage() {
   QHeaderView* header = report_view_->header();
   header->setStretchLastSection(false);
   header->setSectionsClickable(true);
-  header->setSortIndicatorShown(false);
+  // Every listing comes in the order a click on Name gives: folders first, names in natural
+  // order.
+  file_order_->sort(0, Qt::AscendingOrder);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(0, Qt::AscendingOrder);
   connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
     file_order_->HeaderClicked(column);
     header->setSortIndicatorShown(true);
@@ -345,15 +380,33 @@ void OpenDialogView::BuildFilePage() {
   filename_label_->setBuddy(filename_text_);
   open_button_ = Named(new QPushButton(page), "OpenButton");
   cancel_button_ = Named(new QPushButton(page), "Cancel");
+  help_button_ = Named(new QPushButton(page), "HelpButton");
+  connection_help_button_ = Named(new QPushButton(connection_frame_), "HelpButton.connection");
   open_button_->setStyle(focus_style_);
   cancel_button_->setStyle(focus_style_);
+  help_button_->setStyle(focus_style_);
+  connection_help_button_->setStyle(focus_style_);
 
-  QWidget* const order[] = {tab_strip_,           url_domain_combo_, username_text_,
-                            password_text_,       save_pwd_check_,   login_button_,
-                            image_combo_,         reload_image_,     up_one_level_image_,
-                            create_folder_image_, delete_image_,     props_image_,
-                            connection_text_,     icon_view_,        report_view_,
-                            filename_text_,       open_button_,      cancel_button_};
+  QWidget* const order[] = {tab_strip_,
+                            url_domain_combo_,
+                            username_text_,
+                            password_text_,
+                            save_pwd_check_,
+                            login_button_,
+                            connection_help_button_,
+                            image_combo_,
+                            reload_image_,
+                            up_one_level_image_,
+                            create_folder_image_,
+                            delete_image_,
+                            props_image_,
+                            connection_text_,
+                            icon_view_,
+                            report_view_,
+                            filename_text_,
+                            open_button_,
+                            cancel_button_,
+                            help_button_};
   for (std::size_t i = 1; i < std::size(order); ++i) {
     setTabOrder(order[i - 1], order[i]);
   }
@@ -435,6 +488,10 @@ void OpenDialogView::ConnectEvents() {
           [this, &m] { Forward([&] { m.OpenButton_Click(); }); });
   connect(cancel_button_, &QPushButton::clicked, this,
           [this, &m] { Forward([&] { m.Cancel_Click(); }); });
+  for (QPushButton* help : {help_button_, connection_help_button_}) {
+    connect(help, &QPushButton::clicked, this,
+            [this, &m] { Forward([&] { m.HelpButton_Click(); }); });
+  }
 }
 
 void OpenDialogView::BuildShortcuts() {
@@ -469,7 +526,7 @@ void OpenDialogView::Refresh() {
   const OpenDialog& m = model_;
 
   setWindowTitle(Q(m.Caption));
-  if (m.Width > 0 && m.Height > 0) setMinimumSize(m.Width, m.Height);
+  if (m.Width > 0 && m.Height > 0) setMinimumSize(QSize(m.Width, m.Height).boundedTo(Room()));
   SetBackground(this, m.BackColor);
 
   // The tab strip: the tab row at the top of its area, the panel under the pages.
@@ -577,6 +634,12 @@ void OpenDialogView::Refresh() {
   Apply(cancel_button_, m.Cancel, kMoveX | kMoveY);
   cancel_button_->setText(Q(m.Cancel.Caption));
   cancel_button_->setAccessibleName(AccessibleName(m.Cancel.Caption));
+  for (QPushButton* help : {help_button_, connection_help_button_}) {
+    Apply(help, m.HelpButton, kMoveY);
+    help->setText(Q(m.HelpButton.Caption));
+    help->setAccessibleName(AccessibleName(m.HelpButton.Caption));
+    help->setToolTip(WithKeys(m.HelpButton.ToolTipText, QKeySequence(Qt::Key_F1)));
+  }
 
   // Enter presses the page's main button: Login on the Connection page, OpenButton on the
   // File page.
@@ -594,8 +657,9 @@ void OpenDialogView::Refresh() {
     shown_page_ = page;
   }
   // The model asked for the keyboard in one control (after a failed restore: the password).
-  if (m.ActiveControl != shown_active_) {
-    shown_active_ = m.ActiveControl;
+  if (m.ActiveRequest != shown_active_request_) {
+    shown_active_request_ = m.ActiveRequest;
+    const Control* active = m.ActiveControl;
     const std::pair<const Control*, QWidget*> controls[] = {
         {&m.UrlDomainCombo, url_domain_combo_},
         {&m.UsernameText, username_text_},
@@ -603,7 +667,7 @@ void OpenDialogView::Refresh() {
         {&m.FilenameText, filename_text_},
         {&m.ListView, list_view_->currentWidget()}};
     for (const auto& [control, widget] : controls) {
-      if (control != shown_active_) continue;
+      if (control != active) continue;
       widget->setFocus(Qt::OtherFocusReason);
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
     }
@@ -618,7 +682,8 @@ void OpenDialogView::RefreshList() {
                           std::equal(shown_items_.begin(), shown_items_.end(), list.Items.begin(),
                                      [](const ListItem& a, const ListItem& b) {
                                        return a.Text == b.Text && a.Icon == b.Icon &&
-                                              a.SmallIcon == b.SmallIcon && a.Type == b.Type;
+                                              a.SmallIcon == b.SmallIcon && a.Type == b.Type &&
+                                              a.TypeName == b.TypeName;
                                      });
   if (!same_items || list_items_->columnCount() != static_cast<int>(list.Columns.size())) {
     list_items_->clear();
@@ -634,8 +699,9 @@ void OpenDialogView::RefreshList() {
       name->setData(name->text(), Qt::AccessibleTextRole);
       name->setData(item.Type, kEntryTypeRole);
       row << name;
-      // Sub-items are never filled: the server's listing carries names only.
-      for (std::size_t c = 1; c < list.Columns.size(); ++c) row << new QStandardItem();
+      // The listing carries a type beside each name, and nothing else to show.
+      if (list.Columns.size() > 1) row << new QStandardItem(Q(item.TypeName));
+      for (std::size_t c = 2; c < list.Columns.size(); ++c) row << new QStandardItem();
       for (QStandardItem* cell : row) cell->setEditable(list.LabelEdit);
       list_items_->appendRow(row);
     }

@@ -41,6 +41,9 @@ class OpenDialogView : public QDialog {
   // Draws the model's current state; widget changes made here are not reported back.
   void Refresh();
   OpenDialog& Model() { return model_; }
+  // Centres the window on area (in screen coordinates; an empty area: the available area of
+  // the screen it is on) and keeps it inside that screen's available area.
+  void PlaceCentred(const QRect& area);
   // While busy the window refuses to close: a server operation runs under it.
   void SetBusy(bool busy) { busy_ = busy; }
 
@@ -62,6 +65,7 @@ class OpenDialogView : public QDialog {
   void BuildShortcuts();
   void ConnectEvents();
   void RestorePreferences();
+  QSize Room() const;
   // Where control c goes in a window grown beyond the design size (anchors: kMove*, kGrow*).
   QRect Placed(const Control& c, int anchors) const;
   void Apply(QWidget* w, const Control& c, int anchors = 0) const;
@@ -112,13 +116,15 @@ class OpenDialogView : public QDialog {
   QLineEdit* filename_text_;
   QPushButton* open_button_;
   QPushButton* cancel_button_;
+  QPushButton* help_button_;             // on the File page
+  QPushButton* connection_help_button_;  // the same button on the Connection page
 
   QStyle* focus_style_;
 
   std::vector<ListItem> shown_items_;  // what list_items_ was built from
   int shown_view_ = -1;
   QWidget* shown_page_ = nullptr;
-  const Control* shown_active_ = nullptr;
+  int shown_active_request_ = 0;
 };
 
 }  // namespace norvane::qtview

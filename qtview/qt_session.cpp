@@ -6,6 +6,7 @@
 #include "platform/user_interface.h"
 #include "qtview/picture_book.h"
 #include "qtview/qt_user_interface.h"
+#include "qtview/raise_on_signal.h"
 
 namespace norvane::qtview {
 namespace {
@@ -24,7 +25,7 @@ class InterfaceScope {
 
 }  // namespace
 
-void RunWithQt(const std::function<void()>& body) {
+void RunWithQt(const std::function<void()>& body, WindowId parent_window) {
   std::unique_ptr<QApplication> app;
   if (!QApplication::instance()) {
     static int argc = 1;
@@ -35,13 +36,15 @@ void RunWithQt(const std::function<void()>& body) {
     QApplication::setWindowIcon(PictureIcon("logo", QSize(64, 64)));
   }
   QtUserInterface ui;
+  ui.SetParentWindow(parent_window);
+  const RaiseOnSignal raise([&ui] { ui.RaiseDialog(); });
   InterfaceScope scope(&ui);
   body();
 }
 
-bool RunWithQtIfDisplay(const std::function<void()>& body) {
+bool RunWithQtIfDisplay(const std::function<void()>& body, WindowId parent_window) {
   if (!DisplayAvailable()) return false;
-  RunWithQt(body);
+  RunWithQt(body, parent_window);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLocale>
 #include <QMenu>
@@ -11,7 +12,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <iostream>
 
 #include "dialog/about_box.h"
 #include "dialog/open_dialog.h"
@@ -96,6 +99,19 @@ QWidget* QtUserInterface::Owner() const {
 
 MessageAnswer QtUserInterface::MessageBox(const std::string& text, int style,
                                           const std::string& title) {
+  return ShowBox(text, style, title, {});
+}
+
+MessageAnswer QtUserInterface::MessageBoxWithDetails(const std::string& text, int style,
+                                                     const std::string& details,
+                                                     const std::string& title) {
+  if (details.empty()) return MessageBox(text, style, title);
+  std::cerr << details << '\n';
+  return ShowBox(text, style, title, details);
+}
+
+MessageAnswer QtUserInterface::ShowBox(const std::string& text, int style, const std::string& title,
+                                       const std::string& details) {
   EndTransfer();
   const bool yes_no = (style & 0x0F) == kYesNo;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -119,6 +135,7 @@ MessageAnswer QtUserInterface::MessageBox(const std::string& text, int style,
                   yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, Owner());
   box.setObjectName(QStringLiteral("MessageBox"));
   box.setTextFormat(Qt::PlainText);
+  if (!details.empty()) box.setDetailedText(Q(details));
   // A question whose Yes destroys something answers No to Enter and to Escape.
   if (yes_no) {
     const bool no_first = (style & kDefaultButton2) != 0;
@@ -231,7 +248,27 @@ bool QtUserInterface::OpenWithDesktop(const std::string& path) {
 
 void QtUserInterface::ShowModal(OpenDialog& dialog) {
   if (!dialog.IsLoaded()) return;
+  // The parent: a window of this program, else the other program's (kept until the dialog's
+  // window is gone: destroyed in reverse order).
+  QWindow* parent = nullptr;
+  std::unique_ptr<QWindow> foreign;
+  if (parent_window_ != 0) {
+    const auto id = static_cast<WId>(parent_window_);
+    for (QWindow* window : QGuiApplication::allWindows())
+      if (window->handle() && window->winId() == id) parent = window;
+    if (!parent) {
+      foreign.reset(QWindow::fromWinId(id));
+      parent = foreign.get();
+    }
+  }
   OpenDialogView view(dialog);
+  view.winId();  // the native window: its frame is known, and it can be made transient
+  QRect area;
+  if (parent) {
+    if (QWindow* own = view.windowHandle()) own->setTransientParent(parent);
+    area = QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+  }
+  view.PlaceCentred(area);
   OpenDialogView* previous = dialog_view_;
   dialog_view_ = &view;
   view.SetBusy(busy_);
@@ -240,6 +277,18 @@ void QtUserInterface::ShowModal(OpenDialog& dialog) {
   QTimer::singleShot(0, &view, [&dialog] { dialog.Form_Activate(); });
   view.exec();
   dialog_view_ = previous;
+}
+
+void QtUserInterface::RaiseDialog() {
+  if (!dialog_view_) return;
+  if (dialog_view_->isMinimized()) dialog_view_->showNormal();
+  dialog_view_->raise();
+  dialog_view_->activateWindow();
+  // A message box up over the dialog is what waits for the person.
+  if (QWidget* box = QApplication::activeModalWidget(); box && box != dialog_view_) {
+    box->raise();
+    box->activateWindow();
+  }
 }
 
 void QtUserInterface::DialogClosed(OpenDialog& dialog) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "dialog/dialog_ui.h"
+#include "platform/display.h"
 
 class QWidget;
 
@@ -32,6 +33,10 @@ class QtUserInterface : public DialogUI {
   // Style 0: OK; 48: OK with the warning icon; 4: Yes and No. Title "" gives kApplicationName.
   MessageAnswer MessageBox(const std::string& text, int style,
                            const std::string& title = "") override;
+  // As MessageBox; details (also written to standard error) behind the box's Show Details.
+  MessageAnswer MessageBoxWithDetails(const std::string& text, int style,
+                                      const std::string& details,
+                                      const std::string& title = "") override;
   // A question box with one button per answer; Enter and Escape press the last answer (the one
   // that changes nothing, by the callers' convention), as does closing the box.
   std::optional<int> AskChoice(const std::string& text, const std::vector<std::string>& answers,
@@ -47,8 +52,14 @@ class QtUserInterface : public DialogUI {
   int ShowCursor(int delta) override;
   // xdg-open, detached.
   bool OpenWithDesktop(const std::string& path) override;
-  // Runs the dialog's window until the model closes it.
+  // Runs the dialog's window until the model closes it: centred on the parent window (see
+  // SetParentWindow) and kept above it, else centred on the screen; always inside the screen's
+  // available area.
   void ShowModal(OpenDialog& dialog) override;
+  // The window of another program (an X11 id; 0 none) the dialog belongs to.
+  void SetParentWindow(WindowId parent) { parent_window_ = parent; }
+  // Brings the dialog's window (and a box open over it) to the front; nothing without one.
+  void RaiseDialog();
   // True: the restore of the last connection runs once the window is up.
   bool DefersStartup() const override { return true; }
   void DialogClosed(OpenDialog& dialog) override;
@@ -69,12 +80,15 @@ class QtUserInterface : public DialogUI {
   QProgressDialog* ProgressWindow() const { return progress_window_; }
 
  private:
+  MessageAnswer ShowBox(const std::string& text, int style, const std::string& title,
+                        const std::string& details);
   void ApplyPointer();
   void EndTransfer();
   QWidget* Owner() const;
 
   std::chrono::milliseconds progress_delay_;
   OpenDialogView* dialog_view_ = nullptr;
+  WindowId parent_window_ = 0;
   std::map<const AboutBox*, std::unique_ptr<AboutView>> about_views_;
   bool busy_ = false;
   int cursor_count_ = 0;

@@ -8,6 +8,8 @@
 #include "automation/shared_state.h"
 #include "dialog/dialog_test_env.h"
 #include "dialog/open_dialog.h"
+#include "documents/session.h"
+#include "hosts/memory_office.h"
 
 namespace norvane::testing {
 namespace {
@@ -47,6 +49,21 @@ TEST_F(CApiTest, AFailureOfTheOfficeProgramIsMinusOneWithAReason) {
   EXPECT_EQ(norvane_tavrel_xmlsaveas(t), -1);  // no word processor is reachable
   EXPECT_STRNE(norvane_last_error(), "");
   EXPECT_EQ(norvane_tavrel_xmlclose(t), -1);
+  norvane_tavrel_destroy(t);
+}
+
+TEST_F(CApiTest, SaveAsOfAWorkbookOrPresentationHandsOverTheReachedOfficesProgram) {
+  MemoryOffice office;
+  Session().Office.Hosts = office.Factories();
+  NorvaneTavrel* t = norvane_tavrel_create();
+  for (const int16_t type : {int16_t{200}, int16_t{300}}) {
+    SCOPED_TRACE(type);
+    norvane_tavrel_set_doctype(t, type);
+    EXPECT_EQ(norvane_tavrel_xmlsaveas(t), 0);
+    const bool handed_over = type == 200 ? Session().Office.CallerXLApp != nullptr
+                                         : Session().Office.CallerPPTApp != nullptr;
+    EXPECT_TRUE(handed_over);
+  }
   norvane_tavrel_destroy(t);
 }
 

@@ -180,7 +180,7 @@ TEST_F(TavrelTest, EveryShowingStartsAFreshDialogAndEveryCloseWritesTheHistory) 
   t.XMLOpen();
   EXPECT_EQ(ui.closed, 2);
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(ui.messages.size(), 1u);  // alpha.example does not answer: the transport says so
+  EXPECT_TRUE(ui.messages.empty());  // no password is kept: no login was sent
 }
 
 }  // namespace

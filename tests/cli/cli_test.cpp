@@ -181,7 +181,7 @@ TEST_F(Cli, OpenWithADisplayRunsTheProgramWithTheWindows) {
        .args = {"open", "--type", "100", "--host", "memory", "--answers", Path("answers")},
        .prefix = "QT_QPA_PLATFORM=xcb DISPLAY=:norvane-none LD_DEBUG=libs"},
       dir_);
-  EXPECT_EQ(played.status, 0) << played.err;
+  EXPECT_EQ(played.status, 3) << played.err;  // cancelled
   EXPECT_EQ(played.err.find("libQt6"), std::string::npos);
 }
 #endif

@@ -57,6 +57,8 @@ class ScriptedUI : public DialogUI {
   std::deque<std::optional<int>> popup_choices;    // for popup menus
   std::deque<std::optional<int>> choices;          // for AskChoice questions
   std::function<void(OpenDialog&)> on_show_modal;  // what the "user" does while it is shown
+  bool desktop_opens = true;                       // whether OpenWithDesktop finds a program
+  bool defers_startup = false;                     // as a window system's interface does
   // Decides each Progress call from the calls so far (the new one included); default: go on.
   std::function<bool(const std::vector<TransferProgress>&)> on_progress;
 
@@ -109,11 +111,12 @@ class ScriptedUI : public DialogUI {
   int ShowCursor(int delta) override { return cursor_count += delta; }
   bool OpenWithDesktop(const std::string& path) override {
     opened.push_back(path);
-    return true;
+    return desktop_opens;
   }
   void ShowModal(OpenDialog& dialog) override {
     if (on_show_modal) on_show_modal(dialog);
   }
+  bool DefersStartup() const override { return defers_startup; }
   void DialogClosed(OpenDialog&) override { ++closed; }
   void ShowAbout(AboutBox&) override { ++abouts; }
   void ModelChanged() override { ++changes; }

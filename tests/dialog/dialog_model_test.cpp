@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,7 @@ class DialogModelTest : public DialogTest {
     Transport().LastListing.FileTypes = types;
     Transport().LastListing.FileAccess.assign(names.size(), 0);
     d.ListView.Items.clear();
-    for (const std::string& n : names) d.ListView.Items.push_back({n, 1, 1});
+    for (const std::string& n : names) d.ListView.Items.push_back({n, 1, 1, 0, ""});
     d.ListView.SelectedIndex = names.empty() ? -1 : 0;
   }
   // Records which document routine ran.
@@ -150,6 +151,29 @@ TEST_F(DialogModelTest, CancelEmptiesTheDocumentNameAndClosesOnce) {
 TEST_F(DialogModelTest, HelpOpensTheInstalledGuide) {
   Load().Help();
   EXPECT_EQ(ui.opened, std::vector<std::string>{(install / "docs/running.html").string()});
+}
+
+TEST_F(DialogModelTest, WithoutABrowserHelpSaysWhereThePageIs) {
+  ui.desktop_opens = false;
+  Load().HelpButton_Click();
+  const std::string page = (install / "docs/running.html").string();
+  EXPECT_EQ(ui.opened, std::vector<std::string>{page});
+  EXPECT_EQ(ui.messages,
+            (std::vector<Shown>{
+                {"No program could be started to show the help page. It is at:\r\n" + page, 48}}));
+}
+
+TEST_F(DialogModelTest, ARestoredEntryWithoutPasswordSendsNoLoginAndWaitsForThePassword) {
+  WriteHistory({{"docs.example", "ann", ""}});
+  OpenDialog& d = Load();
+  EXPECT_TRUE(d.ConnectionFrame.Visible);
+  EXPECT_FALSE(d.OpenFileFrame.Visible);
+  EXPECT_EQ(d.UrlDomainCombo.Text, "docs.example");
+  EXPECT_EQ(d.UsernameText.Text, "ann");
+  EXPECT_EQ(d.ActiveControl, &d.PasswordText);
+  EXPECT_GT(d.ActiveRequest, 0);
+  EXPECT_TRUE(ui.pointer.empty()) << "no request was made";
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(DialogModelTest, LoginRefusesEmptyValuesAfterTrimming) {
@@ -433,7 +457,7 @@ TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
             {{"File \"Plan 2005\" does not exist in the current FOLDER.", 48, kTitle}},
             {},
             "unchanged"},
-           {"Save", "Plan 2005", {}, {}, {"SaveWordFile"}, "Plan 2005"},
+           {"Save", "Plan 2005", {}, {}, {"SaveWordFile"}, "Plan 2005.rtf"},
            {"Save",
             "plan 2005",
             {MessageAnswer::No},
@@ -465,6 +489,102 @@ TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
     EXPECT_EQ(Session().CurDocName, c.curDocName);
     ui.ExpectScriptUsed();
   }
+}
+
+TEST_F(DialogModelTest, ANewNameSavedWithoutExtensionGetsTheTypesUsualOne) {
+  struct Case {
+    std::string caption;
+    DocTypeCode type;
+    std::string typed, saved;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Save", 100, "Budget", "Budget.rtf"},
+           {"Save", 200, "Budget", "Budget.xml"},
+           {"Save", 300, " Huge  deck ", "Huge deck.ppt"},
+           {"Save", 400, "Budget", "Budget"},
+           {"Save", 100, "Budget.RTF", "Budget.RTF"},
+           {"Save", 200, "notes.txt", "notes.txt"},
+           {"Save", 100, "Plan v2.0 final", "Plan v2.0 final.rtf"},
+           {"Save", 100, ".profile", ".profile.rtf"},
+           {"Save", 100, "..", ".."},                // no file name: left for the save to refuse
+           {"Save", 100, "plan 2005", "plan 2005"},  // listed: replaced as it is named
+           {"Save", 100, "Reports", "Reports"},      // a listed folder is entered
+           {"Open", 100, "plan 2005", "plan 2005"},
+       }) {
+    SCOPED_TRACE(c.caption + " " + std::to_string(c.type) + " '" + c.typed + "'");
+    OpenDialog& d = Load();
+    RecordRoutines(d);
+    HoldListing(d, {"plan 2005", "Reports"}, {100, 1});
+    Session().CurDocType = c.type;
+    Session().CurDocName = "";
+    calls.clear();
+    if (c.saved == "plan 2005" && c.caption == "Save") ui.answers = {MessageAnswer::Yes};
+    d.OpenButton.Caption = c.caption;
+    d.FilenameText.Text = c.typed;
+    d.OpenButton_Click();
+    if (c.saved == "Reports") {
+      EXPECT_EQ(d.ImageCombo.SelectedText(), "/Reports");
+      continue;
+    }
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Session().CurDocName, c.saved);
+    if (c.caption == "Save") {
+      EXPECT_EQ(d.FilenameText.Text, c.saved);
+    }
+    ui.ExpectScriptUsed();
+    ResetDialogs();
+  }
+}
+
+TEST_F(DialogModelTest, TheOutcomeTellsDoneFailedAndCancelled) {
+  struct Case {
+    std::string name;
+    std::function<bool(const ExchangeContext&)> routine;
+    DialogOutcome outcome;
+    bool loaded;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"closes quietly", [](const ExchangeContext&) { return true; }, DialogOutcome::kDone,
+            false},
+           {"warns, then closes",
+            [](const ExchangeContext&) {
+              UI().MessageBox("The document could not be opened: gone.", kExclamation);
+              return true;
+            },
+            DialogOutcome::kFailed, false},
+           {"warns, stays open",
+            [](const ExchangeContext&) {
+              UI().MessageBoxWithDetails("LibreOffice closed its connection.", kExclamation,
+                                         "bridge.cxx:1048");
+              return false;
+            },
+            DialogOutcome::kFailed, true},
+           {"asks only, stays open",
+            [](const ExchangeContext&) {
+              UI().MessageBox("Replace?", kYesNo);
+              return false;
+            },
+            DialogOutcome::kNone, true},
+           {"throws", [](const ExchangeContext&) -> bool { throw std::runtime_error("refused"); },
+            DialogOutcome::kFailed, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    OpenDialog& d = Load();
+    HoldListing(d, {"doc"}, {100});
+    d.Routines.OpenWordFile = c.routine;
+    d.OpenButton.Caption = "Open";
+    d.FilenameText.Text = "doc";
+    ui.answers = {MessageAnswer::No};
+    d.OpenButton_Click();
+    ui.answers.clear();
+    EXPECT_EQ(d.Outcome, c.outcome);
+    EXPECT_EQ(d.IsLoaded(), c.loaded);
+    EXPECT_EQ(&UI(), &ui) << "the interface is put back";
+    ResetDialogs();
+  }
+  OpenDialog& d = Load();
+  d.Cancel_Click();
+  EXPECT_EQ(d.Outcome, DialogOutcome::kCancelled);
 }
 
 TEST_F(DialogModelTest, SaveDispatchFollowsTheDeclaredTypeAndOpenTheListedType) {
@@ -518,7 +638,7 @@ TEST_F(DialogModelTest, ANewNameInSaveModeGetsTypeZeroAndTheRootWhenNoFolderIsSe
   EXPECT_EQ(calls, std::vector<std::string>{"SaveExcelFile"});
   EXPECT_EQ(Session().CurFileType, "0");
   EXPECT_EQ(Session().CurServerDir, "/");
-  EXPECT_EQ(Session().CurDocName, "new book");
+  EXPECT_EQ(Session().CurDocName, "new book.xml");
 }
 
 TEST_F(DialogModelTest, AFailingRoutineBecomesAMessageNotAnException) {

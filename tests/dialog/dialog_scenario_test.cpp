@@ -115,7 +115,7 @@ TEST_F(DialogScenarioTest, StartUpWithARefusedLastEntryStaysOnTheConnectionPage)
   EXPECT_FALSE(d.TabStrip.Enabled);
   EXPECT_EQ(d.UsernameText.Text, "tester");  // the page was filled all the same
   ASSERT_EQ(ui.messages.size(), 1u);         // the transport told of the fault
-  EXPECT_EQ(ui.messages[0].style, kFromServer);
+  EXPECT_EQ(ui.messages[0].style, kExclamation | kFromServer);
 }
 
 TEST_F(DialogScenarioTest, FirstLoginListsTheRootAndClosingWritesTheHistory) {
@@ -159,10 +159,83 @@ TEST_F(DialogScenarioTest, FailedLoginsKeepTheConnectionPageAndTheHistory) {
     EXPECT_EQ(d.ConnectionText.Text, server->domain());
     EXPECT_TRUE(Dialogs().History.HistDomains.empty());
     EXPECT_EQ(ui.messages.size(), c.messages);
+    ui.messages.clear();
+    EXPECT_EQ(d.ActiveControl, &d.PasswordText);  // selected: typing replaces it
+    const int requests = d.ActiveRequest;
+    d.LogInButton_Click();  // refused again: the view is asked again
+    EXPECT_EQ(d.ActiveRequest, requests + 1);
     d.Unload();
     EXPECT_FALSE(std::filesystem::exists(HistoryPath()));
     Dialogs().Dialog.reset();
   }
+}
+
+TEST_F(DialogScenarioTest, TheSaveNameSurvivesTheRestoreAndTheLoginAfterTheWindowIsUp) {
+  store->CreateFolder("/", "docs");
+  store->Store("/", "a.doc", 100, "x");
+  for (const bool kept_password : {true, false}) {
+    SCOPED_TRACE(kept_password ? "restore" : "login");
+    WriteHistory({{server->domain(), "tester", kept_password ? "secret" : ""}});
+    ui.defers_startup = true;  // as the Qt view: the restore runs once the window is up
+    OpenDialog& d = LoadDialog();
+    d.OpenButton.Caption = "Save";
+    d.FilenameText.Text = "Budget 2027.rtf";  // what XMLSaveAs fills in
+    d.Form_Activate();
+    if (!kept_password) {
+      EXPECT_TRUE(d.ConnectionFrame.Visible);
+      d.PasswordText.Text = "secret";
+      d.LogInButton_Click();
+    }
+    EXPECT_TRUE(d.OpenFileFrame.Visible);
+    EXPECT_EQ(Names(d), (std::vector<std::string>{"docs", "a.doc"}));
+    EXPECT_EQ(d.FilenameText.Text, "Budget 2027.rtf");
+    EXPECT_TRUE(ui.messages.empty());
+    d.Unload();
+    Dialogs().Dialog.reset();
+  }
+}
+
+TEST_F(DialogScenarioTest, TheCallerMaySetTheStartFolder) {
+  store->CreateFolder("/", "Reports");
+  store->CreateFolder("/Reports", "2026");
+  store->Store("/Reports/2026", "Budget.xml", 200, "x");
+  store->Store("/", "a.doc", 100, "x");
+  struct Case {
+    std::string start;
+    std::vector<std::string> chain, names;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/Reports/2026", {"/", "/Reports", "/Reports/2026"}, {"Budget.xml"}},
+           {"Reports/2026/", {"/"}, {"Reports", "a.doc"}},  // not a server path: the root
+           {"/", {"/"}, {"Reports", "a.doc"}},
+       }) {
+    SCOPED_TRACE(c.start);
+    OpenDialog& d = LoadDialog();
+    d.StartFolder = c.start;
+    LogIn();
+    EXPECT_EQ(d.ImageCombo.Items, c.chain);
+    EXPECT_EQ(d.ImageCombo.SelectedIndex, static_cast<int>(c.chain.size()) - 1);
+    EXPECT_EQ(Names(d), c.names);
+    EXPECT_EQ(d.UpOneLevelImage.Enabled, c.chain.size() > 1);
+    d.Unload();
+    Dialogs().Dialog.reset();
+  }
+}
+
+TEST_F(DialogScenarioTest, TheReportViewNamesEachEntrysType) {
+  store->CreateFolder("/", "docs");
+  store->Store("/", "a.doc", 100, "x");
+  store->Store("/", "b.xml", 200, "x");
+  store->Store("/", "c.ppt", 300, "x");
+  store->Store("/", "d.pdf", 400, "x");
+  Session().CurDocType = 0;
+  OpenDialog& d = LogIn();
+  EXPECT_EQ(d.ListView.Columns, (std::vector<std::string>{"Name", "Type"}));
+  std::vector<std::string> types;
+  for (const ListItem& item : d.ListView.Items) types.push_back(item.TypeName);
+  EXPECT_EQ(types,
+            (std::vector<std::string>{"Folder", "Word-processor document", "Spreadsheet workbook",
+                                      "Presentation", "PDF document"}));
 }
 
 TEST_F(DialogScenarioTest, TheListShowsFoldersAndTheCallersDocumentType) {
@@ -218,12 +291,15 @@ TEST_F(DialogScenarioTest, DescentChainCutsAndUpOneLevel) {
   EXPECT_EQ(d.ImageCombo.Items, (std::vector<std::string>{"/", "/docs"}));
   EXPECT_EQ(d.ImageCombo.SelectedIndex, 1);
   EXPECT_EQ(Names(d), (std::vector<std::string>{"2005", "y.doc"}));
+  EXPECT_EQ(d.ListView.SelectedText(), "2005");  // the folder we came from
+  EXPECT_EQ(d.FilenameText.Text, "2005");
   EXPECT_EQ(d.UpOneLevelImage.Picture, 5);
   EXPECT_TRUE(d.UpOneLevelImage.Enabled);
   Click(d, &OpenDialog::UpOneLevelImage_MouseDown, &OpenDialog::UpOneLevelImage_MouseUp);
   EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
   EXPECT_EQ(Names(d), std::vector<std::string>{"docs"});
   EXPECT_EQ(d.UpOneLevelImage.Picture, 8);
+  EXPECT_EQ(d.ListView.SelectedText(), "docs");
   EXPECT_FALSE(d.UpOneLevelImage.Enabled);
   EXPECT_EQ(d.PressedButton, 0);
 
@@ -280,6 +356,8 @@ TEST_F(DialogScenarioTest, CreateFolderSendsTheNormalisedNameAndStaysInTheFolder
   Click(d, &OpenDialog::CreateFolderImage_MouseDown, &OpenDialog::CreateFolderImage_MouseUp);
   Click(d, &OpenDialog::CreateFolderImage_MouseDown, &OpenDialog::CreateFolderImage_MouseUp);
   EXPECT_EQ(Names(d), (std::vector<std::string>{"New folder", "Plan.doc", "plan.doc"}));
+  EXPECT_EQ(d.ListView.SelectedText(), "Plan.doc");  // the folder just made
+  EXPECT_EQ(d.FilenameText.Text, "Plan.doc");
   EXPECT_EQ(d.ImageCombo.Items, (std::vector<std::string>{"/", "/docs"}));
   EXPECT_EQ(d.CreateFolderImage.Picture, 13);
   EXPECT_EQ(d.PressedButton, 0);

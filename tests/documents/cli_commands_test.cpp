@@ -94,7 +94,7 @@ TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
 TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
   const Result r = Norvane(
       {"open", "--host", "memory", "--answers", Answers("cd archive\nopen missing.rtf\ncancel\n")});
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 3) << r.out;  // cancelled by the user
   EXPECT_NE(r.out.find("File \"missing.rtf\" does not exist in the current FOLDER."),
             std::string::npos)
       << r.out;
@@ -140,6 +140,29 @@ TEST_F(DocumentCommands, StoreBackEndsWithTheStatusOfWhatHappened) {
   const Result foreign = store_back((root / "local.xml").string(), "");
   EXPECT_EQ(foreign.status, 1) << foreign.out;
   EXPECT_NE(foreign.out.find("Use Save to Tavrel Server."), std::string::npos) << foreign.out;
+}
+
+TEST_F(DocumentCommands, TheExitStatusTellsHowTheDialogEnded) {
+  WriteBytes(Stored("notes.rtf"), "not document XML");
+  WriteBytes(Stored("letter.rtf"), "<document><p>Dear Anna</p></document>");
+  struct Case {
+    std::string name, steps;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"an open whose document cannot be opened fails", "open notes.rtf\n", 1},
+           {"Cancel", "cancel\n", 3},
+           {"the answers end with the dialog up: closed without a choice", "", 3},
+       }) {
+    SCOPED_TRACE(c.name);
+    const Result r =
+        Norvane({"open", "--type", "100", "--host", "memory", "--answers", Answers(c.steps)});
+    EXPECT_EQ(r.status, c.status) << r.out;
+  }
+  const Result help = Norvane({"--help"});
+  EXPECT_NE(help.out.find("3 cancelled by the user"), std::string::npos) << help.out;
+  const Result bad = Norvane({"open", "--parent-window", "0x", "--answers", Answers("")});
+  EXPECT_EQ(bad.status, 2) << bad.out;
 }
 
 TEST_F(DocumentCommands, RefusesAnUnknownStepWithItsLine) {

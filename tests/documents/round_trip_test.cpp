@@ -48,24 +48,25 @@ TEST_F(ExchangeTest, WordDocumentSavedAndOpenedAgainIsTheSameRtf) {
   office.word->Create("Document1", rtf);
   fs::create_directories(server->store() / "reports");
 
-  // Saved as "notes": the word processor adds ".rtf"; the server keeps the chosen name.
+  // Saved as "notes": a name without extension gets the word processor's ".rtf".
   SaveAs(doctype::kWord, "notes", {"reports"});
   EXPECT_TRUE(closed_by_click);
   EXPECT_EQ(ui.messages, std::vector<Shown>{});
   ExpectPointerRestored();
   EXPECT_EQ(ReadBytes(WordWork() / "notes.rtf"), rtf);
-  const std::string stored = ReadBytes(Stored("reports", "notes"));
+  const std::string stored = ReadBytes(Stored("reports", "notes.rtf"));
   EXPECT_EQ(stored.rfind("<?xml version=\"1.0\"?>\r\n", 0), 0u);
   EXPECT_NE(stored.find("Caf\xC3\xA9"), std::string::npos) << "document XML goes as UTF-8";
 
-  Open(doctype::kWord, "notes", {"reports"});
+  office.word->Close(*office.word->Active());  // the saved copy is no longer open
+  Open(doctype::kWord, "notes.rtf", {"reports"});
   EXPECT_TRUE(closed_by_click);
   EXPECT_EQ(ui.messages, std::vector<Shown>{});
   ExpectPointerRestored();
-  EXPECT_EQ(ReadBytes(WordWork() / "notes"), rtf);
+  EXPECT_EQ(ReadBytes(WordWork() / "notes.rtf"), rtf);
   auto opened = office.word->Active();
   ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->FullName(), (WordWork() / "notes").string());
+  EXPECT_EQ(opened->FullName(), (WordWork() / "notes.rtf").string());
   EXPECT_EQ(opened->content, rtf);
   EXPECT_TRUE(office.word->visible);
 }

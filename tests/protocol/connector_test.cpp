@@ -164,18 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"FaultWithStatus500",
                   FaultReply("Access denied for <bob>", 500),
                   "",
-                  {{"Access denied for <bob>", kFromServer}},
+                  {{"Access denied for <bob>", kExclamation | kFromServer}},
                   "Access denied for <bob>"},
         ReplyCase{"FaultWithStatus200",
                   FaultReply("No such folder", 200),
                   "",
-                  {{"No such folder", kFromServer}},
+                  {{"No such folder", kExclamation | kFromServer}},
                   "No such folder"},
         ReplyCase{"FaultWithoutFaultstringShowsAnEmptyBox",
                   {500, ResponseEnvelope("<SOAP-ENV:Fault><faultcode>x</faultcode>"
                                          "</SOAP-ENV:Fault>")},
                   "",
-                  {{"", kFromServer}},
+                  {{"", kExclamation | kFromServer}},
                   ""},
         ReplyCase{"NotXml",
                   {200, "Service temporarily unavailable", "text/plain"},
@@ -284,7 +284,8 @@ TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
   EXPECT_EQ(connector.ErrorMsg(), "second");
   EXPECT_THAT(ui.messages,
-              ElementsAre(ShownMessage{"first", kFromServer}, ShownMessage{"second", kFromServer},
+              ElementsAre(ShownMessage{"first", kExclamation | kFromServer},
+                          ShownMessage{"second", kExclamation | kFromServer},
                           ConnectionFailed(server.domain(),
                                            "the reply is not a SOAP answer (HTTP status 200)")));
 }

@@ -85,7 +85,7 @@ TEST_F(ReplyLimitsTest, DeeplyNestedRepliesAreReadWithoutRecursion) {
                                       Nested("y", kDepth, "down here") +
                                       "</faultstring></SOAP-ENV:Fault>")});
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"down here", kFromServer}));
+  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"down here", kExclamation | kFromServer}));
 }
 
 TEST_F(ReplyLimitsTest, NestedReturnsCountTheirTextOnce) {

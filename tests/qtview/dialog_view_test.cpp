@@ -127,8 +127,10 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   EXPECT_EQ(Find<ToolImage>("ReloadImage")->toolTip(), "Refresh (F5)");
   EXPECT_EQ(Find<ToolImage>("ReloadImage")->accessibleName(), "Refresh");
   auto* report = Find<QTreeView>("ListView.report");
-  ASSERT_EQ(report->model()->columnCount(), 3);
-  EXPECT_EQ(report->model()->headerData(2, Qt::Horizontal).toString(), "Last Modified");
+  ASSERT_EQ(report->model()->columnCount(), 2);
+  EXPECT_EQ(report->model()->headerData(1, Qt::Horizontal).toString(), "Type");
+  EXPECT_EQ(Find<QPushButton>("HelpButton.connection")->text(), "Help");
+  EXPECT_TRUE(Find("HelpButton.connection")->isVisible());
 
   auto* password = Find<QLineEdit>("PasswordText");
   QTest::keyClicks(password, "abc");
@@ -149,7 +151,8 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   // A changed model is drawn as it now is.
   model->OpenButton.Caption = "Save";
   model->UrlDomainCombo.Items = {"one.example", "two.example"};
-  model->ListView.Items = {{"Welcome.rtf", 1, 1}, {"Reports", 2, 2}, {"Plan.pdf", 8, 8}};
+  model->ListView.Items = {
+      {"Welcome.rtf", 1, 1, 100, ""}, {"Reports", 2, 2, 1, ""}, {"Plan.pdf", 8, 8, 400, ""}};
   model->ListView.SelectedIndex = 1;
   model->DeleteImage.Picture = changes::kDeleteDisabled;
   model->DeleteImage.Enabled = false;
@@ -164,9 +167,10 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   EXPECT_FALSE(Find("DeleteImage")->isEnabled());
   auto* icons = Find<QListView>("ListView.icons");
   ASSERT_EQ(icons->model()->rowCount(), 3);
-  EXPECT_EQ(icons->model()->index(2, 0).data().toString(), "Plan.pdf");
-  EXPECT_FALSE(icons->model()->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
-  EXPECT_EQ(icons->currentIndex().row(), 1);
+  // Folders first, then names in natural order.
+  EXPECT_EQ(icons->model()->index(1, 0).data().toString(), "Plan.pdf");
+  EXPECT_FALSE(icons->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_EQ(icons->currentIndex().data().toString(), "Reports");
 
   struct ViewCase {
     int view;
@@ -321,6 +325,9 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
        }},
       {"OpenButton click: enters the typed folder", nullptr,
        [&] {
+         // Up selected the folder it came from: its name is in the box, and typing replaces it.
+         EXPECT_EQ(Find<QLineEdit>("FilenameText")->text(), "Reports");
+         Find<QLineEdit>("FilenameText")->selectAll();
          QTest::keyClicks(Find("FilenameText"), "Reports");
          QTest::mouseClick(Find("OpenButton"), Qt::LeftButton);
        },
@@ -503,48 +510,49 @@ TEST_F(DialogViewTest, WhatLooksSelectedIsTheFileName) {
   EXPECT_EQ(QString::fromStdString(model->FilenameText.Text), selected.front().data().toString());
 }
 
-TEST_F(DialogViewTest, ReportHeaderSortsFoldersFirstNaturallyAndReverses) {
+TEST_F(DialogViewTest, ReportShowsNameAndTypeSortedFoldersFirstNaturallyAndReverses) {
   model->RedrawTabStrip(true);
   model->menuReport_Click();
-  model->ListView.Items = {{"b10.rtf", 1, 1, 100},
-                           {"Zeta", 2, 2, 1},
-                           {"B2.rtf", 1, 1, 100},
-                           {"alpha", 2, 2, 1},
-                           {"a1.rtf", 1, 1, 100}};
+  model->ListView.Items = {{"b10.rtf", 1, 1, 100, "Word-processor document"},
+                           {"Zeta", 2, 2, 1, "Folder"},
+                           {"B2.xml", 5, 5, 200, "Spreadsheet workbook"},
+                           {"alpha", 2, 2, 1, "Folder"},
+                           {"a1.rtf", 1, 1, 100, "Word-processor document"}};
   view->Refresh();
   auto* report = Find<QTreeView>("ListView.report");
   ASSERT_EQ(ShownList(), report);
-  // The server's order until a header is clicked.
-  EXPECT_EQ(ShownNames(report), QStringList({"b10.rtf", "Zeta", "B2.rtf", "alpha", "a1.rtf"}));
+  // Only the columns the listing fills: Name, and Type with the type's name.
   QHeaderView* header = report->header();
+  ASSERT_EQ(header->count(), 2);
+  EXPECT_EQ(report->model()->headerData(1, Qt::Horizontal).toString(), "Type");
+  EXPECT_GT(header->sectionSize(0), header->sectionSize(1));
+  // The first listing already comes in the order of a click on Name.
+  EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "a1.rtf", "B2.xml", "b10.rtf"}));
+  EXPECT_EQ(report->model()->index(2, 1).data().toString(), "Word-processor document");
+  EXPECT_EQ(report->model()->index(3, 1).data().toString(), "Spreadsheet workbook");
   const auto click_header = [&](int section) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
   };
-  click_header(0);
-  EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "a1.rtf", "B2.rtf", "b10.rtf"}));
-  click_header(0);
-  EXPECT_EQ(ShownNames(report), QStringList({"Zeta", "alpha", "b10.rtf", "B2.rtf", "a1.rtf"}));
+  click_header(0);  // Name was sorted already: reversed
+  EXPECT_EQ(ShownNames(report), QStringList({"Zeta", "alpha", "b10.rtf", "B2.xml", "a1.rtf"}));
   // A click on a sorted row chooses that entry of the model's list.
-  QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, ItemRect("B2.rtf").center());
+  QTest::mouseClick(report->viewport(), Qt::LeftButton, {}, ItemRect("B2.xml").center());
   EXPECT_EQ(model->ListView.SelectedIndex, 2);
-  EXPECT_EQ(model->FilenameText.Text, "B2.rtf");
-  // The empty columns sort by name within folders and files.
+  EXPECT_EQ(model->FilenameText.Text, "B2.xml");
+  // By type, then by name within a type; folders first.
   click_header(1);
-  EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "a1.rtf", "B2.rtf", "b10.rtf"}));
-  // The three columns stay; Name has the spare width.
-  ASSERT_EQ(header->count(), 3);
-  EXPECT_GT(header->sectionSize(0), header->sectionSize(1) + header->sectionSize(2));
+  EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "B2.xml", "a1.rtf", "b10.rtf"}));
 }
 
 TEST_F(DialogViewTest, NamesAreReadableInEveryView) {
   model->RedrawTabStrip(true);
   const std::string long_name = "Quarterly report for the northern region.rtf";
   model->ListView.Items = {
-      {"Reports", 2, 2, 1}, {"Welcome.rtf", 1, 1, 100}, {long_name, 1, 1, 100}};
+      {"Reports", 2, 2, 1, ""}, {"Welcome.rtf", 1, 1, 100, ""}, {long_name, 1, 1, 100, ""}};
   view->Refresh();
   auto* icons = Find<QListView>("ListView.icons");
-  const QModelIndex whole = icons->model()->index(2, 0);
+  const QModelIndex whole = icons->model()->index(1, 0);  // sorted: after the folder
   EXPECT_EQ(whole.data(Qt::ToolTipRole).toString(), QString::fromStdString(long_name));
   EXPECT_EQ(whole.data(Qt::AccessibleTextRole).toString(), QString::fromStdString(long_name));
   const QFontMetrics metrics = icons->fontMetrics();
@@ -651,6 +659,11 @@ TEST_F(DialogViewTest, KeyboardReachesEveryToolAndTheDesignTextGivesWay) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
   ASSERT_EQ(ui.opened.size(), 1u);
   EXPECT_TRUE(QString::fromStdString(ui.opened[0]).endsWith("/docs/running.html"));
+  // So does the Help button, on the File page as on the Connection page.
+  EXPECT_EQ(Find<QPushButton>("HelpButton")->toolTip(),
+            "How to open and save documents on a Tavrel server (F1)");
+  QTest::mouseClick(Find("HelpButton"), Qt::LeftButton);
+  EXPECT_EQ(ui.opened.size(), 2u);
 }
 
 }  // namespace

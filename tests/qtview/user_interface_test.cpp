@@ -11,7 +11,10 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,12 +31,18 @@
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/qt_session.h"
+#include "qtview/view_preferences.h"
 #include "server/scratch_server.h"
+#include "support/history.h"
 
 namespace norvane::qttest {
 namespace {
 
 using qtview::QtUserInterface;
+
+std::string SaveAsCaptionForTest() {
+  return "Kestrelle SaveAs... (www.belvano.example)";
+}
 
 class UserInterfaceTest : public QtViewTest {
  protected:
@@ -430,19 +439,17 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
   options.demo_content = true;
   tavrel::ScratchServer server(options);
   {
-    // A login whose password is not kept: the next restore has to fail.
-    OpenDialog& first = DialogFor(server);
-    first.LogInButton_Click();
-    ASSERT_TRUE(first.OpenFileFrame.Visible);
-    first.Unload();
-    Dialogs().Dialog.reset();
+    // A kept password the server no longer takes: the next restore has to fail.
+    ConnectionUtils::History history;
+    ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), "changed since");
+    ConnectionUtils::SaveHistory(history);
   }
-  ASSERT_TRUE(ui.boxes.empty());
 
   OpenDialog& dialog = LoadDialog();
   EXPECT_TRUE(ui.boxes.empty()) << "the restore waits for the window";
   EXPECT_EQ(dialog.UsernameText.Text, "");
   bool window_up_at_message = false;
+  QString selected;
   QString focus;
   ui.on_box = [&] {
     qtview::OpenDialogView* window = ui.DialogView();
@@ -451,6 +458,8 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
     // Once the restore has ended: where the keyboard is, then the close box.
     QTimer::singleShot(0, window, [&, window] {
       if (QWidget* f = window->focusWidget()) focus = f->objectName();
+      if (auto* edit = qobject_cast<QLineEdit*>(window->focusWidget()))
+        selected = edit->selectedText();
       window->close();
     });
   };
@@ -459,6 +468,115 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
   EXPECT_TRUE(window_up_at_message);
   EXPECT_EQ(dialog.UsernameText.Text, server.user());  // restored, then refused
   EXPECT_EQ(focus, "PasswordText");
+  EXPECT_EQ(selected.size(), QString::fromLatin1("changed since").size()) << "typing replaces it";
+}
+
+TEST_F(UserInterfaceTest, TheSaveNameSurvivesTheRestoreAfterTheWindowIsUp) {
+  QtUserInterface ui;
+  SetUserInterface(&ui);
+  tavrel::ScratchServerOptions options;
+  options.demo_content = true;
+  tavrel::ScratchServer server(options);
+  ConnectionUtils::History history;
+  ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), server.password());
+  ConnectionUtils::SaveHistory(history);
+
+  OpenDialog& dialog = LoadDialog();
+  dialog.Caption = SaveAsCaptionForTest();
+  dialog.OpenButton.Caption = "Save";
+  dialog.FilenameText.Text = "Quarterly report.rtf";  // as XMLSaveAs fills it in
+  QString shown_name;
+  bool file_page = false;
+  Then([&](QWidget* w) {
+    // After the restore, which runs once the window is up.
+    file_page = QTest::qWaitFor([&] { return dialog.OpenFileFrame.Visible; });
+    shown_name = w->findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
+    w->close();
+  });
+  ui.ShowModal(dialog);
+  EXPECT_TRUE(file_page);
+  EXPECT_EQ(shown_name, "Quarterly report.rtf");
+}
+
+TEST_F(UserInterfaceTest, AWindowKeptLargerThanTheScreenIsClampedToItsAvailableArea) {
+  qtview::SaveViewPreferences({QSize(5000, 4000), 0});
+  QtUserInterface ui;
+  SetUserInterface(&ui);
+  OpenDialog& dialog = LoadDialog();
+  QRect frame, available;
+  Then([&](QWidget* w) {
+    frame = w->frameGeometry();
+    available = w->screen()->availableGeometry();
+    w->close();
+  });
+  ui.ShowModal(dialog);
+  ASSERT_FALSE(available.isEmpty());
+  EXPECT_TRUE(available.contains(frame))
+      << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_LT(frame.width(), 5000);
+}
+
+TEST_F(UserInterfaceTest, TheDialogBelongsToItsParentWindowAndComesForwardOnSigusr1) {
+  QWidget office;
+  office.setWindowTitle(QStringLiteral("Budget.xml - LibreOffice Calc"));
+  office.setGeometry(40, 30, 700, 520);
+  office.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&office));
+  const WId office_id = office.winId();
+  QWindow* transient_parent = nullptr;
+  QPoint centre_offset;
+  bool active_after_signal = false;
+  qtview::RunWithQt(
+      [&] {
+        OpenDialog& dialog = LoadDialog();
+        dialog.Caption = "Tavrel Open";
+        Then([&](QWidget* w) {
+          transient_parent = w->windowHandle()->transientParent();
+          centre_offset = w->frameGeometry().center() - office.frameGeometry().center();
+          // The office comes to the front (a click on its document), then a second command
+          // sends the signal.
+          office.activateWindow();
+          ASSERT_TRUE(QTest::qWaitForWindowActive(&office));
+          ::raise(SIGUSR1);
+          active_after_signal = QTest::qWaitForWindowActive(w);
+          w->close();
+        });
+        UI().ModelChanged();
+        dynamic_cast<DialogUI&>(UI()).ShowModal(dialog);
+      },
+      static_cast<WindowId>(office_id));
+  ASSERT_NE(transient_parent, nullptr);
+  EXPECT_EQ(transient_parent, office.windowHandle());
+  EXPECT_LE(std::abs(centre_offset.x()), 1);
+  EXPECT_LE(std::abs(centre_offset.y()), 1);
+  EXPECT_TRUE(active_after_signal);
+}
+
+TEST_F(UserInterfaceTest, TechnicalDetailIsShownApartFromTheMessage) {
+  QtUserInterface ui;
+  QString text, details;
+  Then([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    details = box->detailedText();
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(ui.MessageBoxWithDetails("LibreOffice closed its connection while the document was "
+                                     "being opened.",
+                                     kExclamation, "Binary URP bridge already disposed"),
+            MessageAnswer::Ok);
+  EXPECT_EQ(text, "LibreOffice closed its connection while the document was being opened.");
+  EXPECT_EQ(details, "Binary URP bridge already disposed");
+
+  std::optional<int> choice;
+  Then([&](QWidget* w) {
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+      if (b->text() == "Save under &another name") b->click();
+  });
+  choice = ui.AskChoice("Someone saved this document since you opened it.",
+                        {"&Replace theirs", "Save under &another name", "&Cancel"});
+  EXPECT_EQ(choice, 1);
 }
 
 TEST_F(UserInterfaceTest, AboutBoxShowsTheModelAndOkHidesIt) {
