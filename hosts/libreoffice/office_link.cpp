@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "hosts/libreoffice/uno_strings.h"
+#include "platform/office_pipe.h"
 #include "platform/settings_file.h"
 #include "support/utilities.h"
 
@@ -62,6 +63,14 @@ bool HasDisplay() {
 
 [[noreturn]] void NotStarted(const std::string& reason) {
   throw HostError("LibreOffice could not be started: " + reason);
+}
+
+// Refuses a pipe connection whose socket another account made or serves: whatever it answers
+// would be that account's, and it would see every call.
+void RefuseForeignPipe(const std::string& connection) {
+  if (const std::optional<std::string> name = PipeNameOf(connection))
+    if (std::optional<std::string> problem = ForeignOfficePipe(*name))
+      throw HostError(*problem);
 }
 
 }  // namespace
@@ -156,6 +165,7 @@ void OfficeLink::Watch() {
 
 std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
                                           std::chrono::milliseconds timeout) {
+  RefuseForeignPipe(connection);
   return lo::Guard([&]() -> std::shared_ptr<OfficeLink> {
     const uno::Reference<uno::XComponentContext> local = LocalContext();
     uno::Reference<css::connection::XConnection> wire;
@@ -219,6 +229,7 @@ std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
                                                 ? "status " + std::to_string(WEXITSTATUS(status))
                                                 : "signal " + std::to_string(WTERMSIG(status))));
     }
+    RefuseForeignPipe(connection);
     try {
       if (std::shared_ptr<OfficeLink> link = ConnectOffice(connection)) return link;
     } catch (const HostError& e) {
@@ -232,6 +243,7 @@ std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
 
 std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
                                         std::chrono::milliseconds wait) {
+  RefuseForeignPipe(connection);
   std::shared_ptr<OfficeLink> link;
   try {
     link = ConnectOffice(connection);
@@ -240,11 +252,9 @@ std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
   }
   if (link) return link;
   std::vector<std::string> args = {"--accept=" + connection + ";urp;StarOffice.ComponentContext",
-                                   "--norestore", "--nologo"};
-  if (!HasDisplay()) {
-    args.emplace_back("--headless");
-    args.emplace_back("--nodefault");
-  }
+                                   "--norestore", "--nologo", "--nodefault"};
+  // --nodefault: no Start Center before the document arrives, on a display too.
+  if (!HasDisplay()) args.emplace_back("--headless");
   return AwaitOffice(connection, StartOfficeProcess(args), wait);
 }
 
