@@ -18,6 +18,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
+#include "hosts/libreoffice/interaction_handler.h"
 #include "hosts/libreoffice/uno_strings.h"
 
 namespace norvane::lo {
@@ -27,6 +28,7 @@ using namespace css;
 struct KindInfo {
   const char* service;
   const char* program;
+  const char* document;  // what a document of the kind is called, with its article
   int format;  // the one file format the routines save in
   const char* filter;
   const char* extension;
@@ -35,10 +37,12 @@ struct KindInfo {
 
 const KindInfo& Info(Kind kind) {
   static const KindInfo kinds[] = {
-      {"com.sun.star.text.TextDocument", "Writer", 6, "Rich Text Format", ".rtf", false},
-      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", 46, "MS Excel 2003 XML", ".xml", true},
-      {"com.sun.star.presentation.PresentationDocument", "Impress", 1, "MS PowerPoint 97", ".ppt",
-       false},
+      {"com.sun.star.text.TextDocument", "Writer", "a text document", 6, "Rich Text Format",
+       ".rtf", false},
+      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", "a spreadsheet", 46,
+       "MS Excel 2003 XML", ".xml", true},
+      {"com.sun.star.presentation.PresentationDocument", "Impress", "a presentation", 1,
+       "MS PowerPoint 97", ".ppt", false},
   };
   return kinds[static_cast<int>(kind)];
 }
@@ -84,7 +88,7 @@ std::string OfficeDocument::Name() {
       return title.is() ? ToUtf8(title->getTitle()) : std::string();
     }
     return path.substr(path.rfind('/') + 1);
-  });
+  }, {"Norvane was asking for the document's name", ""});
 }
 
 std::string OfficeDocument::Path() {
@@ -92,7 +96,7 @@ std::string OfficeDocument::Path() {
     const std::string path = PathFromUrl(model_->getURL());
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-  });
+  }, {"Norvane was asking for the document's folder", ""});
 }
 
 std::string OfficeDocument::FullName() {
@@ -103,19 +107,22 @@ std::string OfficeDocument::FullName() {
 void OfficeDocument::SaveAs(const std::string& file, int format) {
   const KindInfo& info = Info(kind_);
   if (format != info.format)
-    throw HostError(std::string(info.program) + " does not save in file format " +
-                    std::to_string(format));
+    throw HostError(std::string(info.program) + " cannot save in file format " +
+                    std::to_string(format) + ".");
   std::string target = file;
   const auto slash = target.rfind('/');
   if (target.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
     target += info.extension;
   const OUString url = UrlFromPath(target);
+  const std::string name = FileNameOf(target);
   link_->Run([&] {
     const uno::Reference<frame::XStorable> storable(model_, uno::UNO_QUERY_THROW);
+    // The filter first: the resource the document is attached to takes only that.
     const beans::PropertyValue args[] = {
         Property("FilterName", uno::Any(OUString::createFromAscii(info.filter))),
-        Property("Overwrite", uno::Any(true))};
-    const uno::Sequence<beans::PropertyValue> store_args(args, 2);
+        Property("Overwrite", uno::Any(true)),
+        Property("InteractionHandler", uno::Any(MakeInteractionHandler(name)))};
+    const uno::Sequence<beans::PropertyValue> store_args(args, 3);
     if (!info.export_only) {
       storable->storeAsURL(url, store_args);
       return;
@@ -126,14 +133,14 @@ void OfficeDocument::SaveAs(const std::string& file, int format) {
     model_->attachResource(url, uno::Sequence<beans::PropertyValue>(args, 1));
     const uno::Reference<util::XModifiable> modifiable(model_, uno::UNO_QUERY);
     if (modifiable.is()) modifiable->setModified(false);
-  });
+  }, {"the document was being saved", "LibreOffice could not save the document as " + name + "."});
 }
 
 void OfficeDocument::Activate() {
   link_->Run([&] {
     SettleWindows(*link_);
     const uno::Reference<frame::XFrame> frame = FrameOf(model_);
-    if (!frame.is()) throw HostError("the document has no window");
+    if (!frame.is()) throw HostError("The document has no window in LibreOffice.");
     const uno::Reference<awt::XWindow> window = frame->getContainerWindow();
     if (window.is()) window->setVisible(true);
     if (const uno::Reference<awt::XTopWindow> top(window, uno::UNO_QUERY); top.is()) top->toFront();
@@ -141,14 +148,14 @@ void OfficeDocument::Activate() {
     const uno::Reference<frame::XFramesSupplier> desktop(link_->Desktop(), uno::UNO_QUERY_THROW);
     desktop->setActiveFrame(frame);
     SettleWindows(*link_);
-  });
+  }, {"the document was being brought to the front", ""});
 }
 
 void OfficeDocument::Close() {
   link_->Run([&] {
     const uno::Reference<util::XCloseable> closeable(model_, uno::UNO_QUERY_THROW);
     closeable->close(true);
-  });
+  }, {"the document was being closed", "LibreOffice could not close the document."});
 }
 
 std::vector<uno::Reference<frame::XModel>> DocumentsOf(OfficeLink& link, Kind kind) {
@@ -161,7 +168,7 @@ std::vector<uno::Reference<frame::XModel>> DocumentsOf(OfficeLink& link, Kind ki
       if (model.is() && IsKind(model, kind)) documents.push_back(model);
     }
     return documents;
-  });
+  }, {"Norvane was looking at its documents", ""});
 }
 
 uno::Reference<frame::XModel> ActiveOf(OfficeLink& link, Kind kind) {
@@ -169,26 +176,32 @@ uno::Reference<frame::XModel> ActiveOf(OfficeLink& link, Kind kind) {
     const uno::Reference<frame::XModel> current(link.Desktop()->getCurrentComponent(),
                                                 uno::UNO_QUERY);
     return current.is() && IsKind(current, kind) ? current : nullptr;
-  });
+  }, {"Norvane was looking at its documents", ""});
 }
 
 uno::Reference<frame::XModel> Load(OfficeLink& link, Kind kind, const std::string& path,
                                    bool read_only, bool as_template, bool hidden) {
   const OUString url = UrlFromPath(path);
+  // Messages name the file only: the work folder it is in is nothing the user can act on.
+  const std::string name = FileNameOf(path);
+  const std::string refused = "LibreOffice could not open " + name + ".";
   return link.Run([&] {
-    const beans::PropertyValue args[] = {Property("ReadOnly", uno::Any(read_only)),
-                                         Property("AsTemplate", uno::Any(as_template)),
-                                         Property("Hidden", uno::Any(hidden))};
+    const beans::PropertyValue args[] = {
+        Property("ReadOnly", uno::Any(read_only)), Property("AsTemplate", uno::Any(as_template)),
+        Property("Hidden", uno::Any(hidden)),
+        Property("InteractionHandler", uno::Any(MakeInteractionHandler(name)))};
     const uno::Reference<uno::XInterface> loaded = link.Desktop()->loadComponentFromURL(
-        url, "_default", 0, uno::Sequence<beans::PropertyValue>(args, 3));
+        url, "_default", 0, uno::Sequence<beans::PropertyValue>(args, 4));
     const uno::Reference<frame::XModel> model(loaded, uno::UNO_QUERY);
-    if (!model.is()) throw HostError("the office could not load " + path);
+    if (!model.is()) throw HostError(refused, "loadComponentFromURL gave no document: " + path);
     if (!IsKind(model, kind)) {
       if (const uno::Reference<util::XCloseable> c(model, uno::UNO_QUERY); c.is()) c->close(true);
-      throw HostError(path + " is not a " + Info(kind).program + " document");
+      throw HostError(name + " is not " + Info(kind).document + ": " + Info(kind).program +
+                          " cannot open it.",
+                      path);
     }
     return model;
-  });
+  }, {"the document was being opened", refused});
 }
 
 void SetVisible(OfficeLink& link, Kind kind, bool visible) {
@@ -197,7 +210,7 @@ void SetVisible(OfficeLink& link, Kind kind, bool visible) {
       const uno::Reference<frame::XFrame> frame = FrameOf(model);
       if (frame.is() && frame->getContainerWindow().is())
         frame->getContainerWindow()->setVisible(visible);
-    });
+    }, {"its windows were being shown or hidden", ""});
   }
 }
 

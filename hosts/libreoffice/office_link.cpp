@@ -50,7 +50,8 @@ uno::Reference<uno::XComponentContext> LocalContext() {
     context = lo::Guard([] {
       return cppu::defaultBootstrap_InitialComponentContext(
           ToOUString(std::string("file://") + kProgramDir + "/unorc"));
-    });
+    }, {"Norvane was loading LibreOffice's programming interface",
+        "Norvane could not load LibreOffice's programming interface: reinstall LibreOffice."});
   });
   return context;
 }
@@ -61,8 +62,8 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-[[noreturn]] void NotStarted(const std::string& reason) {
-  throw HostError("LibreOffice could not be started: " + reason);
+[[noreturn]] void NotStarted(const std::string& reason, const std::string& details = {}) {
+  throw HostError("LibreOffice could not be started: " + reason, details);
 }
 
 // Refuses a pipe connection whose socket another account made or serves: whatever it answers
@@ -183,9 +184,9 @@ std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
       const uno::Reference<uno::XComponentContext> remote(
           urp->getInstance("StarOffice.ComponentContext"), uno::UNO_QUERY_THROW);
       link->Attach(remote, frame::Desktop::create(remote));
-    });
+    }, {"Norvane was connecting to it", ""});
     return link;
-  });
+  }, {"Norvane was connecting to it", ""});
 }
 
 int StartOfficeProcess(const std::vector<std::string>& args) {
@@ -233,7 +234,7 @@ std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
     try {
       if (std::shared_ptr<OfficeLink> link = ConnectOffice(connection)) return link;
     } catch (const HostError& e) {
-      NotStarted(e.what());
+      NotStarted(e.what(), e.Details());
     }
   }
   NotStarted("it did not accept connections at \"" + connection + "\" within " +
@@ -248,7 +249,7 @@ std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
   try {
     link = ConnectOffice(connection);
   } catch (const HostError& e) {
-    NotStarted(e.what());
+    NotStarted(e.what(), e.Details());
   }
   if (link) return link;
   std::vector<std::string> args = {"--accept=" + connection + ";urp;StarOffice.ComponentContext",

@@ -89,9 +89,10 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   TestOffice soffice;
   const HostFactories real = OfficeFactories(soffice.link());
   const std::string message = SaveTwiceHittingTheSecond(soffice, real, [&] { soffice.Kill(); });
-  EXPECT_EQ(message.rfind("The document \"letter.rtf\" was not saved on the Tavrel server: ", 0),
-            0u)
-      << message;
+  // In plain words: the office's own text (its source file, the bridge) is detail only.
+  EXPECT_EQ(message,
+            "The document \"letter.rtf\" was not saved on the Tavrel server: LibreOffice closed "
+            "its connection while the document was being saved.");
 
   // Opening another document with the office gone: fetched into the work folder, then told.
   WriteBytes(Stored("", "memo.rtf"), server_copy);
@@ -100,8 +101,14 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   Session().Office.Hosts = real;
   Open(doctype::kWord, "memo.rtf");
   ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back().text.rfind("The document \"memo.rtf\" could not be opened: ", 0), 0u)
-      << ui.messages.back().text;
+  const std::string opened = ui.messages.back().text;
+  EXPECT_EQ(opened.rfind("The document \"memo.rtf\" could not be opened: LibreOffice closed its "
+                         "connection while ",
+                         0),
+            0u)
+      << opened;
+  for (const char* internal : {"binaryurp", ".cxx", "URP", WordWork().c_str()})
+    EXPECT_EQ(opened.find(internal), std::string::npos) << opened;
   EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
   EXPECT_EQ(ReadBytes(WordWork() / "memo.rtf"), local_copy) << "the fetched copy is complete";
 }
