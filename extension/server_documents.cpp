@@ -185,16 +185,12 @@ class SaveInterceptor
         before = path_;
         path_ = now;
       }
-      if (event.EventName == "OnSaveAsDone" && before != now) {
-        // Stored elsewhere by the office's Save As: no longer the server's, and the copy it
-        // came from is no longer held.
-        RemoveWorkCopy(before);
-      } else if (event.EventName == "OnUnload") {
-        RemoveWorkCopy(now);
-        if (before != now) RemoveWorkCopy(before);
-      }
+      // Moved by a Save As (the office's own, or an export Norvane attached it to): the copy it
+      // came from is no longer held, and the document is no longer that server document.
+      if (!before.empty() && before != now) RemoveWorkCopy(before);
+      if (event.EventName == "OnUnload") RemoveWorkCopy(now);
     } catch (...) {
-      // Leaves a copy behind at worst; the next open clears it.
+      // Leaves a copy behind at worst.
     }
   }
   void SAL_CALL disposing(const lang::EventObject&) override {}

@@ -1,7 +1,8 @@
 // Documents that came from a Tavrel server stay server documents: Norvane leaves a record
 // <folder>/.tavrel-origin/<file name> next to the work copy it opened. The office's Save of such
-// a document stores it back through norvane; the office's own Save As detaches it (the record
-// goes); when the office closes it, its work copy and record go.
+// a document stores it back through norvane; a Save As that moves it elsewhere detaches it (the
+// work copy it came from and its record go); when the office closes it, its work copy and
+// record go.
 #pragma once
 
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
