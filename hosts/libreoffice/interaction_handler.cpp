@@ -15,6 +15,7 @@
 #include <com/sun/star/ucb/InteractiveIOException.hpp>
 #include <com/sun/star/uno/Exception.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -60,6 +61,7 @@ class InteractionHandler : public cppu::WeakImplHelper1<task::XInteractionHandle
     const auto abort = Find<task::XInteractionAbort>(continuations);
     const auto password = Find<task::XInteractionPassword>(continuations);
     const auto decline = [&] {
+      declined_ = true;
       if (abort.is())
         abort->select();
       else if (disapprove.is())
@@ -100,15 +102,35 @@ class InteractionHandler : public cppu::WeakImplHelper1<task::XInteractionHandle
       return;
     }
 
+    // After the user said no, the office's reports of the failure that follows are left to
+    // the caller's one message.
+    if (declined_) {
+      decline();
+      if (!abort.is() && !disapprove.is() && approve.is()) approve->select();
+      return;
+    }
     std::string text;
-    if (ucb::InteractiveIOException io; what >>= io)
+    bool warning = false;
+    if (document::BrokenPackageRequest broken; what >>= broken) {
+      text = document_ + " is damaged, and LibreOffice cannot repair it.";
+    } else if (ucb::InteractiveIOException io; what >>= io) {
       text = "LibreOffice could not read or write " + document_ + ".";
-    else if (task::ErrorCodeRequest code; what >>= code) {
+    } else if (task::ErrorCodeRequest code; what >>= code) {
+      const auto bits = static_cast<std::uint32_t>(code.ErrCode);
+      // The office's error codes: bit 31 marks a warning, bits 8-12 the class (1: the user
+      // cancelled, as by declining a password, which needs no message of its own).
+      if (((bits >> 8) & 0x1F) == 1) {
+        decline();
+        if (!abort.is() && !disapprove.is() && approve.is()) approve->select();
+        return;
+      }
+      warning = (bits & 0x80000000u) != 0;
       text = "LibreOffice reported a problem with " + document_ + ".";
-      details += " (error code " + std::to_string(code.ErrCode) + ")";
-    } else
+      details += " (error code " + std::to_string(bits) + ")";
+    } else {
       text = "LibreOffice needs an answer about " + document_ + " that Norvane cannot give.";
-    if (approve.is() && (abort.is() || disapprove.is())) {
+    }
+    if (warning && approve.is() && (abort.is() || disapprove.is())) {
       // A warning the office lets the user pass.
       if (Ui().MessageBoxWithDetails(text + " Go on anyway?", kYesNo | kExclamation, details,
                                      "Norvane") == MessageAnswer::Yes)
@@ -138,6 +160,7 @@ class InteractionHandler : public cppu::WeakImplHelper1<task::XInteractionHandle
   }
 
   std::string document_;
+  bool declined_ = false;  // the user declined a question of this load or store
   UserInterface* ui_;
   std::thread::id owner_;
 };
