@@ -92,8 +92,8 @@ class ProtocolHandler
     try {
       frame::DispatchResultEvent result;
       result.Source = static_cast<cppu::OWeakObject*>(this);
-      result.State = problem ? frame::DispatchResultState::FAILURE
-                             : frame::DispatchResultState::SUCCESS;
+      result.State =
+          problem ? frame::DispatchResultState::FAILURE : frame::DispatchResultState::SUCCESS;
       if (problem)
         result.Result <<= OUString(problem->data(), static_cast<sal_Int32>(problem->size()),
                                    RTL_TEXTENCODING_UTF8);
@@ -145,9 +145,8 @@ class ProtocolHandler
       args.push_back(parent);
     }
     const uno::Reference<uno::XComponentContext> context = context_;
-    return RunNorvane(context_, std::move(args), [context](const std::string& text) {
-      ShowMessage(context, nullptr, text);
-    });
+    return RunNorvane(context_, std::move(args),
+                      [context](const std::string& text) { ShowMessage(context, nullptr, text); });
   }
 
   void Notify(const uno::Reference<frame::XStatusListener>& listener, const util::URL& url,
@@ -194,9 +193,9 @@ extern "C" SAL_DLLPUBLIC_EXPORT void* SAL_CALL component_getFactory(const char* 
     css::uno::Reference<css::lang::XSingleComponentFactory> factory;
     if (implementation == kImplementation) {
       const rtl::OUString service = rtl::OUString::createFromAscii(kService);
-      factory = cppu::createSingleComponentFactory(
-          Create, rtl::OUString::createFromAscii(kImplementation),
-          css::uno::Sequence<rtl::OUString>(&service, 1));
+      factory = cppu::createSingleComponentFactory(Create,
+                                                   rtl::OUString::createFromAscii(kImplementation),
+                                                   css::uno::Sequence<rtl::OUString>(&service, 1));
     } else if (implementation == kDocumentJobImplementation) {
       factory = DocumentJobFactory();
     }

@@ -3,6 +3,7 @@
 #include "extension/norvane_process.h"
 
 #include <fcntl.h>
+#include <rtl/process.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <rtl/process.h>
 #include <thread>
 
 #include "platform/office_pipe.h"
@@ -113,8 +113,8 @@ std::optional<std::string> ProgramProblem() {
   if (::access(program.c_str(), X_OK) == 0) return std::nullopt;
   const int error = errno;
   return "The Norvane program " + program + " " +
-         (error == ENOENT ? std::string("is missing") : "cannot be run: " +
-                                                            std::string(std::strerror(error))) +
+         (error == ENOENT ? std::string("is missing")
+                          : "cannot be run: " + std::string(std::strerror(error))) +
          ". Install the norvane package again (or set NORVANE_PROGRAM to where norvane is), "
          "then restart LibreOffice.";
 }
@@ -176,12 +176,11 @@ std::optional<std::string> RunNorvane(const uno::Reference<uno::XComponentContex
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
     const std::lock_guard<std::mutex> lock(running_mutex);
     pid_t pid = 0;
-    const int error =
-        posix_spawn(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data());
+    const int error = posix_spawn(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     if (error != 0)
-      return "The Norvane program " + args[0] + " could not be started: " +
-             std::strerror(error) + ". Install the norvane package again, then restart "
+      return "The Norvane program " + args[0] + " could not be started: " + std::strerror(error) +
+             ". Install the norvane package again, then restart "
              "LibreOffice.";
     running = pid;
     std::thread([pid, on_failure = std::move(on_failure)] {
@@ -192,9 +191,9 @@ std::optional<std::string> RunNorvane(const uno::Reference<uno::XComponentContex
         const std::lock_guard<std::mutex> done(running_mutex);
         if (running == pid) running = 0;
       }
-      const bool expected = WIFEXITED(status) && (WEXITSTATUS(status) == 0 ||
-                                                  WEXITSTATUS(status) == 1 ||
-                                                  WEXITSTATUS(status) == 3);
+      const bool expected =
+          WIFEXITED(status) &&
+          (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1 || WEXITSTATUS(status) == 3);
       if (!expected && on_failure) on_failure(EndText(status));
     }).detach();
     return std::nullopt;

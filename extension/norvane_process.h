@@ -24,8 +24,8 @@ std::string ParentWindow(const css::uno::Reference<css::frame::XFrame>& frame);
 // starting another. nullopt when started or signalled, else why not (in plain words). Never
 // throws; the process is reaped on a thread of its own, and on_failure (called there) gets the
 // text of an unexpected end (a signal, or a status other than 0, 1 and 3).
-std::optional<std::string> RunNorvane(const css::uno::Reference<css::uno::XComponentContext>& context,
-                                      std::vector<std::string> args,
-                                      std::function<void(const std::string&)> on_failure = {});
+std::optional<std::string> RunNorvane(
+    const css::uno::Reference<css::uno::XComponentContext>& context, std::vector<std::string> args,
+    std::function<void(const std::string&)> on_failure = {});
 
 }  // namespace norvane::extension

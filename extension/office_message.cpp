@@ -52,8 +52,8 @@ void ShowMessage(const uno::Reference<uno::XComponentContext>& context,
   std::fprintf(stderr, "norvane: %s\n", text.c_str());
   try {
     const OUString words(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
-    awt::AsyncCallback::create(context)->addCallback(
-        new MessageCallback(context, frame, words), uno::Any());
+    awt::AsyncCallback::create(context)->addCallback(new MessageCallback(context, frame, words),
+                                                     uno::Any());
   } catch (const uno::Exception&) {
     // An office going down shows nothing more.
   } catch (const std::exception&) {

@@ -134,9 +134,9 @@ class SaveInterceptor
           office->dispatch(url, args);
         return;
       }
-      std::vector<std::string> command = {"save",   "--store-back",
-                                          "--host", "libreoffice",
-                                          "--type", TypeName(DocumentType(frame_)),
+      std::vector<std::string> command = {"save",       "--store-back",
+                                          "--host",     "libreoffice",
+                                          "--type",     TypeName(DocumentType(frame_)),
                                           "--document", path};
       if (const std::string parent = ParentWindow(frame_); !parent.empty()) {
         command.emplace_back("--parent-window");
@@ -144,10 +144,9 @@ class SaveInterceptor
       }
       const uno::Reference<uno::XComponentContext> context = context_;
       const uno::Reference<frame::XFrame> frame = frame_;
-      if (std::optional<std::string> problem =
-              RunNorvane(context_, std::move(command), [context, frame](const std::string& text) {
-                ShowMessage(context, frame, text);
-              }))
+      if (std::optional<std::string> problem = RunNorvane(
+              context_, std::move(command),
+              [context, frame](const std::string& text) { ShowMessage(context, frame, text); }))
         ShowMessage(context_, frame_, "The document was not saved. " + *problem);
     } catch (const uno::Exception& e) {
       ShowMessage(context_, frame_, "The document was not saved: " + Utf8(e.Message));
@@ -216,8 +215,7 @@ class SaveInterceptor
 // Run by the office for each document it opens: puts the interceptor on the document's window.
 class DocumentJob : public cppu::WeakImplHelper2<task::XJob, lang::XServiceInfo> {
  public:
-  explicit DocumentJob(const uno::Reference<uno::XComponentContext>& context)
-      : context_(context) {}
+  explicit DocumentJob(const uno::Reference<uno::XComponentContext>& context) : context_(context) {}
 
   uno::Any SAL_CALL execute(const uno::Sequence<beans::NamedValue>& args) override {
     try {
@@ -258,7 +256,8 @@ class DocumentJob : public cppu::WeakImplHelper2<task::XJob, lang::XServiceInfo>
   uno::Reference<uno::XComponentContext> context_;
 };
 
-uno::Reference<uno::XInterface> SAL_CALL CreateJob(const uno::Reference<uno::XComponentContext>& c) {
+uno::Reference<uno::XInterface> SAL_CALL
+CreateJob(const uno::Reference<uno::XComponentContext>& c) {
   return static_cast<cppu::OWeakObject*>(new DocumentJob(c));
 }
 

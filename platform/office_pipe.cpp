@@ -39,8 +39,8 @@ std::optional<uid_t> ListenerOf(const std::string& path) {
     pollfd wait{fd, POLLOUT, 0};
     int error = 0;
     socklen_t size = sizeof error;
-    if (::poll(&wait, 1, 3000) == 1 &&
-        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+    if (::poll(&wait, 1, 3000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+        error == 0)
       result = 0;
   }
   ucred peer{};
@@ -72,7 +72,7 @@ std::string OfficePipePath(const std::string& name) {
 
 std::optional<std::string> ForeignOfficePipe(const std::string& name) {
   const std::string path = OfficePipePath(name);
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
   const uid_t self = ::getuid();
   if (!S_ISSOCK(info.st_mode))

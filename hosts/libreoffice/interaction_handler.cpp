@@ -89,10 +89,10 @@ class InteractionHandler : public cppu::WeakImplHelper1<task::XInteractionHandle
     if (document::BrokenPackageRequest broken; what >>= broken)
       question = document_ + " is damaged. Should LibreOffice try to repair it?";
     else if (document::LockedDocumentRequest locked; what >>= locked)
-      question = document_ + " is in use by " +
-                 (locked.UserInfo.isEmpty() ? std::string("someone else")
-                                            : ToUtf8(locked.UserInfo)) +
-                 ". Open it read-only?";
+      question =
+          document_ + " is in use by " +
+          (locked.UserInfo.isEmpty() ? std::string("someone else") : ToUtf8(locked.UserInfo)) +
+          ". Open it read-only?";
     if (!question.empty() && approve.is()) {
       if (Ui().MessageBoxWithDetails(question, kYesNo | kExclamation, details, "Norvane") ==
           MessageAnswer::Yes)

@@ -47,11 +47,13 @@ uno::Reference<uno::XComponentContext> LocalContext() {
     rtl::Bootstrap::set("URE_MORE_TYPES",
                         ToOUString(std::string("<file://") + kProgramDir + "/types>*"));
     rtl::Bootstrap::set("URE_MORE_SERVICES", "");
-    context = lo::Guard([] {
+    const lo::Activity loading{
+        "Norvane was loading LibreOffice's programming interface",
+        "Norvane could not load LibreOffice's programming interface: reinstall LibreOffice."};
+    context = lo::Guard(loading, [] {
       return cppu::defaultBootstrap_InitialComponentContext(
           ToOUString(std::string("file://") + kProgramDir + "/unorc"));
-    }, {"Norvane was loading LibreOffice's programming interface",
-        "Norvane could not load LibreOffice's programming interface: reinstall LibreOffice."});
+    });
   });
   return context;
 }
@@ -70,8 +72,7 @@ bool HasDisplay() {
 // would be that account's, and it would see every call.
 void RefuseForeignPipe(const std::string& connection) {
   if (const std::optional<std::string> name = PipeNameOf(connection))
-    if (std::optional<std::string> problem = ForeignOfficePipe(*name))
-      throw HostError(*problem);
+    if (std::optional<std::string> problem = ForeignOfficePipe(*name)) throw HostError(*problem);
 }
 
 }  // namespace
@@ -167,7 +168,8 @@ void OfficeLink::Watch() {
 std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
                                           std::chrono::milliseconds timeout) {
   RefuseForeignPipe(connection);
-  return lo::Guard([&]() -> std::shared_ptr<OfficeLink> {
+  const lo::Activity connecting{"Norvane was connecting to it", ""};
+  return lo::Guard(connecting, [&]() -> std::shared_ptr<OfficeLink> {
     const uno::Reference<uno::XComponentContext> local = LocalContext();
     uno::Reference<css::connection::XConnection> wire;
     try {
@@ -180,13 +182,13 @@ std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
         bridge::BridgeFactory::create(local)->createBridge("", "urp", wire, nullptr);
     auto link = std::make_shared<OfficeLink>(
         uno::Reference<lang::XComponent>(urp, uno::UNO_QUERY_THROW), timeout);
-    link->Run([&] {
+    link->Run(connecting, [&] {
       const uno::Reference<uno::XComponentContext> remote(
           urp->getInstance("StarOffice.ComponentContext"), uno::UNO_QUERY_THROW);
       link->Attach(remote, frame::Desktop::create(remote));
-    }, {"Norvane was connecting to it", ""});
+    });
     return link;
-  }, {"Norvane was connecting to it", ""});
+  });
 }
 
 int StartOfficeProcess(const std::vector<std::string>& args) {

@@ -37,7 +37,11 @@ class OfficeLink {
   // is disposed so that the waiting call fails, and this and every later Run throw HostError
   // saying the office did not answer.
   template <class Call>
-  auto Run(Call&& call, const lo::Activity& activity = {}) -> decltype(call());
+  auto Run(const lo::Activity& activity, Call&& call) -> decltype(call());
+  template <class Call>
+  auto Run(Call&& call) -> decltype(call()) {
+    return Run(lo::Activity{}, call);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -72,11 +76,11 @@ class OfficeLink {
 };
 
 template <class Call>
-auto OfficeLink::Run(Call&& call, const lo::Activity& activity) -> decltype(call()) {
+auto OfficeLink::Run(const lo::Activity& activity, Call&& call) -> decltype(call()) {
   if (TimedOut()) ThrowTimedOut();
   const Deadline deadline(*this);
   try {
-    return lo::Guard(call, activity);
+    return lo::Guard(activity, call);
   } catch (const HostError&) {
     // The failure of a call the watch cut off is the time-out, whatever the bridge said.
     if (TimedOut()) ThrowTimedOut();

@@ -59,11 +59,11 @@ void ThrowHostError(const Activity& activity) {
                         : activity.refused,
                     ToUtf8(caught.getValueTypeName()) + ": " + ToUtf8(e.Message));
   } catch (const std::exception& e) {
-    throw HostError(activity.refused.empty()
-                        ? "Norvane could not finish its work with LibreOffice while " +
-                              activity.doing + "."
-                        : activity.refused,
-                    e.what());
+    throw HostError(
+        activity.refused.empty()
+            ? "Norvane could not finish its work with LibreOffice while " + activity.doing + "."
+            : activity.refused,
+        e.what());
   }
 }
 

@@ -31,12 +31,16 @@ struct Activity {
 // Runs call; a UNO exception (the office refused, crashed or went away) becomes HostError whose
 // message says so in plain words (see Activity) and whose detail is the office's own text.
 template <class Call>
-auto Guard(Call&& call, const Activity& activity = {}) -> decltype(call());
+auto Guard(const Activity& activity, Call&& call) -> decltype(call());
+template <class Call>
+auto Guard(Call&& call) -> decltype(call()) {
+  return Guard(Activity{}, call);
+}
 // From inside a catch block of any exception; a HostError is thrown on unchanged.
 [[noreturn]] void ThrowHostError(const Activity& activity = {});
 
 template <class Call>
-auto Guard(Call&& call, const Activity& activity) -> decltype(call()) {
+auto Guard(const Activity& activity, Call&& call) -> decltype(call()) {
   try {
     return call();
   } catch (...) {

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "hosts/libreoffice/uno_strings.h"
-#include "server/scratch_server.h"
 #include "platform/office_pipe.h"
+#include "server/scratch_server.h"
 #include "tests/common/command_runner.h"
 #include "tests/common/foreign_socket.h"
 #include "tests/libreoffice/test_office.h"

@@ -12,25 +12,25 @@
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/DispatchResultState.hpp>
 #include <com/sun/star/frame/FeatureStateEvent.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XDispatchResultListener.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XNotifyingDispatch.hpp>
 #include <com/sun/star/frame/XStatusListener.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/uno/Exception.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/implbase2.hxx>
-#include <rtl/ref.hxx>
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDispatchProvider.hpp>
-#include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/uno/Exception.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <rtl/ref.hxx>
 #include <thread>
 
 #include "hosts/libreoffice/libreoffice.h"
@@ -122,8 +122,8 @@ class OfficeExtension : public ::testing::Test {
   // Puts a shell script in place of the norvane program.
   static void Stub(const std::string& body) {
     fs::remove(program_);
-    std::ofstream(program_) << "#!/bin/sh\ncd " << test_support::ShellQuoted(root_.string())
-                            << "\n" << body << "\n";
+    std::ofstream(program_) << "#!/bin/sh\ncd " << test_support::ShellQuoted(root_.string()) << "\n"
+                            << body << "\n";
     fs::permissions(program_, fs::perms::owner_all);
   }
   // True while a process runs the program (its first argument is the program's path).
@@ -249,8 +249,8 @@ TEST_F(OfficeExtension, SaveFromAWriterWindowStoresItsDocument) {
 }
 
 // What a command reports: its enabled states, and the result of a dispatch.
-class Recorder : public cppu::WeakImplHelper2<frame::XStatusListener,
-                                              frame::XDispatchResultListener> {
+class Recorder
+    : public cppu::WeakImplHelper2<frame::XStatusListener, frame::XDispatchResultListener> {
  public:
   void SAL_CALL statusChanged(const frame::FeatureStateEvent& event) override {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -291,8 +291,8 @@ class Recorder : public cppu::WeakImplHelper2<frame::XStatusListener,
 
 // The command's dispatch object for the window of doc, as its menu entry gets it.
 std::pair<uno::Reference<frame::XNotifyingDispatch>, util::URL> CommandOf(
-    const uno::Reference<uno::XComponentContext>& context,
-    const uno::Reference<frame::XModel>& doc, const char* command) {
+    const uno::Reference<uno::XComponentContext>& context, const uno::Reference<frame::XModel>& doc,
+    const char* command) {
   util::URL url;
   url.Complete = OUString::createFromAscii(command);
   util::URLTransformer::create(context)->parseStrict(url);
@@ -318,8 +318,8 @@ int OfficeProcess(const std::string& profile) {
 TEST_F(OfficeExtension, AMissingProgramIsToldInTheOfficeAndItsCommandsShowDisabled) {
   fs::remove(program_);
   const auto writer = office_->NewDocument("swriter");
-  const auto [dispatch, url] = CommandOf(office_->link()->Context(), writer,
-                                         "vnd.belvano.norvane:Open");
+  const auto [dispatch, url] =
+      CommandOf(office_->link()->Context(), writer, "vnd.belvano.norvane:Open");
   const rtl::Reference<Recorder> recorder = new Recorder;
   dispatch->addStatusListener(recorder.get(), url);
   ASSERT_TRUE(Eventually([&] { return !recorder->Enabled().empty(); }));
@@ -345,8 +345,9 @@ TEST_F(OfficeExtension, AMissingProgramIsToldInTheOfficeAndItsCommandsShowDisabl
 }
 
 TEST_F(OfficeExtension, ASecondCommandWhileNorvaneRunsRaisesItInsteadOfStartingAnother) {
-  Stub("echo started >> runs\ntrap 'echo raised >> signals' USR1\n"
-       "while [ ! -e release ]; do sleep 0.1; done\nrm -f release");
+  Stub(
+      "echo started >> runs\ntrap 'echo raised >> signals' USR1\n"
+      "while [ ! -e release ]; do sleep 0.1; done\nrm -f release");
   const auto calc = office_->NewDocument("scalc");
   Dispatch(calc, "vnd.belvano.norvane:Open");
   ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "runs"); }));
@@ -373,17 +374,16 @@ TEST_F(OfficeExtension, SaveOfAServerDocumentStoresItBackAndItsCopyGoesWithIt) {
 
   Dispatch(doc, ".uno:Save");  // as Ctrl+S, the Save button and File > Save do
   ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "args.txt"); }));
-  EXPECT_EQ(test_support::ReadStreamFile(root_ / "args.txt"),
-            "save\n--store-back\n--host\nlibreoffice\n--type\nword\n--document\n" +
-                copy.string() + "\n");
+  EXPECT_EQ(
+      test_support::ReadStreamFile(root_ / "args.txt"),
+      "save\n--store-back\n--host\nlibreoffice\n--type\nword\n--document\n" + copy.string() + "\n");
   EXPECT_EQ(test_support::ReadStreamFile(copy), original) << "the office saved the copy itself";
   EXPECT_TRUE(uno::Reference<util::XModifiable>(doc, uno::UNO_QUERY_THROW)->isModified());
 
   // The office closes it: the work copy and its record go.
   uno::Reference<util::XCloseable>(doc, uno::UNO_QUERY_THROW)->close(true);
-  EXPECT_TRUE(Eventually([&] {
-    return !fs::exists(copy) && !fs::exists(work / ".tavrel-origin" / copy.filename());
-  }));
+  EXPECT_TRUE(Eventually(
+      [&] { return !fs::exists(copy) && !fs::exists(work / ".tavrel-origin" / copy.filename()); }));
 }
 
 TEST_F(OfficeExtension, TheOfficesOwnSaveAsDetachesTheDocumentFromTheServer) {
@@ -409,9 +409,8 @@ TEST_F(OfficeExtension, TheOfficesOwnSaveAsDetachesTheDocumentFromTheServer) {
   // Now a document of its own: Save is the office's.
   TestOffice::SetWriterText(doc, "mine now");
   Dispatch(doc, ".uno:Save");
-  EXPECT_TRUE(Eventually([&] {
-    return !uno::Reference<util::XModifiable>(doc, uno::UNO_QUERY_THROW)->isModified();
-  }));
+  EXPECT_TRUE(Eventually(
+      [&] { return !uno::Reference<util::XModifiable>(doc, uno::UNO_QUERY_THROW)->isModified(); }));
   EXPECT_FALSE(fs::exists(root_ / "args.txt")) << "norvane stored a detached document";
   EXPECT_TRUE(fs::exists(mine));
 }

@@ -6,6 +6,8 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,18 @@ class OfficePrompts : public SharedOffice<> {
     }
   }
 
+  // The document keeps the office's own interaction handler, not Norvane's: the office uses it
+  // after Norvane is gone (a later save, a reload), when a call to ours would fail inside it.
+  static void ExpectOfficesOwnHandler(const uno::Reference<frame::XModel>& doc) {
+    uno::Reference<task::XInteractionHandler> handler;
+    for (const beans::PropertyValue& arg : doc->getArgs())
+      if (arg.Name == "InteractionHandler") arg.Value >>= handler;
+    ASSERT_TRUE(handler.is());
+    const uno::Reference<lang::XServiceInfo> office(handler, uno::UNO_QUERY);
+    ASSERT_TRUE(office.is()) << "Norvane's handler stayed with the document";
+    EXPECT_TRUE(office->supportsService("com.sun.star.task.InteractionHandler"));
+  }
+
   fs::path folder;
   ScriptedUI ui;
   uno::Reference<frame::XModel> loaded;
@@ -67,6 +81,7 @@ TEST_F(OfficePrompts, APasswordTheOfficeAsksForIsAskedInNorvanesOwnBox) {
   ui.inputs = {std::string("wrong"), std::string("s3cret")};
   ASSERT_EQ(LoadFails(secret), std::nullopt);
   EXPECT_EQ(TestOffice::WriterText(loaded), "hidden words");
+  ExpectOfficesOwnHandler(loaded);
   ASSERT_EQ(ui.input_prompts.size(), 2u);
   EXPECT_EQ(ui.input_prompts[0], "secret.odt is protected by a password. Password:|Norvane");
   Office().CloseAll();
@@ -103,12 +118,28 @@ TEST_F(OfficePrompts, ADamagedDocumentsRepairQuestionIsAskedInNorvanesOwnBox) {
   ui.ExpectScriptUsed();
 }
 
+TEST_F(OfficePrompts, SavedDocumentsKeepTheOfficesOwnHandler) {
+  const std::pair<const char*, lo::Kind> kinds[] = {{"swriter", lo::Kind::kText},
+                                                    {"scalc", lo::Kind::kSpreadsheet},
+                                                    {"simpress", lo::Kind::kPresentation}};
+  const int formats[] = {6, 46, 1};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto doc = Office().NewDocument(kinds[i].first);
+    lo::OfficeDocument(Office().link(), doc, kinds[i].second)
+        .SaveAs((folder / ("kept" + std::to_string(i))).string(), formats[i]);
+    SCOPED_TRACE(kinds[i].first);
+    ExpectOfficesOwnHandler(doc);
+    EXPECT_FALSE(lo::PathFromUrl(doc->getURL()).empty()) << "still attached to the saved file";
+  }
+}
+
 TEST_F(OfficePrompts, FailuresNameTheFileAndKeepTheOfficesTextAsDetail) {
   const fs::path rtf = folder / "Huge deck (80 MB).rtf";
   std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi a letter\\par}";
   const auto wrong_kind = LoadFails(rtf, lo::Kind::kPresentation);
   ASSERT_TRUE(wrong_kind.has_value());
-  EXPECT_EQ(wrong_kind->first, "Huge deck (80 MB).rtf is not a presentation: Impress cannot open it.");
+  EXPECT_EQ(wrong_kind->first,
+            "Huge deck (80 MB).rtf is not a presentation: Impress cannot open it.");
   EXPECT_EQ(wrong_kind->second, rtf.string()) << "the work path is detail only";
 
   const auto missing = LoadFails(folder / "gone \xC3\xA0.rtf");
@@ -116,8 +147,8 @@ TEST_F(OfficePrompts, FailuresNameTheFileAndKeepTheOfficesTextAsDetail) {
   EXPECT_EQ(missing->first, "LibreOffice could not open gone \xC3\xA0.rtf.");
   EXPECT_FALSE(missing->second.empty()) << "the office's own text is kept as detail";
   EXPECT_EQ(missing->first.find(folder.string()), std::string::npos);
-  EXPECT_TRUE(ui.messages.empty() || ui.messages.back().text.find(folder.string()) ==
-                                         std::string::npos);
+  EXPECT_TRUE(ui.messages.empty() ||
+              ui.messages.back().text.find(folder.string()) == std::string::npos);
 }
 
 }  // namespace

@@ -71,8 +71,7 @@ TEST(OfficePipe, ASocketOfAnotherAccountIsRefusedNamingPathAndOwner) {
     const auto problem = ForeignOfficePipe(name);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     ASSERT_TRUE(problem.has_value()) << c.what;
-    EXPECT_EQ(problem->rfind("The office connection " + socket.path() + c.says, 0), 0u)
-        << *problem;
+    EXPECT_EQ(problem->rfind("The office connection " + socket.path() + c.says, 0), 0u) << *problem;
   }
 }
 
