@@ -62,11 +62,15 @@ class ProtocolHandler
   }
   uno::Sequence<uno::Reference<frame::XDispatch>> SAL_CALL
   queryDispatches(const uno::Sequence<frame::DispatchDescriptor>& requests) override {
-    uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
-    for (sal_Int32 i = 0; i < requests.getLength(); ++i)
-      result.getArray()[i] =
-          queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
-    return result;
+    try {
+      uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
+      for (sal_Int32 i = 0; i < requests.getLength(); ++i)
+        result.getArray()[i] =
+            queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
+      return result;
+    } catch (...) {
+      return {};  // no commands rather than a failure inside the office
+    }
   }
 
   // XDispatch, XNotifyingDispatch: the result says whether norvane was started (or its open
@@ -87,7 +91,11 @@ class ProtocolHandler
       problem = "Norvane could not be started.";
     }
     if (problem) ShowMessage(context_, frame_, *problem);
-    NotifyAll();
+    try {
+      NotifyAll();
+    } catch (...) {
+      // The commands keep their last state.
+    }
     if (!listener.is()) return;
     try {
       frame::DispatchResultEvent result;
@@ -107,18 +115,26 @@ class ProtocolHandler
   void SAL_CALL addStatusListener(const uno::Reference<frame::XStatusListener>& listener,
                                   const util::URL& url) override {
     if (!listener.is()) return;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      listeners_.emplace_back(listener, url);
+    try {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        listeners_.emplace_back(listener, url);
+      }
+      Notify(listener, url, !ProgramProblem());
+    } catch (...) {
+      // The entry then shows as the office's default, enabled.
     }
-    Notify(listener, url, !ProgramProblem());
   }
   void SAL_CALL removeStatusListener(const uno::Reference<frame::XStatusListener>& listener,
                                      const util::URL& url) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(listeners_, [&](const auto& entry) {
-      return entry.first == listener && entry.second.Complete == url.Complete;
-    });
+    try {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      std::erase_if(listeners_, [&](const auto& entry) {
+        return entry.first == listener && entry.second.Complete == url.Complete;
+      });
+    } catch (...) {
+      // Kept until the handler goes.
+    }
   }
 
   // XServiceInfo

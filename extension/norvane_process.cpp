@@ -194,7 +194,11 @@ std::optional<std::string> RunNorvane(const uno::Reference<uno::XComponentContex
       const bool expected =
           WIFEXITED(status) &&
           (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1 || WEXITSTATUS(status) == 3);
-      if (!expected && on_failure) on_failure(EndText(status));
+      try {
+        if (!expected && on_failure) on_failure(EndText(status));
+      } catch (...) {
+        // Nothing may leave a thread inside the office.
+      }
     }).detach();
     return std::nullopt;
   } catch (const std::exception& e) {

@@ -34,7 +34,7 @@ class MessageCallback : public cppu::WeakImplHelper1<awt::XCallback> {
           ->createMessageBox(parent, awt::MessageBoxType_ERRORBOX,
                              awt::MessageBoxButtons::BUTTONS_OK, "Norvane", text_)
           ->execute();
-    } catch (const uno::Exception&) {
+    } catch (...) {
       // Standard error has it already.
     }
   }
@@ -54,10 +54,8 @@ void ShowMessage(const uno::Reference<uno::XComponentContext>& context,
     const OUString words(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
     awt::AsyncCallback::create(context)->addCallback(new MessageCallback(context, frame, words),
                                                      uno::Any());
-  } catch (const uno::Exception&) {
+  } catch (...) {
     // An office going down shows nothing more.
-  } catch (const std::exception&) {
-    // Likewise.
   }
 }
 

@@ -93,16 +93,24 @@ class SaveInterceptor
                                                           const OUString& target,
                                                           sal_Int32 flags) override {
     if (url.Complete == ".uno:Save") return this;
-    const uno::Reference<frame::XDispatchProvider> slave = Slave();
-    return slave.is() ? slave->queryDispatch(url, target, flags) : nullptr;
+    try {
+      const uno::Reference<frame::XDispatchProvider> slave = Slave();
+      return slave.is() ? slave->queryDispatch(url, target, flags) : nullptr;
+    } catch (...) {
+      return nullptr;  // the command shows disabled, as one the window does not know
+    }
   }
   uno::Sequence<uno::Reference<frame::XDispatch>> SAL_CALL
   queryDispatches(const uno::Sequence<frame::DispatchDescriptor>& requests) override {
-    uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
-    for (sal_Int32 i = 0; i < requests.getLength(); ++i)
-      result.getArray()[i] =
-          queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
-    return result;
+    try {
+      uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
+      for (sal_Int32 i = 0; i < requests.getLength(); ++i)
+        result.getArray()[i] =
+            queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
+      return result;
+    } catch (...) {
+      return {};
+    }
   }
 
   // XDispatchProviderInterceptor
@@ -152,6 +160,8 @@ class SaveInterceptor
       ShowMessage(context_, frame_, "The document was not saved: " + Utf8(e.Message));
     } catch (const std::exception& e) {
       ShowMessage(context_, frame_, std::string("The document was not saved: ") + e.what());
+    } catch (...) {
+      ShowMessage(context_, frame_, "The document was not saved.");
     }
   }
   // The Save button follows the office's own state of the command (enabled while modified).
@@ -160,7 +170,7 @@ class SaveInterceptor
     try {
       if (const uno::Reference<frame::XDispatch> office = OfficeSave(url); office.is())
         office->addStatusListener(listener, url);
-    } catch (const uno::Exception&) {
+    } catch (...) {
       // Without the office's state the button keeps its last one.
     }
   }
@@ -169,7 +179,7 @@ class SaveInterceptor
     try {
       if (const uno::Reference<frame::XDispatch> office = OfficeSave(url); office.is())
         office->removeStatusListener(listener, url);
-    } catch (const uno::Exception&) {
+    } catch (...) {
       // Gone with the office's dispatch.
     }
   }

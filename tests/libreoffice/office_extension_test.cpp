@@ -180,23 +180,28 @@ tavrel::ScratchServer* OfficeExtension::server_ = nullptr;
 TestOffice* OfficeExtension::office_ = nullptr;
 TestOffice* OfficeExtension::decoy_ = nullptr;
 
-// The office's configuration entry at nodepath/name, as text.
-std::string Configured(const uno::Reference<uno::XComponentContext>& context, const char* nodepath,
-                       const char* name) {
+// The office's configuration node at nodepath.
+uno::Reference<container::XNameAccess> Node(const uno::Reference<uno::XComponentContext>& context,
+                                            const char* nodepath) {
   beans::PropertyValue path;
   path.Name = "nodepath";
   path.Value <<= OUString::createFromAscii(nodepath);
   const uno::Any arg(path);
-  const uno::Reference<container::XNameAccess> node(
+  return uno::Reference<container::XNameAccess>(
       configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
           "com.sun.star.configuration.ConfigurationAccess", uno::Sequence<uno::Any>(&arg, 1)),
       uno::UNO_QUERY_THROW);
+}
+
+// The office's configuration entry at nodepath/name, as text.
+std::string Configured(const uno::Reference<uno::XComponentContext>& context, const char* nodepath,
+                       const char* name) {
   OUString value;
-  node->getByName(OUString::createFromAscii(name)) >>= value;
+  Node(context, nodepath)->getByName(OUString::createFromAscii(name)) >>= value;
   return ToUtf8(value);
 }
 
-TEST_F(OfficeExtension, MenuEntriesAndTheAcceptorAreInTheOfficeConfiguration) {
+TEST_F(OfficeExtension, MenuEntriesToolbarAndAcceptorAreInTheOfficeConfiguration) {
   const auto context = office_->link()->Context();
   const std::string items =
       "/org.openoffice.Office.Addons/AddonUI/OfficeMenuBarMerging/vnd.belvano.norvane/N1/"
@@ -208,6 +213,23 @@ TEST_F(OfficeExtension, MenuEntriesAndTheAcceptorAreInTheOfficeConfiguration) {
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
                        {"vnd.belvano.norvane:Open", "Open from Tavrel Server..."},
                        {"vnd.belvano.norvane:Save", "Save to Tavrel Server..."}}));
+  // The toolbar: docked at the top on a row of its own, named after what it serves.
+  for (const char* program : {"Writer", "Calc", "Impress"}) {
+    const std::string states =
+        std::string("/org.openoffice.Office.UI.") + program + "WindowState/UIElements/States";
+    const uno::Reference<container::XNameAccess> toolbar(
+        Node(context, states.c_str())
+            ->getByName("private:resource/toolbar/addon_vnd.belvano.norvane.toolbar"),
+        uno::UNO_QUERY_THROW);
+    OUString name, position;
+    bool docked = false;
+    toolbar->getByName("UIName") >>= name;
+    toolbar->getByName("DockPos") >>= position;
+    toolbar->getByName("Docked") >>= docked;
+    EXPECT_EQ(ToUtf8(name), "Tavrel Server") << program;
+    EXPECT_EQ(ToUtf8(position), "0,2") << program;
+    EXPECT_TRUE(docked) << program;
+  }
   // What makes an office accept the norvane tool's default connection from its start.
   EXPECT_EQ(Configured(context, "/org.openoffice.Setup/Office", "ooSetupConnectionURL"),
             "pipe,name=norvane;urp;StarOffice.ComponentContext");
