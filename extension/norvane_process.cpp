@@ -103,6 +103,11 @@ std::string EndText(int status) {
 
 }  // namespace
 
+bool NorvaneRunning() {
+  const std::lock_guard<std::mutex> lock(running_mutex);
+  return running > 0;
+}
+
 std::string NorvaneProgram() {
   if (const char* env = std::getenv("NORVANE_PROGRAM"); env && *env) return env;
   return NORVANE_INSTALLED_PROGRAM;

@@ -28,4 +28,7 @@ std::optional<std::string> RunNorvane(
     const css::uno::Reference<css::uno::XComponentContext>& context, std::vector<std::string> args,
     std::function<void(const std::string&)> on_failure = {});
 
+// True while a norvane started by RunNorvane runs.
+bool NorvaneRunning();
+
 }  // namespace norvane::extension

@@ -197,7 +197,8 @@ class SaveInterceptor
       // Moved by a Save As (the office's own, or an export Norvane attached it to): the copy it
       // came from is no longer held, and the document is no longer that server document.
       if (!before.empty() && before != now) RemoveWorkCopy(before);
-      if (event.EventName == "OnUnload") RemoveWorkCopy(now);
+      // A norvane still running may be storing this very copy back (a Save as it closed).
+      if (event.EventName == "OnUnload" && !NorvaneRunning()) RemoveWorkCopy(now);
     } catch (...) {
       // Leaves a copy behind at worst.
     }

@@ -113,7 +113,7 @@ class OfficeExtension : public ::testing::Test {
     ASSERT_TRUE(Eventually([] { return !ProgramRunning(); })) << "norvane of a case before";
     office_->CloseAll();
     std::error_code ignored;
-    for (const char* left : {"ran", "args.txt", "runs", "signals", "release"})
+    for (const char* left : {"ran", "args.txt", "runs", "signals", "release", "started"})
       fs::remove(root_ / left, ignored);
     fs::remove(program_, ignored);
     fs::create_symlink(BuildDir() / "cli" / "norvane", program_);
@@ -402,10 +402,29 @@ TEST_F(OfficeExtension, SaveOfAServerDocumentStoresItBackAndItsCopyGoesWithIt) {
   EXPECT_EQ(test_support::ReadStreamFile(copy), original) << "the office saved the copy itself";
   EXPECT_TRUE(uno::Reference<util::XModifiable>(doc, uno::UNO_QUERY_THROW)->isModified());
 
-  // The office closes it: the work copy and its record go.
+  // The office closes it once that norvane is done: the work copy and its record go.
+  ASSERT_TRUE(Eventually([] { return !ProgramRunning(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the extension reaps it
   uno::Reference<util::XCloseable>(doc, uno::UNO_QUERY_THROW)->close(true);
   EXPECT_TRUE(Eventually(
       [&] { return !fs::exists(copy) && !fs::exists(work / ".tavrel-origin" / copy.filename()); }));
+}
+
+TEST_F(OfficeExtension, ACopyBeingStoredBackStaysWhenItsDocumentCloses) {
+  Stub("touch started\nwhile [ ! -e release ]; do sleep 0.1; done\nrm -f release");
+  const fs::path work = root_ / "in-flight";
+  fs::create_directories(work / ".tavrel-origin");
+  const fs::path copy = work / "memo.rtf";
+  std::ofstream(copy, std::ios::binary) << "{\\rtf1\\ansi memo\\par}";
+  std::ofstream(work / ".tavrel-origin" / "memo.rtf") << "record";
+  const auto doc = lo::Load(*office_->link(), lo::Kind::kText, copy.string(), false);
+  Dispatch(doc, ".uno:Save");
+  ASSERT_TRUE(Eventually([&] { return fs::exists(root_ / "started"); }));
+  uno::Reference<util::XCloseable>(doc, uno::UNO_QUERY_THROW)->close(true);
+  EXPECT_TRUE(fs::exists(copy)) << "removed while norvane was storing it back";
+  EXPECT_TRUE(fs::exists(work / ".tavrel-origin" / "memo.rtf"));
+  std::ofstream(root_ / "release") << "";
+  fs::remove(root_ / "started");
 }
 
 TEST_F(OfficeExtension, TheOfficesOwnSaveAsDetachesTheDocumentFromTheServer) {
