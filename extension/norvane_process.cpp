@@ -71,7 +71,7 @@ std::optional<std::string> EnsureAcceptor(const uno::Reference<uno::XComponentCo
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
-  } catch (const uno::Exception&) {
+  } catch (...) {
     // Reported below like a pipe that never answered.
   }
   if (const uno::Reference<lang::XComponent> c(acceptor, uno::UNO_QUERY); c.is()) {
@@ -151,7 +151,7 @@ std::string ParentWindow(const uno::Reference<frame::XFrame>& frame) {
     else
       handle >>= id;
     return id > 0 ? std::to_string(id) : "";
-  } catch (const uno::Exception&) {
+  } catch (...) {
     return "";  // the dialog then stands on its own
   }
 }
@@ -211,6 +211,8 @@ std::optional<std::string> RunNorvane(const uno::Reference<uno::XComponentContex
   } catch (const uno::Exception& e) {
     return "Norvane could not be started: " +
            std::string(rtl::OUStringToOString(e.Message, RTL_TEXTENCODING_UTF8).getStr());
+  } catch (...) {
+    return "Norvane could not be started.";
   }
 }
 
