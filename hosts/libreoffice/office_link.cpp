@@ -228,7 +228,8 @@ std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
     if (running && ::waitpid(pid, &status, WNOHANG) == pid) {
       running = false;
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        NotStarted("soffice ended with " + (WIFEXITED(status)
+        NotStarted("it stopped right away.",
+                   "soffice ended with " + (WIFEXITED(status)
                                                 ? "status " + std::to_string(WEXITSTATUS(status))
                                                 : "signal " + std::to_string(WTERMSIG(status))));
     }
@@ -239,9 +240,10 @@ std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
       NotStarted(e.what(), e.Details());
     }
   }
-  NotStarted("it did not accept connections at \"" + connection + "\" within " +
-             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
-             " seconds");
+  NotStarted("it did not answer within " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
+                 " seconds.",
+             "no answer at \"" + connection + "\"");
 }
 
 std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
