@@ -107,7 +107,9 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
                          0),
             0u)
       << opened;
-  for (const char* internal : {"binaryurp", ".cxx", "URP", WordWork().c_str()})
+  const std::string work = WordWork().string();
+  for (const std::string& internal :
+       {std::string("binaryurp"), std::string(".cxx"), std::string("URP"), work})
     EXPECT_EQ(opened.find(internal), std::string::npos) << opened;
   EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
   EXPECT_EQ(ReadBytes(WordWork() / "memo.rtf"), local_copy) << "the fetched copy is complete";
