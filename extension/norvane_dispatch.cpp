@@ -1,22 +1,16 @@
 // The extension's protocol handler: vnd.belvano.norvane:Open and :Save run the norvane tool for
-// the document type of the window the command came from. The tool shows the dialog in its own
-// process and calls back into the office over UNO, so the office's user-interface thread only
-// starts it and returns at once.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+// the document type of the window the command came from. The office calls in on its own
+// threads: nothing may leave these calls but what their interfaces allow, so every failure
+// becomes a message box in the office window and a failed dispatch result.
 #include <com/sun/star/beans/NamedValue.hpp>
-#include <com/sun/star/connection/Connector.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/DispatchDescriptor.hpp>
-#include <com/sun/star/frame/XController.hpp>
-#include <com/sun/star/frame/XDispatch.hpp>
+#include <com/sun/star/frame/DispatchResultState.hpp>
+#include <com/sun/star/frame/FeatureStateEvent.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XDispatchResultListener.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XNotifyingDispatch.hpp>
+#include <com/sun/star/frame/XStatusListener.hpp>
 #include <com/sun/star/lang/XInitialization.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
@@ -25,106 +19,38 @@
 #include <cppuhelper/factory.hxx>
 #include <cppuhelper/implbase4.hxx>
 #include <cppuhelper/supportsservice.hxx>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "extension/norvane_process.h"
+#include "extension/office_message.h"
+#include "extension/server_documents.h"
 
+namespace norvane::extension {
 namespace {
 using namespace css;
 using rtl::OUString;
 
 constexpr const char* kImplementation = "vnd.belvano.norvane.ProtocolHandler";
 constexpr const char* kService = "com.sun.star.frame.ProtocolHandler";
-// The pipe this office accepts the norvane processes of its commands on: named after the office
-// process, so that a command calls back into the office it came from even when another office
-// of the same user holds the per-user pipe "norvane" the extension's configuration asks for.
-std::string OwnConnection() {
-  return "pipe,name=norvane-" + std::to_string(::getpid());
-}
 
-// 100 Writer, 200 Calc, 300 Impress: the document in frame; 100 for a window without one.
-int DocumentType(const uno::Reference<frame::XFrame>& frame) {
-  if (!frame.is()) return 100;
-  const uno::Reference<frame::XController> controller = frame->getController();
-  if (!controller.is()) return 100;
-  const uno::Reference<lang::XServiceInfo> model(controller->getModel(), uno::UNO_QUERY);
-  if (!model.is()) return 100;
-  if (model->supportsService("com.sun.star.sheet.SpreadsheetDocument")) return 200;
-  if (model->supportsService("com.sun.star.presentation.PresentationDocument")) return 300;
-  return 100;
-}
-
-// Starts this office's acceptor on OwnConnection() once, and waits (up to 10 s) until it answers,
-// so that the norvane process does not find the pipe missing and start an office of its own.
-void EnsureAcceptor(const uno::Reference<uno::XComponentContext>& context) {
-  static std::mutex mutex;
-  static uno::Reference<uno::XInterface> acceptor;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (acceptor.is()) return;
-  const OUString connection = OUString::createFromAscii(OwnConnection().c_str());
-  // The accept string, and true: accept at once (the office enables its start-up acceptors so
-  // only once it is up).
-  const uno::Any args[] = {uno::Any(connection + ";urp;StarOffice.ComponentContext"),
-                           uno::Any(true)};
-  acceptor = context->getServiceManager()->createInstanceWithArgumentsAndContext(
-      "com.sun.star.office.Acceptor", uno::Sequence<uno::Any>(args, 2), context);
-  for (int i = 0; i < 100; ++i) {
-    try {
-      connection::Connector::create(context)->connect(connection)->close();
-      return;
-    } catch (const connection::NoConnectException&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  throw uno::RuntimeException("Norvane's connection " + connection + " could not be opened");
-}
-
-// The norvane tool: $NORVANE_PROGRAM, else the installed one.
-std::string NorvaneProgram() {
-  if (const char* env = std::getenv("NORVANE_PROGRAM"); env && *env) return env;
-  return NORVANE_INSTALLED_PROGRAM;
-}
-
-// Starts norvane VERB --type TYPE with NORVANE_OFFICE naming the acceptor, and reaps it on a
-// thread of its own; the office's thread does not wait for it.
-void RunNorvane(const std::string& verb, int type) {
-  std::vector<std::string> args = {NorvaneProgram(), verb,     "--host",
-                                   "libreoffice",    "--type", std::to_string(type)};
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("NORVANE_OFFICE=", 0) != 0) env_text.emplace_back(*e);
-  env_text.push_back("NORVANE_OFFICE=" + OwnConnection());
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  if (error != 0)
-    throw uno::RuntimeException(OUString::createFromAscii(
-        ("Norvane could not be run (" + args[0] + "): " + std::strerror(error)).c_str()));
-  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
-}
-
-class ProtocolHandler : public cppu::WeakImplHelper4<frame::XDispatchProvider, frame::XDispatch,
-                                                     lang::XInitialization, lang::XServiceInfo> {
+class ProtocolHandler
+    : public cppu::WeakImplHelper4<frame::XDispatchProvider, frame::XNotifyingDispatch,
+                                   lang::XInitialization, lang::XServiceInfo> {
  public:
   explicit ProtocolHandler(const uno::Reference<uno::XComponentContext>& context)
       : context_(context) {}
 
   // XInitialization: the frame the commands come from.
   void SAL_CALL initialize(const uno::Sequence<uno::Any>& args) override {
-    if (args.getLength() > 0) args[0] >>= frame_;
+    try {
+      if (args.getLength() > 0) args[0] >>= frame_;
+    } catch (...) {
+      frame_.clear();  // commands then act on no particular window
+    }
   }
 
   // XDispatchProvider
@@ -136,26 +62,80 @@ class ProtocolHandler : public cppu::WeakImplHelper4<frame::XDispatchProvider, f
   }
   uno::Sequence<uno::Reference<frame::XDispatch>> SAL_CALL
   queryDispatches(const uno::Sequence<frame::DispatchDescriptor>& requests) override {
-    uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
-    for (sal_Int32 i = 0; i < requests.getLength(); ++i)
-      result.getArray()[i] =
-          queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
-    return result;
+    try {
+      uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
+      for (sal_Int32 i = 0; i < requests.getLength(); ++i)
+        result.getArray()[i] =
+            queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
+      return result;
+    } catch (...) {
+      return {};  // no commands rather than a failure inside the office
+    }
   }
 
-  // XDispatch
+  // XDispatch, XNotifyingDispatch: the result says whether norvane was started (or its open
+  // dialog brought forward), and carries the message shown when not.
   void SAL_CALL dispatch(const util::URL& url,
-                         const uno::Sequence<beans::PropertyValue>&) override {
-    const int type = DocumentType(frame_);
-    // The document saved is the office's active one of its kind: this window's.
-    if (frame_.is()) frame_->activate();
-    EnsureAcceptor(context_);
-    RunNorvane(url.Path == "Save" ? "save" : "open", type);
+                         const uno::Sequence<beans::PropertyValue>& args) override {
+    dispatchWithNotification(url, args, nullptr);
   }
-  void SAL_CALL addStatusListener(const uno::Reference<frame::XStatusListener>&,
-                                  const util::URL&) override {}
-  void SAL_CALL removeStatusListener(const uno::Reference<frame::XStatusListener>&,
-                                     const util::URL&) override {}
+  void SAL_CALL dispatchWithNotification(
+      const util::URL& url, const uno::Sequence<beans::PropertyValue>&,
+      const uno::Reference<frame::XDispatchResultListener>& listener) override {
+    std::optional<std::string> problem;
+    try {
+      problem = Run(url.Path == "Save");
+    } catch (const std::exception& e) {
+      problem = std::string("Norvane could not be started: ") + e.what();
+    } catch (...) {
+      problem = "Norvane could not be started.";
+    }
+    if (problem) ShowMessage(context_, frame_, *problem);
+    try {
+      NotifyAll();
+    } catch (...) {
+      // The commands keep their last state.
+    }
+    if (!listener.is()) return;
+    try {
+      frame::DispatchResultEvent result;
+      result.Source = static_cast<cppu::OWeakObject*>(this);
+      result.State =
+          problem ? frame::DispatchResultState::FAILURE : frame::DispatchResultState::SUCCESS;
+      if (problem)
+        result.Result <<= OUString(problem->data(), static_cast<sal_Int32>(problem->size()),
+                                   RTL_TEXTENCODING_UTF8);
+      listener->dispatchFinished(result);
+    } catch (...) {
+      // A listener gone meanwhile has nothing to hear.
+    }
+  }
+
+  // Menu entries and toolbar buttons show disabled while the program cannot be run.
+  void SAL_CALL addStatusListener(const uno::Reference<frame::XStatusListener>& listener,
+                                  const util::URL& url) override {
+    if (!listener.is()) return;
+    try {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        listeners_.emplace_back(listener, url);
+      }
+      Notify(listener, url, !ProgramProblem());
+    } catch (...) {
+      // The entry then shows as the office's default, enabled.
+    }
+  }
+  void SAL_CALL removeStatusListener(const uno::Reference<frame::XStatusListener>& listener,
+                                     const util::URL& url) override {
+    try {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      std::erase_if(listeners_, [&](const auto& entry) {
+        return entry.first == listener && entry.second.Complete == url.Complete;
+      });
+    } catch (...) {
+      // Kept until the handler goes.
+    }
+  }
 
   // XServiceInfo
   OUString SAL_CALL getImplementationName() override {
@@ -170,8 +150,48 @@ class ProtocolHandler : public cppu::WeakImplHelper4<frame::XDispatchProvider, f
   }
 
  private:
+  std::optional<std::string> Run(bool save) {
+    const int type = DocumentType(frame_);
+    // The document saved is the office's active one of its kind: this window's.
+    if (frame_.is()) frame_->activate();
+    std::vector<std::string> args = {save ? "save" : "open", "--host", "libreoffice", "--type",
+                                     std::to_string(type)};
+    if (const std::string parent = ParentWindow(frame_); !parent.empty()) {
+      args.emplace_back("--parent-window");
+      args.push_back(parent);
+    }
+    const uno::Reference<uno::XComponentContext> context = context_;
+    return RunNorvane(context_, std::move(args),
+                      [context](const std::string& text) { ShowMessage(context, nullptr, text); });
+  }
+
+  void Notify(const uno::Reference<frame::XStatusListener>& listener, const util::URL& url,
+              bool enabled) {
+    try {
+      frame::FeatureStateEvent event;
+      event.Source = static_cast<cppu::OWeakObject*>(this);
+      event.FeatureURL = url;
+      event.IsEnabled = enabled;
+      event.Requery = false;
+      listener->statusChanged(event);
+    } catch (...) {
+      // A listener gone meanwhile is dropped at its removal.
+    }
+  }
+  void NotifyAll() {
+    std::vector<std::pair<uno::Reference<frame::XStatusListener>, util::URL>> listeners;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      listeners = listeners_;
+    }
+    const bool enabled = !ProgramProblem();
+    for (const auto& [listener, url] : listeners) Notify(listener, url, enabled);
+  }
+
   uno::Reference<uno::XComponentContext> context_;
   uno::Reference<frame::XFrame> frame_;
+  std::mutex mutex_;
+  std::vector<std::pair<uno::Reference<frame::XStatusListener>, util::URL>> listeners_;
 };
 
 uno::Reference<uno::XInterface> SAL_CALL Create(const uno::Reference<uno::XComponentContext>& c) {
@@ -179,13 +199,26 @@ uno::Reference<uno::XInterface> SAL_CALL Create(const uno::Reference<uno::XCompo
 }
 
 }  // namespace
+}  // namespace norvane::extension
 
 extern "C" SAL_DLLPUBLIC_EXPORT void* SAL_CALL component_getFactory(const char* name, void*,
                                                                     void*) {
-  if (std::string(name) != kImplementation) return nullptr;
-  const OUString service = OUString::createFromAscii(kService);
-  const uno::Reference<lang::XSingleComponentFactory> factory = cppu::createSingleComponentFactory(
-      Create, OUString::createFromAscii(kImplementation), uno::Sequence<OUString>(&service, 1));
-  factory->acquire();
-  return factory.get();
+  using namespace norvane::extension;
+  try {
+    const std::string implementation = name ? name : "";
+    css::uno::Reference<css::lang::XSingleComponentFactory> factory;
+    if (implementation == kImplementation) {
+      const rtl::OUString service = rtl::OUString::createFromAscii(kService);
+      factory = cppu::createSingleComponentFactory(Create,
+                                                   rtl::OUString::createFromAscii(kImplementation),
+                                                   css::uno::Sequence<rtl::OUString>(&service, 1));
+    } else if (implementation == kDocumentJobImplementation) {
+      factory = DocumentJobFactory();
+    }
+    if (!factory.is()) return nullptr;
+    factory->acquire();
+    return factory.get();
+  } catch (...) {
+    return nullptr;
+  }
 }

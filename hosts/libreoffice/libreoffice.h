@@ -28,8 +28,10 @@ inline constexpr std::chrono::seconds kDefaultOfficeTimeout{120};
 std::chrono::seconds OfficeTimeout();
 
 // Connects to the office listening at connection; when nothing answers there, starts soffice
-// accepting it (headless when there is no display) and waits up to wait for it. Throws
-// HostError("LibreOffice could not be started: reason") when that fails. Calls over the link
+// accepting it (headless when there is no display, without a Start Center either way) and waits
+// up to wait for it. Throws HostError("LibreOffice could not be started: reason") when that
+// fails, and HostError naming the socket and its owner when a pipe connection's socket is
+// another account's (see ForeignOfficePipe), without starting anything. Calls over the link
 // wait at most OfficeTimeout() each.
 std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
                                         std::chrono::milliseconds wait = std::chrono::seconds(60));
@@ -44,7 +46,8 @@ std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
                                         std::chrono::milliseconds wait);
 // Connects to the office listening at connection without starting one; nullptr when nothing
 // answers. Calls over the link, the first handshake included, wait at most timeout each; an
-// office that accepts but does not answer in time gives HostError.
+// office that accepts but does not answer in time gives HostError, and so does a pipe whose
+// socket is another account's.
 std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
                                           std::chrono::milliseconds timeout = OfficeTimeout());
 

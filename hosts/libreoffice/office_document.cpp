@@ -15,9 +15,11 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/InteractionHandler.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
+#include "hosts/libreoffice/interaction_handler.h"
 #include "hosts/libreoffice/uno_strings.h"
 
 namespace norvane::lo {
@@ -27,7 +29,8 @@ using namespace css;
 struct KindInfo {
   const char* service;
   const char* program;
-  int format;  // the one file format the routines save in
+  const char* document;  // what a document of the kind is called, with its article
+  int format;            // the one file format the routines save in
   const char* filter;
   const char* extension;
   bool export_only;  // the filter writes the format but cannot be the document's own
@@ -35,10 +38,12 @@ struct KindInfo {
 
 const KindInfo& Info(Kind kind) {
   static const KindInfo kinds[] = {
-      {"com.sun.star.text.TextDocument", "Writer", 6, "Rich Text Format", ".rtf", false},
-      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", 46, "MS Excel 2003 XML", ".xml", true},
-      {"com.sun.star.presentation.PresentationDocument", "Impress", 1, "MS PowerPoint 97", ".ppt",
+      {"com.sun.star.text.TextDocument", "Writer", "a text document", 6, "Rich Text Format", ".rtf",
        false},
+      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", "a spreadsheet", 46, "MS Excel 2003 XML",
+       ".xml", true},
+      {"com.sun.star.presentation.PresentationDocument", "Impress", "a presentation", 1,
+       "MS PowerPoint 97", ".ppt", false},
   };
   return kinds[static_cast<int>(kind)];
 }
@@ -53,6 +58,19 @@ beans::PropertyValue Property(const char* name, const uno::Any& value) {
   p.Name = OUString::createFromAscii(name);
   p.Value = value;
   return p;
+}
+
+// Gives the document the office's own interaction handler in place of Norvane's, which the
+// load or store arguments left with it: the office may ask it later (a save, a reload), when
+// Norvane is gone and a call to it would fail inside the office.
+void HandBackInteraction(OfficeLink& link, const uno::Reference<frame::XModel>& model,
+                         const OUString& url, const char* filter = nullptr) {
+  const uno::Reference<task::XInteractionHandler2> own =
+      task::InteractionHandler::createWithParent(link.Context(), nullptr);
+  std::vector<beans::PropertyValue> args = {Property("InteractionHandler", uno::Any(own))};
+  if (filter) args.push_back(Property("FilterName", uno::Any(OUString::createFromAscii(filter))));
+  model->attachResource(
+      url, uno::Sequence<beans::PropertyValue>(args.data(), static_cast<sal_Int32>(args.size())));
 }
 
 // Lets the office handle the window events it has queued (focus changes of windows opened or
@@ -77,7 +95,7 @@ const char* ProgramName(Kind kind) {
 }
 
 std::string OfficeDocument::Name() {
-  return link_->Run([&] {
+  return link_->Run({"Norvane was asking for the document's name", ""}, [&] {
     const std::string path = PathFromUrl(model_->getURL());
     if (path.empty()) {
       const uno::Reference<frame::XTitle> title(model_, uno::UNO_QUERY);
@@ -88,7 +106,7 @@ std::string OfficeDocument::Name() {
 }
 
 std::string OfficeDocument::Path() {
-  return link_->Run([&] {
+  return link_->Run({"Norvane was asking for the document's folder", ""}, [&] {
     const std::string path = PathFromUrl(model_->getURL());
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -103,37 +121,42 @@ std::string OfficeDocument::FullName() {
 void OfficeDocument::SaveAs(const std::string& file, int format) {
   const KindInfo& info = Info(kind_);
   if (format != info.format)
-    throw HostError(std::string(info.program) + " does not save in file format " +
-                    std::to_string(format));
+    throw HostError(std::string(info.program) + " cannot save in file format " +
+                    std::to_string(format) + ".");
   std::string target = file;
   const auto slash = target.rfind('/');
   if (target.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
     target += info.extension;
   const OUString url = UrlFromPath(target);
-  link_->Run([&] {
+  const std::string name = FileNameOf(target);
+  const Activity saving{"the document was being saved",
+                        "LibreOffice could not save the document as " + name + "."};
+  link_->Run(saving, [&] {
     const uno::Reference<frame::XStorable> storable(model_, uno::UNO_QUERY_THROW);
     const beans::PropertyValue args[] = {
         Property("FilterName", uno::Any(OUString::createFromAscii(info.filter))),
-        Property("Overwrite", uno::Any(true))};
-    const uno::Sequence<beans::PropertyValue> store_args(args, 2);
+        Property("Overwrite", uno::Any(true)),
+        Property("InteractionHandler", uno::Any(MakeInteractionHandler(name)))};
+    const uno::Sequence<beans::PropertyValue> store_args(args, 3);
     if (!info.export_only) {
       storable->storeAsURL(url, store_args);
+      HandBackInteraction(*link_, model_, url);
       return;
     }
     // Exported, the document is then attached to the file it was written to and counts as
     // saved, as after a save-as; the office asks for a format at the next plain save.
     storable->storeToURL(url, store_args);
-    model_->attachResource(url, uno::Sequence<beans::PropertyValue>(args, 1));
+    HandBackInteraction(*link_, model_, url, info.filter);
     const uno::Reference<util::XModifiable> modifiable(model_, uno::UNO_QUERY);
     if (modifiable.is()) modifiable->setModified(false);
   });
 }
 
 void OfficeDocument::Activate() {
-  link_->Run([&] {
+  link_->Run({"the document was being brought to the front", ""}, [&] {
     SettleWindows(*link_);
     const uno::Reference<frame::XFrame> frame = FrameOf(model_);
-    if (!frame.is()) throw HostError("the document has no window");
+    if (!frame.is()) throw HostError("The document has no window in LibreOffice.");
     const uno::Reference<awt::XWindow> window = frame->getContainerWindow();
     if (window.is()) window->setVisible(true);
     if (const uno::Reference<awt::XTopWindow> top(window, uno::UNO_QUERY); top.is()) top->toFront();
@@ -162,14 +185,16 @@ void OfficeDocument::SetModified(bool modified) {
 }
 
 void OfficeDocument::Close() {
-  link_->Run([&] {
+  const Activity closing{"the document was being closed",
+                         "LibreOffice could not close the document."};
+  link_->Run(closing, [&] {
     const uno::Reference<util::XCloseable> closeable(model_, uno::UNO_QUERY_THROW);
     closeable->close(true);
   });
 }
 
 std::vector<uno::Reference<frame::XModel>> DocumentsOf(OfficeLink& link, Kind kind) {
-  return link.Run([&] {
+  return link.Run({"Norvane was looking at its documents", ""}, [&] {
     std::vector<uno::Reference<frame::XModel>> documents;
     const uno::Reference<container::XEnumeration> all =
         link.Desktop()->getComponents()->createEnumeration();
@@ -182,7 +207,8 @@ std::vector<uno::Reference<frame::XModel>> DocumentsOf(OfficeLink& link, Kind ki
 }
 
 uno::Reference<frame::XModel> ActiveOf(OfficeLink& link, Kind kind) {
-  return link.Run([&]() -> uno::Reference<frame::XModel> {
+  const Activity looking{"Norvane was looking at its documents", ""};
+  return link.Run(looking, [&]() -> uno::Reference<frame::XModel> {
     const uno::Reference<frame::XModel> current(link.Desktop()->getCurrentComponent(),
                                                 uno::UNO_QUERY);
     return current.is() && IsKind(current, kind) ? current : nullptr;
@@ -192,17 +218,24 @@ uno::Reference<frame::XModel> ActiveOf(OfficeLink& link, Kind kind) {
 uno::Reference<frame::XModel> Load(OfficeLink& link, Kind kind, const std::string& path,
                                    bool read_only, bool as_template, bool hidden) {
   const OUString url = UrlFromPath(path);
-  return link.Run([&] {
-    const beans::PropertyValue args[] = {Property("ReadOnly", uno::Any(read_only)),
-                                         Property("AsTemplate", uno::Any(as_template)),
-                                         Property("Hidden", uno::Any(hidden))};
+  // Messages name the file only: the work folder it is in is nothing the user can act on.
+  const std::string name = FileNameOf(path);
+  const std::string refused = "LibreOffice could not open " + name + ".";
+  return link.Run({"the document was being opened", refused}, [&] {
+    const beans::PropertyValue args[] = {
+        Property("ReadOnly", uno::Any(read_only)), Property("AsTemplate", uno::Any(as_template)),
+        Property("Hidden", uno::Any(hidden)),
+        Property("InteractionHandler", uno::Any(MakeInteractionHandler(name)))};
     const uno::Reference<uno::XInterface> loaded = link.Desktop()->loadComponentFromURL(
-        url, "_default", 0, uno::Sequence<beans::PropertyValue>(args, 3));
+        url, "_default", 0, uno::Sequence<beans::PropertyValue>(args, 4));
     const uno::Reference<frame::XModel> model(loaded, uno::UNO_QUERY);
-    if (!model.is()) throw HostError("the office could not load " + path);
+    if (!model.is()) throw HostError(refused, "loadComponentFromURL gave no document: " + path);
+    HandBackInteraction(link, model, model->getURL());
     if (!IsKind(model, kind)) {
       if (const uno::Reference<util::XCloseable> c(model, uno::UNO_QUERY); c.is()) c->close(true);
-      throw HostError(path + " is not a " + Info(kind).program + " document");
+      throw HostError(
+          name + " is not " + Info(kind).document + ": " + Info(kind).program + " cannot open it.",
+          path);
     }
     return model;
   });
@@ -210,7 +243,7 @@ uno::Reference<frame::XModel> Load(OfficeLink& link, Kind kind, const std::strin
 
 void SetVisible(OfficeLink& link, Kind kind, bool visible) {
   for (const uno::Reference<frame::XModel>& model : DocumentsOf(link, kind)) {
-    link.Run([&] {
+    link.Run({"its windows were being shown or hidden", ""}, [&] {
       const uno::Reference<frame::XFrame> frame = FrameOf(model);
       if (frame.is() && frame->getContainerWindow().is())
         frame->getContainerWindow()->setVisible(visible);

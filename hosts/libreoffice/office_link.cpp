@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "hosts/libreoffice/uno_strings.h"
+#include "platform/office_pipe.h"
 #include "platform/settings_file.h"
 #include "support/utilities.h"
 
@@ -46,7 +47,10 @@ uno::Reference<uno::XComponentContext> LocalContext() {
     rtl::Bootstrap::set("URE_MORE_TYPES",
                         ToOUString(std::string("<file://") + kProgramDir + "/types>*"));
     rtl::Bootstrap::set("URE_MORE_SERVICES", "");
-    context = lo::Guard([] {
+    const lo::Activity loading{
+        "Norvane was loading LibreOffice's programming interface",
+        "Norvane could not load LibreOffice's programming interface: reinstall LibreOffice."};
+    context = lo::Guard(loading, [] {
       return cppu::defaultBootstrap_InitialComponentContext(
           ToOUString(std::string("file://") + kProgramDir + "/unorc"));
     });
@@ -60,8 +64,15 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-[[noreturn]] void NotStarted(const std::string& reason) {
-  throw HostError("LibreOffice could not be started: " + reason);
+[[noreturn]] void NotStarted(const std::string& reason, const std::string& details = {}) {
+  throw HostError("LibreOffice could not be started: " + reason, details);
+}
+
+// Refuses a pipe connection whose socket another account made or serves: whatever it answers
+// would be that account's, and it would see every call.
+void RefuseForeignPipe(const std::string& connection) {
+  if (const std::optional<std::string> name = PipeNameOf(connection))
+    if (std::optional<std::string> problem = ForeignOfficePipe(*name)) throw HostError(*problem);
 }
 
 }  // namespace
@@ -156,7 +167,9 @@ void OfficeLink::Watch() {
 
 std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
                                           std::chrono::milliseconds timeout) {
-  return lo::Guard([&]() -> std::shared_ptr<OfficeLink> {
+  RefuseForeignPipe(connection);
+  const lo::Activity connecting{"Norvane was connecting to it", ""};
+  return lo::Guard(connecting, [&]() -> std::shared_ptr<OfficeLink> {
     const uno::Reference<uno::XComponentContext> local = LocalContext();
     uno::Reference<css::connection::XConnection> wire;
     try {
@@ -169,7 +182,7 @@ std::shared_ptr<OfficeLink> ConnectOffice(const std::string& connection,
         bridge::BridgeFactory::create(local)->createBridge("", "urp", wire, nullptr);
     auto link = std::make_shared<OfficeLink>(
         uno::Reference<lang::XComponent>(urp, uno::UNO_QUERY_THROW), timeout);
-    link->Run([&] {
+    link->Run(connecting, [&] {
       const uno::Reference<uno::XComponentContext> remote(
           urp->getInstance("StarOffice.ComponentContext"), uno::UNO_QUERY_THROW);
       link->Attach(remote, frame::Desktop::create(remote));
@@ -215,36 +228,38 @@ std::shared_ptr<OfficeLink> AwaitOffice(const std::string& connection, int pid,
     if (running && ::waitpid(pid, &status, WNOHANG) == pid) {
       running = false;
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        NotStarted("soffice ended with " + (WIFEXITED(status)
+        NotStarted("it stopped right away.",
+                   "soffice ended with " + (WIFEXITED(status)
                                                 ? "status " + std::to_string(WEXITSTATUS(status))
                                                 : "signal " + std::to_string(WTERMSIG(status))));
     }
+    RefuseForeignPipe(connection);
     try {
       if (std::shared_ptr<OfficeLink> link = ConnectOffice(connection)) return link;
     } catch (const HostError& e) {
-      NotStarted(e.what());
+      NotStarted(e.what(), e.Details());
     }
   }
-  NotStarted("it did not accept connections at \"" + connection + "\" within " +
-             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
-             " seconds");
+  NotStarted("it did not answer within " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
+                 " seconds.",
+             "no answer at \"" + connection + "\"");
 }
 
 std::shared_ptr<OfficeLink> ReachOffice(const std::string& connection,
                                         std::chrono::milliseconds wait) {
+  RefuseForeignPipe(connection);
   std::shared_ptr<OfficeLink> link;
   try {
     link = ConnectOffice(connection);
   } catch (const HostError& e) {
-    NotStarted(e.what());
+    NotStarted(e.what(), e.Details());
   }
   if (link) return link;
   std::vector<std::string> args = {"--accept=" + connection + ";urp;StarOffice.ComponentContext",
-                                   "--norestore", "--nologo"};
-  if (!HasDisplay()) {
-    args.emplace_back("--headless");
-    args.emplace_back("--nodefault");
-  }
+                                   "--norestore", "--nologo", "--nodefault"};
+  // --nodefault: no Start Center before the document arrives, on a display too.
+  if (!HasDisplay()) args.emplace_back("--headless");
   return AwaitOffice(connection, StartOfficeProcess(args), wait);
 }
 

@@ -32,11 +32,16 @@ class OfficeLink {
   const css::uno::Reference<css::uno::XComponentContext>& Context() const { return context_; }
   const css::uno::Reference<css::frame::XDesktop2>& Desktop() const { return desktop_; }
 
-  // Runs call (any number of office calls) with UNO failures as HostError. When the office has
-  // not answered within the time-out, the bridge is disposed so that the waiting call fails,
-  // and this and every later Run throw HostError saying the office did not answer.
+  // Runs call (any number of office calls) with UNO failures as HostError in the plain words of
+  // activity (see lo::Guard). When the office has not answered within the time-out, the bridge
+  // is disposed so that the waiting call fails, and this and every later Run throw HostError
+  // saying the office did not answer.
   template <class Call>
-  auto Run(Call&& call) -> decltype(call());
+  auto Run(const lo::Activity& activity, Call&& call) -> decltype(call());
+  template <class Call>
+  auto Run(Call&& call) -> decltype(call()) {
+    return Run(lo::Activity{}, call);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -71,11 +76,11 @@ class OfficeLink {
 };
 
 template <class Call>
-auto OfficeLink::Run(Call&& call) -> decltype(call()) {
+auto OfficeLink::Run(const lo::Activity& activity, Call&& call) -> decltype(call()) {
   if (TimedOut()) ThrowTimedOut();
   const Deadline deadline(*this);
   try {
-    return lo::Guard(call);
+    return lo::Guard(activity, call);
   } catch (const HostError&) {
     // The failure of a call the watch cut off is the time-out, whatever the bridge said.
     if (TimedOut()) ThrowTimedOut();

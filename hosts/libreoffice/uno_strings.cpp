@@ -2,7 +2,9 @@
 
 #include <osl/process.h>
 
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/uno/Exception.hpp>
+#include <cppuhelper/exc_hlp.hxx>
 #include <osl/file.hxx>
 #include <rtl/ustrbuf.hxx>
 
@@ -24,27 +26,44 @@ std::string PathFromUrl(const OUString& url) {
   return ToUtf8(path);
 }
 
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 OUString UrlFromPath(const std::string& path) {
   OUString url;
   if (osl::FileBase::getFileURLFromSystemPath(ToOUString(path), url) != osl::FileBase::E_None)
-    throw HostError("not a file name the office can use: " + path);
+    throw HostError("LibreOffice cannot use the file name " + FileNameOf(path) + ".", path);
   OUString cwd;
   osl_getProcessWorkingDir(&cwd.pData);
   OUString absolute;
   if (osl::FileBase::getAbsoluteFileURL(cwd, url, absolute) != osl::FileBase::E_None)
-    throw HostError("not a file name the office can use: " + path);
+    throw HostError("LibreOffice cannot use the file name " + FileNameOf(path) + ".", path);
   return absolute;
 }
 
-void ThrowHostError() {
+void ThrowHostError(const Activity& activity) {
   try {
     throw;
+  } catch (const HostError&) {
+    throw;
+  } catch (const css::lang::DisposedException& e) {
+    // The office ended, crashed or dropped the bridge: every later call fails the same way.
+    throw HostError("LibreOffice closed its connection while " + activity.doing + ".",
+                    "DisposedException: " + ToUtf8(e.Message));
   } catch (const css::uno::Exception& e) {
-    const std::string reason = ToUtf8(e.Message);
-    throw HostError(reason.empty() ? "LibreOffice failed the call without giving a reason"
-                                   : reason);
+    const css::uno::Any caught = cppu::getCaughtException();
+    throw HostError(activity.refused.empty()
+                        ? "LibreOffice reported a failure while " + activity.doing + "."
+                        : activity.refused,
+                    ToUtf8(caught.getValueTypeName()) + ": " + ToUtf8(e.Message));
   } catch (const std::exception& e) {
-    throw HostError(e.what());
+    throw HostError(
+        activity.refused.empty()
+            ? "Norvane could not finish its work with LibreOffice while " + activity.doing + "."
+            : activity.refused,
+        e.what());
   }
 }
 

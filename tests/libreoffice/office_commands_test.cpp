@@ -2,13 +2,16 @@
 // NORVANE_OFFICE and is played by NORVANE_ANSWERS, as the extension runs it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "hosts/libreoffice/uno_strings.h"
+#include "platform/office_pipe.h"
 #include "server/scratch_server.h"
 #include "tests/common/command_runner.h"
+#include "tests/common/foreign_socket.h"
 #include "tests/libreoffice/test_office.h"
 
 namespace norvane::testing {
@@ -92,6 +95,24 @@ TEST_F(OfficeCommands, AnOfficeThatCannotBeReachedIsTold) {
   const CommandOutcome r = Norvane({"open", "--host", "libreoffice"}, "", "nonsense,name=x");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("LibreOffice could not be started: "), std::string::npos) << r.out;
+}
+
+TEST_F(OfficeCommands, AnOfficePipeOfAnotherAccountIsRefusedWithinSeconds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another account";
+  const std::string name = "norvane-foreign-" + std::to_string(::getpid());
+  for (const bool owned_by_self : {false, true}) {
+    const test_support::ForeignSocket socket(OfficePipePath(name), owned_by_self);
+    ASSERT_TRUE(socket.made());
+    const auto started = std::chrono::steady_clock::now();
+    const CommandOutcome r =
+        Norvane({"open", "--host", "libreoffice", "--type", "100"}, "", "pipe,name=" + name);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 1) << r.out;
+    // Named with its owner, and no office started in its place.
+    EXPECT_NE(r.out.find("The office connection " + socket.path()), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("nobody (uid 65534)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("could not be started"), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

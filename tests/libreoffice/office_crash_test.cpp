@@ -91,9 +91,10 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   TestOffice soffice;
   const HostFactories real = OfficeFactories(soffice.link());
   const std::string message = SaveTwiceHittingTheSecond(soffice, real, [&] { soffice.Kill(); });
-  EXPECT_EQ(message.rfind("The document \"letter.rtf\" was not saved on the Tavrel server: ", 0),
-            0u)
-      << message;
+  // In plain words: the office's own text (its source file, the bridge) is detail only.
+  EXPECT_EQ(message,
+            "The document \"letter.rtf\" was not saved on the Tavrel server: LibreOffice closed "
+            "its connection while the document was being saved.");
 
   // Opening another document with the office gone: fetched into the work folder, then told,
   // and the copy nobody holds is not left behind.
@@ -103,8 +104,16 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   Session().Office.Hosts = real;
   Open(doctype::kWord, "memo.rtf");
   ASSERT_FALSE(ui.messages.empty());
-  EXPECT_EQ(ui.messages.back().text.rfind("The document \"memo.rtf\" could not be opened: ", 0), 0u)
-      << ui.messages.back().text;
+  const std::string opened = ui.messages.back().text;
+  EXPECT_EQ(opened.rfind("The document \"memo.rtf\" could not be opened: LibreOffice closed its "
+                         "connection while ",
+                         0),
+            0u)
+      << opened;
+  const std::string work = WordWork().string();
+  for (const std::string& internal :
+       {std::string("binaryurp"), std::string(".cxx"), std::string("URP"), work})
+    EXPECT_EQ(opened.find(internal), std::string::npos) << opened;
   EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
   EXPECT_FALSE(fs::exists(WordWork() / "memo.rtf"));
   EXPECT_FALSE(fs::exists(WordWork() / ".tavrel-origin" / "memo.rtf"));
