@@ -2,6 +2,7 @@
 // the document type of the window the command came from. The tool shows the dialog in its own
 // process and calls back into the office over UNO, so the office's user-interface thread only
 // starts it and returns at once.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include <cppuhelper/supportsservice.hxx>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -84,10 +86,21 @@ void EnsureAcceptor(const uno::Reference<uno::XComponentContext>& context) {
   throw uno::RuntimeException("Norvane's connection " + connection + " could not be opened");
 }
 
-// The norvane tool: $NORVANE_PROGRAM, else the installed one.
+// The norvane tool: $NORVANE_PROGRAM; else the absolute path in the file "program.path" beside
+// this component, written when the extension was installed unpacked next to the tool; else
+// "norvane" looked up on the office's PATH (a package added through the Extension Manager).
 std::string NorvaneProgram() {
   if (const char* env = std::getenv("NORVANE_PROGRAM"); env && *env) return env;
-  return NORVANE_INSTALLED_PROGRAM;
+  Dl_info self{};
+  if (::dladdr(reinterpret_cast<void*>(&NorvaneProgram), &self) != 0 && self.dli_fname) {
+    std::string folder = self.dli_fname;
+    folder.erase(folder.find_last_of('/') + 1);
+    std::ifstream setting(folder + "program.path");
+    std::string program;
+    if (std::getline(setting, program) && program.size() > 1 && program.front() == '/')
+      return program;
+  }
+  return "norvane";
 }
 
 // Starts norvane VERB --type TYPE with NORVANE_OFFICE naming the acceptor, and reaps it on a
@@ -108,7 +121,8 @@ void RunNorvane(const std::string& verb, int type) {
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data());
+  // A bare name is searched on PATH; an absolute path is run as it is.
+  const int error = posix_spawnp(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   if (error != 0)
     throw uno::RuntimeException(OUString::createFromAscii(
