@@ -48,7 +48,10 @@ apt install --no-install-recommends "$debs"/*_"$version"_*.deb >"$work/install.l
 step "the tools and the C library"
 [ "$(norvane --version)" = "$version" ] || fail "norvane --version: $(norvane --version)"
 [ "$(tavrel-server --version)" = "$version" ] || fail "tavrel-server --version"
-man -w norvane >/dev/null && man -w 8 tavrel-server >/dev/null || fail "no man page"
+# (A machine may keep dpkg from unpacking man pages: they are looked for in the packages.)
+dpkg-deb -c "$debs/norvane_${version}_"*.deb | grep -q ' \./usr/share/man/man1/norvane\.1\.gz$' &&
+  dpkg-deb -c "$debs/tavrel-server_${version}_"*.deb |
+  grep -q ' \./usr/share/man/man8/tavrel-server\.8\.gz$' || fail "no man page"
 [ -f /usr/share/bash-completion/completions/norvane ] || fail "no bash completion"
 mkdir "$work/c" "$work/home"
 # shellcheck disable=SC2046 # pkg-config's flags are separate words
