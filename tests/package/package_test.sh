@@ -150,6 +150,8 @@ for path in /var/lib/tavrel /etc/tavrel "$unit" /usr/lib/libreoffice/share/exten
 done
 getent passwd tavrel >/dev/null && fail "purge left the account tavrel"
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'installed' && fail "$p is still known to dpkg"
+  case $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) in
+    *" installed" | *config-files*) fail "purge left $p in dpkg's database" ;;
+  esac
 done
 echo "package test: passed"
