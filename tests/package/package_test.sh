@@ -23,7 +23,7 @@ cleanup() {
   # The office runs in a session of its own: its group holds soffice.bin and what it started.
   [ -n "$office_pid" ] && kill -KILL -- "-$office_pid" 2>/dev/null
   if $installed_here; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]}" >/dev/null 2>&1 || true
+    dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -49,17 +49,24 @@ step "the tools and the C library"
 [ "$(norvane --version)" = "$version" ] || fail "norvane --version: $(norvane --version)"
 [ "$(tavrel-server --version)" = "$version" ] || fail "tavrel-server --version"
 # (A machine may keep dpkg from unpacking man pages: they are looked for in the packages.)
-dpkg-deb -c "$debs/norvane_${version}_"*.deb | grep -q ' \./usr/share/man/man1/norvane\.1\.gz$' &&
-  dpkg-deb -c "$debs/tavrel-server_${version}_"*.deb |
-  grep -q ' \./usr/share/man/man8/tavrel-server\.8\.gz$' || fail "no man page"
+for deb in "$debs"/*_"$version"_*.deb; do dpkg-deb -c "$deb"; done >"$work/contents"
+grep -q ' \./usr/share/man/man1/norvane\.1\.gz$' "$work/contents" &&
+  grep -q ' \./usr/share/man/man8/tavrel-server\.8\.gz$' "$work/contents" || fail "no man page"
 [ -f /usr/share/bash-completion/completions/norvane ] || fail "no bash completion"
 mkdir "$work/c" "$work/home"
 # shellcheck disable=SC2046 # pkg-config's flags are separate words
 gcc -o "$work/c/embed" "$source_dir/tests/install/embed.c" $(pkg-config --cflags --libs norvane) ||
   fail "the C program does not build with pkg-config's flags"
-out=$(env -u NORVANE_SETTINGS HOME="$work/home" "$work/c/embed") || fail "the C program failed"
-grep -qx 'doctype 200' <<<"$out" && grep -qx 'docname Budget 2027.xml' <<<"$out" ||
+# The help page goes to xdg-open: a stand-in records what it is given.
+mkdir "$work/stub"
+printf '#!/bin/sh\nprintf "%%s" "$1" > "%s"\n' "$work/opened" >"$work/stub/xdg-open"
+chmod +x "$work/stub/xdg-open"
+out=$(env -u NORVANE_SETTINGS HOME="$work/home" PATH="$work/stub:$PATH" "$work/c/embed") ||
+  fail "the C program failed"
+[ "$out" = $'doctype 200\ndocname Budget 2027.xml\nhelp 0\nerror []' ] ||
   fail "the C program wrote: $out"
+[ "$(cat "$work/opened")" = /usr/share/norvane/docs/running.html ] ||
+  fail "the help page shown: $(cat "$work/opened" 2>/dev/null)"
 
 step "the office extension in a fresh profile"
 [ "$(cat /usr/lib/libreoffice/share/extensions/norvane/program.path)" = /usr/bin/norvane ] ||
@@ -76,7 +83,9 @@ env -u NORVANE_PROGRAM NORVANE_ANSWERS="$work/answers" HOME="$work/home" setsid 
   "-env:UserInstallation=file://$work/profile" \
   "--accept=$connection;urp;StarOffice.ComponentContext" >"$work/office.log" 2>&1 &
 office_pid=$!
-timeout 180 python3 "$here/dispatch.py" "$connection" vnd.belvano.norvane:Open ||
+disown "$office_pid"  # killed at the end, by its session; no job report for that
+# Debian's python3, which has the office's UNO module.
+timeout 180 /usr/bin/python3 "$here/dispatch.py" "$connection" vnd.belvano.norvane:Open ||
   fail "dispatching vnd.belvano.norvane:Open"
 started=""
 for _ in $(seq 100); do
@@ -142,7 +151,8 @@ apt remove "${packages[@]}" >"$work/remove.log" 2>&1 || { cat "$work/remove.log"
   fail "remove left the programs"
 
 step "purge: nothing stays"
-apt purge "${packages[@]}" >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "apt-get purge"; }
+# (dpkg: apt no longer knows the packages that had nothing left after removal.)
+dpkg --purge "${packages[@]}" >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "dpkg --purge"; }
 installed_here=false
 for path in /var/lib/tavrel /etc/tavrel "$unit" /usr/lib/libreoffice/share/extensions/norvane \
   /usr/share/norvane /usr/libexec/norvane; do
