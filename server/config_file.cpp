@@ -79,6 +79,7 @@ std::vector<std::string> ConfigFileArguments(const std::filesystem::path& file,
   }
   std::vector<std::string> args;
   // One "--name=value" argument each, so that a value starting with a dash stays a value.
+  args.reserve(settings.size());
   for (const auto& [name, value] : settings) args.push_back("--" + name + "=" + value);
   return args;
 }

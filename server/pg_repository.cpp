@@ -211,6 +211,7 @@ std::vector<std::string> DatabaseUserNames(const std::string& uri) {
   CheckSchema(*c);
   const PgResult rows = c->Run("users", {});
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(PQntuples(rows.get())));
   for (int i = 0; i < PQntuples(rows.get()); ++i) names.push_back(Value(rows, i, 0));
   return names;
 }

@@ -280,7 +280,7 @@ UserStore::Digest UserStore::PasswordDigest(std::string_view password) const {
 }
 
 void UserStore::CountFailure(std::map<std::string, Failures, std::less<>>& table,
-                             std::string_view key, Clock::time_point now) {
+                             std::string_view key, Clock::time_point now) const {
   constexpr std::size_t kMaxRemembered = 10000;
   constexpr auto kForgetAfter = std::chrono::minutes(15);
   if (table.size() >= kMaxRemembered) {

@@ -116,7 +116,7 @@ class UserStore {
   Digest PasswordDigest(std::string_view password) const;
   // Counts one failure for key; returns nothing.
   void CountFailure(std::map<std::string, Failures, std::less<>>& table, std::string_view key,
-                    Clock::time_point now);
+                    Clock::time_point now) const;
   bool SlowVerify(const std::string& hash, std::string_view password);
 
   std::filesystem::path users_file_;

@@ -115,7 +115,8 @@ TEST_F(SharedDatabaseTest, OperatorCommandsChangeListAndRemoveDatabaseUsers) {
   EXPECT_EQ(login("dave", "second"), "<files></files>");
   DeleteDatabaseUser(uri_, "dave");
   EXPECT_THROW(DeleteDatabaseUser(uri_, "dave"), std::runtime_error);
-  EXPECT_EQ(DatabaseUserNames(uri_), std::vector<std::string>{"erin"});
+  // (tester: the scratch servers' own user)
+  EXPECT_EQ(DatabaseUserNames(uri_), (std::vector<std::string>{"erin", "tester"}));
   EXPECT_EQ(login("dave", "second"), "");
 }
 
