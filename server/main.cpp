@@ -69,7 +69,8 @@ int Serve(const tavrel::ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Tavrel document server"};
+  // Named here: the arguments are parsed as a list (after the settings file), not from argv.
+  CLI::App app{"Tavrel document server", "tavrel-server"};
   app.require_subcommand(1);
   app.set_version_flag("--version", NORVANE_VERSION);
   std::string config_file;  // read before parsing (WithConfigFile); named here for the help
