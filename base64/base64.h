@@ -35,6 +35,11 @@ std::string FromBase64(std::string_view Text);
 // ToBase64 appended to out, reusing its room; lets a caller build an envelope around the text
 // without copying it.
 void AppendToBase64(std::string& out, std::string_view Data);
+// The Base64 text of the file's bytes appended to out, read and encoded piece by piece so that
+// the file is never held whole; room_after more bytes are reserved behind it for the caller.
+// Throws BinaryFileError as LoadBinaryFile does.
+void AppendFileAsBase64(std::string& out, const std::filesystem::path& FileName,
+                        std::size_t room_after = 0);
 // FromBase64 appended to out, reusing its room; out is unchanged when it throws.
 void AppendFromBase64(std::string& out, std::string_view Text);
 // Creates or replaces the file so that it holds exactly Data. The bytes go to a new file beside

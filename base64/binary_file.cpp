@@ -1,5 +1,6 @@
 // The Base64 codec's file ends: the platform's whole-file read and atomic replacement, with
 // their failures reported as BinaryFileError.
+#include <algorithm>
 #include <functional>
 #include <future>
 
@@ -11,6 +12,26 @@ namespace norvane {
 std::string LoadBinaryFile(const std::filesystem::path& FileName) {
   try {
     return ReadEntireFile(FileName.string());
+  } catch (const FileError& e) {
+    throw BinaryFileError(e.what());
+  }
+}
+
+void AppendFileAsBase64(std::string& out, const std::filesystem::path& FileName,
+                        std::size_t room_after) {
+  // A whole number of three-byte groups per piece, so that only the last one may need padding.
+  constexpr std::size_t kPiece = std::size_t{3} << 20;
+  try {
+    FileReader file(FileName.string());
+    out.reserve(out.size() + (file.ExpectedSize() + 2) / 3 * 4 + room_after);
+    // A small file takes one piece of its own size; a pipe, whose size is unknown, full ones.
+    const std::size_t expected = file.ExpectedSize();
+    std::string piece(expected == 0 ? kPiece : std::min(kPiece, (expected + 2) / 3 * 3), '\0');
+    for (;;) {
+      const std::size_t got = file.Read(piece.data(), piece.size());
+      AppendToBase64(out, std::string_view(piece.data(), got));
+      if (got < piece.size()) break;
+    }
   } catch (const FileError& e) {
     throw BinaryFileError(e.what());
   }

@@ -31,6 +31,11 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
     // Help and version are "errors" with exit code 0 to CLI11; every real one is a usage error,
     // whatever code CLI11 gives its kind.
     return app.exit(e) == 0 ? kDone : kUsage;
+  } catch (const CommandEnded& e) {
+    std::cout.flush();
+    if (*e.what() != '\0')
+      std::cerr << "ERROR: " << EscapeForTerminal(e.what(), TerminalText::kMessage) << '\n';
+    return e.Status();
   } catch (const std::exception& e) {
     std::cout.flush();
     // A reason may quote the server's text or names: nothing in it steers the terminal.

@@ -12,9 +12,22 @@ namespace norvane::cli {
 
 // Exit statuses of the tool.
 enum ExitStatus : int {
-  kDone = 0,    // the command did its work (also --help and --version)
-  kFailed = 1,  // the command failed; the reason is on standard error
-  kUsage = 2,   // the command line was wrong; the reason is on standard error
+  kDone = 0,       // the command did its work (also --help and --version)
+  kFailed = 1,     // the command failed; the reason is on standard error
+  kUsage = 2,      // the command line was wrong; the reason is on standard error
+  kCancelled = 3,  // the user cancelled the command
+};
+
+// Thrown to end a command with a status other than kDone; a non-empty message is printed as
+// RunCommandLine prints failures.
+class CommandEnded : public std::runtime_error {
+ public:
+  explicit CommandEnded(ExitStatus status, const std::string& message = {})
+      : std::runtime_error(message), status_(status) {}
+  ExitStatus Status() const { return status_; }
+
+ private:
+  ExitStatus status_;
 };
 
 // Thrown by a command that cannot do its work; the message is the reason, without "ERROR: ".

@@ -1,11 +1,10 @@
 // rtf2xml and xml2rtf. Document XML outside the program is Windows-1252 bytes, as the server
-// stores it; the XML parser reads UTF-8, so xml2rtf converts at that boundary.
+// stores it; xml2rtf reads it as such.
 #include <memory>
 #include <string>
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
-#include "platform/windows1252.h"
 #include "transform/file_io.h"
 #include "transform/transform.h"
 
@@ -27,8 +26,10 @@ void AddConvertCommands(CLI::App& app) {
   xml2rtf->add_option("FILE", *xml_path, "document XML file")->required();
   xml2rtf->add_option("OUT", *out_path, "RTF file to create or replace")->required();
   xml2rtf->callback([xml_path, out_path] {
-    const std::string xml = Win1252ToUtf8(ReadWholeFile(*xml_path).view());
-    if (!ConvertXMLToRTF(xml, *out_path)) throw CommandFailed("Unable to load the XML document");
+    // Read as the Windows-1252 bytes it is: no UTF-8 copy of a large document is made.
+    if (!ConvertWin1252XMLToRTF(ReadWholeFile(*xml_path).view(), *out_path)) {
+      throw CommandFailed("Unable to load the XML document");
+    }
   });
 }
 

@@ -22,6 +22,7 @@
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
 #include "protocol/transport.h"
+#include "protocol/xml_escaping.h"
 #include "support/utilities.h"
 #include "transform/transform.h"
 
@@ -152,6 +153,23 @@ void Remove(const ConnectionOptions& o, const std::string& dir, const std::strin
 }
 
 // Writes the file of a fetched document at path, as the open routine of its type writes it.
+// The text of a presentation envelope written exactly as kPptHead, text, kPptTail, when the
+// parse below would find that text as it stands and alone: it holds no markup, reference, CR or
+// NUL, and not only blanks (a parser drops those). Else nullopt.
+std::optional<std::string_view> PlainPresentationText(std::string_view answer) {
+  if (answer.size() <= kPptHead.size() + kPptTail.size() || !answer.starts_with(kPptHead) ||
+      !answer.ends_with(kPptTail)) {
+    return std::nullopt;
+  }
+  const std::string_view text =
+      answer.substr(kPptHead.size(), answer.size() - kPptHead.size() - kPptTail.size());
+  if (text.find_first_not_of(" \t\n") == std::string_view::npos ||
+      !xml::IsLiteralCharacterData(text)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
 // The file is replaced only once the whole document has decoded.
 void WriteDocument(DocTypeCode type, std::string& answer, const std::filesystem::path& path) {
   if (type == doctype::kSpreadsheet) {
@@ -166,6 +184,12 @@ void WriteDocument(DocTypeCode type, std::string& answer, const std::filesystem:
     return;
   }
   if (type == doctype::kPresentation) {
+    // The envelope as this program and the server write it, around plain Base64 text: decoded
+    // straight from the answer, as the parse below would find it, without parsing it.
+    if (const std::optional<std::string_view> text = PlainPresentationText(answer)) {
+      SaveBinaryFileFromBase64(path, *text);
+      return;
+    }
     // The answer is text already: the envelope's declared encoding does not apply.
     pugi::xml_document doc;
     if (!doc.load_buffer_inplace(answer.data(), answer.size(), pugi::parse_default,
@@ -236,13 +260,9 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
 // The text a save routine sends for the file at path.
 std::string EncodeDocument(DocTypeCode type, const std::string& path) {
   if (type == doctype::kPresentation) {
-    std::string content;
-    {
-      const std::string data = LoadBinaryFile(path);
-      content.reserve(kPptHead.size() + (data.size() + 2) / 3 * 4 + kPptTail.size());
-      content.append(kPptHead);
-      AppendToBase64(content, data);
-    }  // the file's bytes are released before the request is built
+    // Read and encoded piece by piece: the file's bytes are never held beside their text.
+    std::string content(kPptHead);
+    AppendFileAsBase64(content, path, kPptTail.size());
     content.append(kPptTail);
     return content;
   }

@@ -8,12 +8,16 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "platform/user_interface.h"
 
 namespace norvane {
 
-// A call of an office program failed.
-struct HostError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// A call of an office program failed: what() in plain words, Details() the program's own text.
+struct HostError : std::runtime_error, WithDetails {
+  explicit HostError(const std::string& message, std::string technical = {})
+      : std::runtime_error(message), WithDetails(std::move(technical)) {}
 };
 
 // ---- word processor -------------------------------------------------------------------

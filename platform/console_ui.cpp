@@ -15,8 +15,9 @@ MessageAnswer ConsoleUI::MessageBox(const std::string& text, int style, const st
     bar_shown_ = false;
   }
   // Message texts may carry CR LF line breaks, which a terminal wants as LF alone, and text of
-  // the server's, whose control characters must not reach the terminal.
-  const std::string shown = EscapeForTerminal(text, TerminalText::kMessage);
+  // the server's, whose control characters (its line breaks too) must not reach the terminal.
+  const std::string shown = EscapeForTerminal(
+      text, (style & kFromServer) != 0 ? TerminalText::kServerMessage : TerminalText::kMessage);
   if (title.empty()) {
     std::fprintf(out_, "%s\n", shown.c_str());
   } else {

@@ -15,7 +15,8 @@ class ConsoleUI : public virtual UserInterface {
       : yes_answer_(yes_answer), out_(out) {}
 
   // Prints "title: text" (or text) on its own line, control characters escaped visibly (LF and
-  // CR LF kept as line breaks); returns Ok, or the fixed Yes/No answer.
+  // CR LF kept as line breaks, but for a kFromServer style); returns Ok, or the fixed Yes/No
+  // answer.
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override;
   std::optional<std::string> InputBox(const std::string&, const std::string&,
                                       const std::string& = "") override {

@@ -58,6 +58,7 @@ bool IsHidden(char32_t cp) {
 
 std::string EscapeForTerminal(std::string_view text, TerminalText kind) {
   const bool message = kind == TerminalText::kMessage;
+  const bool keep_backslash = kind != TerminalText::kName;
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -87,7 +88,7 @@ std::string EscapeForTerminal(std::string_view text, TerminalText kind) {
     } else if (c < 0x20 || c == 0x7F) {
       AppendControl(out, c);
       ++i;
-    } else if (c == '\\' && !message) {
+    } else if (c == '\\' && !keep_backslash) {
       out += "\\\\";
       ++i;
     } else {

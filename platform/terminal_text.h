@@ -11,6 +11,9 @@ namespace norvane {
 enum class TerminalText {
   kName,     // one name on one line: every control character escaped, backslash as "\\"
   kMessage,  // a message: LF and CR LF kept as line breaks (CR LF as LF), backslash kept
+  // a message written by the server: every control character escaped, CR and LF too, so that
+  // it cannot forge a line of its own; backslash kept
+  kServerMessage,
 };
 
 // text (UTF-8) with C0 and C1 controls and DEL, bidirectional controls (U+061C, U+200E,

@@ -1,5 +1,7 @@
 #include "platform/user_interface.h"
 
+#include <iostream>
+
 #include "platform/console_ui.h"
 
 namespace norvane {
@@ -26,6 +28,18 @@ UserInterface* SetUserInterface(UserInterface* ui) {
   UserInterface* former = Slot();
   Slot() = ui;
   return former;
+}
+
+std::string DetailsOf(const std::exception& failure) {
+  const auto* with_details = dynamic_cast<const WithDetails*>(&failure);
+  return with_details ? with_details->Details() : std::string();
+}
+
+MessageAnswer UserInterface::MessageBoxWithDetails(const std::string& text, int style,
+                                                   const std::string& details,
+                                                   const std::string& title) {
+  if (!details.empty()) std::cerr << details << '\n';
+  return MessageBox(text, style, title);
 }
 
 BusyPointer::BusyPointer() {

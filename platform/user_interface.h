@@ -4,15 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvane {
 
 // Message box styles, as the system's callers pass them; kDefaultButton2 makes the second
-// button (No) the one Enter presses.
-enum MessageStyle : int { kOkOnly = 0, kYesNo = 4, kExclamation = 48, kDefaultButton2 = 256 };
+// button (No) the one Enter presses. kFromServer marks a text the server wrote (a fault): a
+// window shows it as it is, a terminal escapes its line breaks, which could forge lines.
+enum MessageStyle : int {
+  kOkOnly = 0,
+  kYesNo = 4,
+  kExclamation = 48,
+  kDefaultButton2 = 256,
+  kFromServer = 1 << 24,
+};
 // A question whose Yes destroys something: the warning icon, and No unless the user moves.
 inline constexpr int kDestructiveQuestion = kYesNo | kExclamation | kDefaultButton2;
 // Message box answers.
@@ -73,6 +82,19 @@ class ArrivingDocumentScope {
   DocumentForm previous_;
 };
 
+// A failure that carries technical detail (a program's own text, an internal address) apart from
+// its message in plain words; views show the detail in a Details part, never in its place.
+class WithDetails {
+ public:
+  explicit WithDetails(std::string details = {}) : details_(std::move(details)) {}
+  const std::string& Details() const { return details_; }
+
+ private:
+  std::string details_;
+};
+// The technical detail of a failure; "" when it carries none.
+std::string DetailsOf(const std::exception& failure);
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
@@ -80,6 +102,19 @@ class UserInterface {
   // Shows text (UTF-8) with a style; title "" means the box has no title of its own.
   virtual MessageAnswer MessageBox(const std::string& text, int style,
                                    const std::string& title = "") = 0;
+  // As MessageBox, with technical detail ("" none) shown apart from the text. Default: the box
+  // without it, the detail on standard error.
+  virtual MessageAnswer MessageBoxWithDetails(const std::string& text, int style,
+                                              const std::string& details,
+                                              const std::string& title = "");
+  // Asks a question with answers of its own (captions with "&" before the access key); the
+  // index of the answer chosen, or nullopt when the user cancels or cannot be asked (default).
+  virtual std::optional<int> AskChoice(const std::string& text,
+                                       const std::vector<std::string>& answers,
+                                       const std::string& title = "") {
+    (void)text, (void)answers, (void)title;
+    return std::nullopt;
+  }
   // Asks for a line of text, starting from text; nullopt when the user cancels.
   virtual std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& text = "") = 0;

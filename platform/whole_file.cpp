@@ -100,6 +100,28 @@ std::string ReadEntireFile(const std::string& path) {
   return bytes;
 }
 
+FileReader::FileReader(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) Fail("Unable to open", path, errno);
+  struct stat info {};
+  const int error = ::fstat(fd_, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    ::close(fd_);
+    Fail("Unable to read", path, error);
+  }
+  if (S_ISREG(info.st_mode)) expected_ = static_cast<std::size_t>(info.st_size);
+}
+
+FileReader::~FileReader() {
+  ::close(fd_);
+}
+
+std::size_t FileReader::Read(char* out, std::size_t room) {
+  const ssize_t got = ReadInto(fd_, out, room);
+  if (got < 0) Fail("Unable to read", path_, errno);
+  return static_cast<std::size_t>(got);
+}
+
 void RemoveStaleReplacements(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);

@@ -21,6 +21,25 @@ class FileError : public std::runtime_error {
 // meanwhile or is a pipe. Throws FileError for a missing or unreadable file or a folder.
 std::string ReadEntireFile(const std::string& path);
 
+// A file read from start to end in pieces the caller's buffers hold, so that it is never held
+// whole. Opening and reading fail as ReadEntireFile does.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  // The size of a regular file when it was opened (a hint: it may grow); 0 for a pipe.
+  std::size_t ExpectedSize() const { return expected_; }
+  // Fills [out, out + room) as far as the file goes; fewer bytes than room only at its end.
+  std::size_t Read(char* out, std::size_t room);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::size_t expected_ = 0;
+};
+
 struct ReplaceOptions {
   // Permission bits of the new file; unset keeps an existing file's, or gives a new one 0666
   // less the umask.

@@ -95,10 +95,18 @@ std::string Connector::SendRequest(const std::string& urlstr, const std::string&
       return std::move(reply.text);
     case soap::Reply::Kind::kFault:
       error_msg_ = std::move(reply.text);
-      UI().MessageBox(error_msg_, kOkOnly);
+      UI().MessageBox(error_msg_, kOkOnly | kFromServer);
       return "";
     case soap::Reply::Kind::kUnreadable:
       break;
+    case soap::Reply::Kind::kUnknownEncoding:
+      // The name is one of letters, digits and ". _ -", or empty when the server's was not.
+      ShowConnectionFailed(
+          urlstr, (reply.text.empty() ? std::string("the reply declares an encoding")
+                                      : "the reply is in the encoding \"" + reply.text + "\"") +
+                      ", which cannot be read (UTF-8, UTF-16, ISO-8859-1 and "
+                      "windows-1252 can)");
+      return "";
   }
   ShowConnectionFailed(urlstr, "the reply is not a SOAP answer (HTTP status " +
                                    std::to_string(outcome.status) + ")");

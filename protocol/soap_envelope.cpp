@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/reply_encoding.h"
 #include "protocol/xml_escaping.h"
 
 namespace norvane::soap {
@@ -193,7 +194,20 @@ Reply ReadReply(long http_status, std::string&& body) {
   // Whitespace-only text is kept only where it is an element's whole content, so an answer
   // of blanks survives while the indentation between elements does not.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-  if (!doc.load_buffer_inplace(body.data(), body.size(), options, pugi::encoding_auto)) {
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  const DeclaredEncoding declared = ReadDeclaredEncoding(body);
+  switch (declared.kind) {
+    case DeclaredEncoding::Kind::kAsDetected:
+      break;
+    case DeclaredEncoding::Kind::kWindows1252:
+      // Decoded here with this system's own table; the parser must not decode it again.
+      DecodeWindows1252(body);
+      encoding = pugi::encoding_utf8;
+      break;
+    case DeclaredEncoding::Kind::kUnsupported:
+      return {Reply::Kind::kUnknownEncoding, declared.name};
+  }
+  if (!doc.load_buffer_inplace(body.data(), body.size(), options, encoding)) {
     return {};
   }
   pugi::xml_node envelope = doc.document_element();

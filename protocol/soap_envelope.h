@@ -45,9 +45,10 @@ class EnvelopeReader {
 // What a reply says.
 struct Reply {
   enum class Kind {
-    kAnswer,      // a SOAP envelope without a fault: text is the joined "return" texts
-    kFault,       // a SOAP fault: text is its faultstring
-    kUnreadable,  // no SOAP envelope could be read
+    kAnswer,           // a SOAP envelope without a fault: text is the joined "return" texts
+    kFault,            // a SOAP fault: text is its faultstring
+    kUnreadable,       // no SOAP envelope could be read
+    kUnknownEncoding,  // the reply declares an encoding that is not read: text is its name
   };
   Kind kind = Kind::kUnreadable;
   std::string text;
@@ -55,6 +56,8 @@ struct Reply {
 
 // Reads an HTTP reply. body is parsed in place and consumed: a long answer is handed back in
 // the same buffer. A status other than 2xx counts only when the body is a fault envelope.
+// UTF-8 and UTF-16 are read, and what declares ISO-8859-1 or windows-1252 (see
+// ReadDeclaredEncoding); any other declared encoding gives kUnknownEncoding.
 Reply ReadReply(long http_status, std::string&& body);
 
 }  // namespace norvane::soap

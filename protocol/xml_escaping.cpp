@@ -150,8 +150,11 @@ std::size_t EscapedTextSize(std::string_view text) {
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
     const auto three = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
-    size += 4 * static_cast<std::size_t>(__builtin_popcount(four)) +
-            3 * static_cast<std::size_t>(__builtin_popcount(three));
+    // Most blocks hold nothing to escape (Base64 never does): no count for them.
+    if ((four | three) != 0) {
+      size += 4 * static_cast<std::size_t>(__builtin_popcount(four)) +
+              3 * static_cast<std::size_t>(__builtin_popcount(three));
+    }
     p += 16;
   }
 #endif
@@ -160,6 +163,25 @@ std::size_t EscapedTextSize(std::string_view text) {
     if (!rep.empty()) size += rep.size() - 1;
   }
   return size;
+}
+
+bool IsLiteralCharacterData(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), cr = _mm_set1_epi8('\r'),
+                nul = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)));
+    if (_mm_movemask_epi8(hit) != 0) return false;
+  }
+#endif
+  for (; p != end; ++p) {
+    if (*p == '&' || *p == '<' || *p == '\r' || *p == '\0') return false;
+  }
+  return true;
 }
 
 char* WriteEscapedText(char* out, std::string_view text) {

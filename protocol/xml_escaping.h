@@ -28,6 +28,9 @@ std::size_t EscapedTextSize(std::string_view text);
 // Writes text escaped as character data at out, which must have room for EscapedTextSize(text)
 // bytes; returns the end of what it wrote. Other characters are copied unchanged.
 char* WriteEscapedText(char* out, std::string_view text);
+// Whether an XML parser reads text, as character data between two tags, exactly as it stands:
+// it holds no '<', '&', CR (line ends are rewritten) or NUL.
+bool IsLiteralCharacterData(std::string_view text);
 // Appends text escaped as an attribute value in double quotes: & < > " and TAB LF CR as
 // character references, so attribute-value normalisation gives the text back unchanged.
 void AppendEscapedAttribute(std::string& out, std::string_view text);

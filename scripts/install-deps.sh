@@ -12,7 +12,7 @@ packages=(
   libpq-dev postgresql-15 nginx-light
   dbus-daemon gnome-keyring
   qt6-base-dev qt6-svg-dev
-  openssl curl xdg-utils hyperfine python3
+  openssl curl xdg-utils hyperfine valgrind python3 python3-prometheus-client
   libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-dev
   debhelper help2man lintian python3-uno
 )

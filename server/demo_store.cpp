@@ -1,9 +1,13 @@
 #include "server/demo_store.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "server/document_store.h"
 
@@ -79,7 +83,13 @@ void FillDemoContent(Repository& store) {
 }
 
 void CreateDemoContent(const std::filesystem::path& store_root) {
-  std::filesystem::create_directories(store_root);
+  // A new store folder is owner-only like everything in it; an existing one keeps its mode.
+  if (!std::filesystem::exists(store_root)) {
+    if (store_root.has_parent_path()) std::filesystem::create_directories(store_root.parent_path());
+    if (::mkdir(store_root.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+      throw std::system_error(errno, std::generic_category(), "create " + store_root.string());
+    }
+  }
   DocumentStore store(store_root);
   FillDemoContent(store);
 }

@@ -97,7 +97,7 @@ void WriteAll(int fd, std::string_view data) {
 // The folder name inside parent, created when missing; throws std::system_error when it cannot
 // be made or is anything but a real folder (a symbolic link included).
 Fd MakeFolderAt(int parent, const std::string& name) {
-  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+  if (::mkdirat(parent, name.c_str(), kFolderMode) != 0 && errno != EEXIST) {
     throw std::system_error(errno, std::generic_category(), "mkdir");
   }
   Fd folder = OpenFolderAt(parent, name);
@@ -173,7 +173,7 @@ StoredDocument::~StoredDocument() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t StoredDocument::ReadAt(std::uint64_t offset, char* buffer, std::size_t n) {
+std::size_t StoredDocument::ReadAt(std::uint64_t offset, char* buffer, std::size_t n) const {
   while (true) {
     const ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<std::size_t>(got);
@@ -188,6 +188,12 @@ DocumentStore::DocumentStore(const fs::path& root) {
   if (error || !root_fd_) {
     throw std::runtime_error("store folder " + root.string() + " is not an existing folder");
   }
+}
+
+void DocumentStore::CheckHealth() const {
+  struct stat info {};
+  if (::fstat(root_fd_.get(), &info) != 0) throw std::runtime_error("the store folder is unusable");
+  if (info.st_nlink == 0) throw std::runtime_error("the store folder was removed");
 }
 
 Fd DocumentStore::OpenFolder(std::string_view dir) const {
@@ -259,7 +265,8 @@ void DocumentStore::Delete(std::string_view dir, std::string_view name) {
       throw ServerFault("Not found: " + Quoted(name));
     }
   } catch (const std::system_error& failure) {
-    throw ServerFault("Could not delete " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not delete " + Quoted(name) + ": " +
+                                  failure.code().message());
   }
 }
 
@@ -267,9 +274,10 @@ void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
   const Fd folder = OpenFolder(dir);
   std::unique_lock lock(CommitMutex());
-  if (::mkdirat(folder.get(), std::string(name).c_str(), 0755) != 0) {
+  if (::mkdirat(folder.get(), std::string(name).c_str(), kFolderMode) != 0) {
     if (errno == EEXIST) throw ServerFault("An entry of that name already exists: " + Quoted(name));
-    throw ServerFault("Could not create the folder " + Quoted(name) + ": " + std::strerror(errno));
+    throw ServerFault::StoreError("Could not create the folder " + Quoted(name) + ": " +
+                                  std::strerror(errno));
   }
 }
 
@@ -311,7 +319,8 @@ void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
     type_record.CommitAs(types.get(), entry_name);
     document.CommitAs(folder.get(), entry_name);
   } catch (const std::system_error& failure) {  // file system errors included
-    throw ServerFault("Could not store " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not store " + Quoted(name) + ": " +
+                                  failure.code().message());
   }
 }
 

@@ -26,6 +26,7 @@ class DocumentStore final : public Repository {
   // Folders first, then documents, each sorted by name; hidden metadata, symbolic links and
   // names that are not UTF-8 are left out. A file without a recorded type gets one from its
   // extension.
+  void CheckHealth() const override;
   std::vector<StoreEntry> List(std::string_view dir) const override;
   // Deletes a document or an empty folder.
   void Delete(std::string_view dir, std::string_view name) override;

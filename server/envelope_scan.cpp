@@ -18,15 +18,17 @@ void EnvelopeScanner::CountNode() {
 
 void EnvelopeScanner::Feed(std::string_view bytes) {
   static constexpr std::string_view kCDataOpen = "[CDATA[";
-  for (const char c : bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
     if (state_ == State::kText) {
-      if (c == '<') {
-        state_ = State::kMarkupStart;
-        markup_bytes_ = 1;
-        previous_ = before_previous_ = 0;
-      }
+      // Text is nearly all of a large body: jump to the next markup at memchr's speed.
+      at = bytes.find('<', at);
+      if (at == std::string_view::npos) return;
+      state_ = State::kMarkupStart;
+      markup_bytes_ = 1;
+      previous_ = before_previous_ = 0;
       continue;
     }
+    const char c = bytes[at];
     if (state_ == State::kCData) {
       if (c == '>' && previous_ == ']' && before_previous_ == ']') state_ = State::kText;
       before_previous_ = previous_;

@@ -94,14 +94,7 @@ std::pair<Fd, std::string> CreateTemporaryAt(int folder, std::string_view prefix
     for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
     Fd file(
         ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file) {
-      if (::fchmod(file.get(), 0644) != 0) {
-        const int error = errno;
-        ::unlinkat(folder, name.c_str(), 0);
-        throw std::system_error(error, std::generic_category(), "chmod");
-      }
-      return {std::move(file), std::move(name)};
-    }
+    if (file) return {std::move(file), std::move(name)};
     if (errno != EEXIST) throw Failure("create");
   }
   throw std::system_error(EEXIST, std::generic_category(), "create");

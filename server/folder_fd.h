@@ -43,8 +43,12 @@ std::vector<std::string> FolderNames(int folder);
 // removed themselves, never followed. Throws std::system_error on failure.
 void RemoveTreeAt(int parent, const std::string& name);
 
-// Creates a new file PREFIX + six random characters inside folder, mode 0644; returns its
-// descriptor (open for writing) and name. Throws std::system_error.
+// Folders are created owner-only, like the files of CreateTemporaryAt; the umask may narrow both.
+inline constexpr unsigned kFolderMode = 0700;
+
+// Creates a new file PREFIX + six random characters inside folder, mode 0600 (owner only, less
+// what the umask takes); returns its descriptor (open for writing) and name. Throws
+// std::system_error.
 std::pair<Fd, std::string> CreateTemporaryAt(int folder, std::string_view prefix);
 
 // True when name is PREFIX followed by six characters, as CreateTemporaryAt makes them.

@@ -124,6 +124,10 @@ int main(int argc, char** argv) {
   serve->add_option("--max-request-mb", max_request_mb, "Largest request body in MiB")
       ->capture_default_str()
       ->check(CLI::Range(1, 1 << 20));
+  std::string metrics = "on";
+  serve->add_option("--metrics", metrics, "Serve GET /metrics (Prometheus text format): on or off")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"on", "off"}));
 
   std::filesystem::path users_file;
   std::string user;
@@ -197,6 +201,7 @@ int main(int argc, char** argv) {
   try {
     if (*serve) {
       options.max_request_bytes = max_request_mb << 20;
+      options.metrics = metrics == "on";
       options.database_statement_timeout = std::chrono::milliseconds(statement_timeout_ms);
       options.database_lock_timeout = std::chrono::milliseconds(lock_timeout_ms);
       if (options.database_uri.empty() && options.store_root.empty()) {

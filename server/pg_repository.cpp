@@ -97,13 +97,14 @@ std::string Quoted(std::string_view text) {
     std::string reason = error.what();
     const std::size_t failed = reason.rfind("failed: ");
     if (failed != std::string::npos) reason = "cannot connect: " + reason.substr(failed + 8);
-    throw ServerFault("The database connection was lost: " + reason);
+    throw ServerFault::StoreError("The database connection was lost: " + reason);
   }
   // Cancelled by statement_timeout or lock_timeout (or by an operator).
   if (error.sqlstate() == "57014" || error.sqlstate() == "55P03") {
-    throw ServerFault(std::string("The database did not finish in time: ") + error.what());
+    throw ServerFault::StoreError(std::string("The database did not finish in time: ") +
+                                  error.what());
   }
-  throw ServerFault(std::string("The database refused the request: ") + error.what());
+  throw ServerFault::StoreError(std::string("The database refused the request: ") + error.what());
 }
 
 std::string Value(const PgResult& result, int row, int column) {
@@ -227,6 +228,16 @@ PgRepository::PgRepository(const std::string& uri, std::size_t connections, PgTi
   CheckSchema(*c);
 }
 
+void PgRepository::CheckHealth() const {
+  try {
+    pool_.Acquire()->Exec("SELECT 1");
+  } catch (const PgError& error) {
+    std::string reason = error.what();
+    reason = reason.substr(0, reason.find('\n'));
+    throw std::runtime_error("the database does not answer: " + reason);
+  }
+}
+
 std::vector<StoreEntry> PgRepository::List(std::string_view dir) const {
   SplitFolderPath(dir);  // an invalid path is refused before the database is asked
   try {
@@ -295,7 +306,8 @@ StoredDocument PgRepository::Fetch(std::string_view dir, std::string_view name) 
   const char* temp = std::getenv("TMPDIR");
   Fd file(::open(temp && *temp ? temp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (!file) {
-    throw ServerFault(std::string("Could not read ") + Quoted(name) + ": " + std::strerror(errno));
+    throw ServerFault::StoreError(std::string("Could not read ") + Quoted(name) + ": " +
+                                  std::strerror(errno));
   }
   try {
     // One snapshot: a concurrent replace cannot mix chunks of two versions.
@@ -334,7 +346,8 @@ StoredDocument PgRepository::Fetch(std::string_view dir, std::string_view name) 
   } catch (const PgError& error) {
     ThrowFault(error);
   } catch (const std::system_error& failure) {
-    throw ServerFault("Could not read " + Quoted(name) + ": " + failure.code().message());
+    throw ServerFault::StoreError("Could not read " + Quoted(name) + ": " +
+                                  failure.code().message());
   }
 }
 

@@ -51,6 +51,7 @@ class PgRepository final : public Repository {
   // each with timeouts set.
   PgRepository(const std::string& uri, std::size_t connections, PgTimeouts timeouts = {});
 
+  void CheckHealth() const override;
   std::vector<StoreEntry> List(std::string_view dir) const override;
   void Delete(std::string_view dir, std::string_view name) override;
   void CreateFolder(std::string_view dir, std::string_view name) override;

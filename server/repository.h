@@ -28,7 +28,7 @@ class StoredDocument {
   std::uint64_t size() const { return size_; }
   // Reads up to n bytes from offset; returns 0 at the end; throws std::system_error on a read
   // error.
-  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n);
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t n) const;
 
  private:
   int fd_;
@@ -58,6 +58,9 @@ class Repository {
   // Clears what an interrupted store left behind; only for start-up. Returns how many
   // leftovers went.
   virtual std::size_t RemoveStaleUploads() = 0;
+  // Throws std::runtime_error, with a short reason, unless the store answers now (its folder is
+  // there, or a round trip to the database succeeds).
+  virtual void CheckHealth() const = 0;
 };
 
 }  // namespace tavrel

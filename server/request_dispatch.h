@@ -23,6 +23,13 @@ struct Answer {
   std::optional<StoredDocument> document;
 };
 
+// What a call was, as far as it could be read, for the counters and the access log.
+struct CallInfo {
+  std::string operation;  // the request element's name, as sent
+  std::string user;       // the user name, as sent
+  std::optional<LoginOutcome> login;
+};
+
 class RequestDispatcher {
  public:
   RequestDispatcher(Repository& store, UserStore& users) : store_(store), users_(users) {}
@@ -32,8 +39,9 @@ class RequestDispatcher {
   // Every success has a non-empty answer ("OK" for delete, createFolder and saveFile). Throws
   // ServerFault for ill-formed requests, wrong credentials, logins backing off, unknown
   // operations and refused operations.
+  // info, when given, learns the operation, user and login outcome even when Handle throws.
   Answer Handle(std::string_view request, std::string_view content,
-                std::string_view client_address = "");
+                std::string_view client_address = "", CallInfo* info = nullptr);
 
  private:
   Repository& store_;

@@ -46,6 +46,8 @@ ScratchServer::ScratchServer(ScratchServerOptions options) : options_(std::move(
     server.login_limits = options_.login_limits;
     server.header_timeout = options_.header_timeout;
     server.min_transfer_rate = options_.min_transfer_rate;
+    server.metrics = options_.metrics;
+    server.log = options_.log;
     if (options_.https) {
       cert_ = folder_ / "cert.pem";
       server.cert_file = cert_;

@@ -23,9 +23,11 @@ struct ScratchServerOptions {
   bool https = false;  // serve HTTPS with a fresh self-signed certificate for 127.0.0.1
   std::size_t max_request_bytes = ServerOptions{}.max_request_bytes;
   // Tests log in wrongly on purpose many times from one address: no backoff unless asked for.
-  LoginLimits login_limits{.free_failures = 1 << 30};
+  LoginLimits login_limits{.free_failures = 1 << 30, .user_free_failures = 1 << 30};
   std::chrono::milliseconds header_timeout = ServerOptions{}.header_timeout;
   std::size_t min_transfer_rate = ServerOptions{}.min_transfer_rate;
+  bool metrics = true;
+  LogSink log = StandardErrorLog();
 };
 
 // Starts on 127.0.0.1 with port 0 at construction (throws std::runtime_error on failure);

@@ -16,11 +16,20 @@ class ServerFault : public std::runtime_error {
   };
   explicit ServerFault(const std::string& message, Code code = Code::kServer)
       : std::runtime_error(message), code_(code) {}
+  // A failure of the disk or the database rather than a refusal of the request.
+  static ServerFault StoreError(const std::string& message) {
+    ServerFault fault(message);
+    fault.store_error_ = true;
+    return fault;
+  }
   // "Client" or "Server", the faultcode after the envelope prefix.
   const char* faultcode() const { return code_ == Code::kClient ? "Client" : "Server"; }
+  bool client() const { return code_ == Code::kClient; }
+  bool store_error() const { return store_error_; }
 
  private:
   Code code_;
+  bool store_error_ = false;
 };
 
 }  // namespace tavrel

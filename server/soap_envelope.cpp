@@ -37,13 +37,16 @@ pugi::xml_node ChildElement(pugi::xml_node parent, std::string_view local_name) 
 }
 
 // The character data of an argument element: a view into the parsed buffer when it is one
-// piece, else the pieces joined into spare.
+// piece, else the pieces joined into spare. Text pieces have their references decoded here,
+// once, and keep their real length; CDATA sections are taken as written.
 std::string_view ArgumentText(pugi::xml_node argument, std::string& spare) {
   std::string_view single;
   int pieces = 0;
   for (pugi::xml_node child : argument.children()) {
     if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-    const std::string_view piece = child.value();
+    const std::string_view piece = child.type() == pugi::node_pcdata
+                                       ? DecodeReferencesInPlace(const_cast<char*>(child.value()))
+                                       : std::string_view(child.value());
     if (++pieces == 1) {
       single = piece;
     } else {
@@ -58,16 +61,39 @@ ServerFault MalformedCall(const std::string& why) {
   return ServerFault("Malformed SOAP request: " + why, ServerFault::Code::kClient);
 }
 
+// Decodes the references of every attribute value in place. The namespace checks compare these
+// values as C strings, so one that decodes to U+0000 is refused rather than cut short.
+void DecodeAttributes(pugi::xml_node root) {
+  for (pugi::xml_node node = root; node;) {
+    for (pugi::xml_attribute attribute : node.attributes()) {
+      const char* raw = attribute.value();
+      if (DecodeReferencesInPlace(const_cast<char*>(raw)).size() != std::strlen(raw)) {
+        throw MalformedCall("control character U+0000 is not allowed");
+      }
+    }
+    // Depth first through the elements; the scan before parsing bounds their number.
+    if (pugi::xml_node child = node.first_child()) {
+      node = child;
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) node = node.parent();
+    node = node == root ? pugi::xml_node() : node.next_sibling();
+  }
+}
+
 }  // namespace
 
 SoapCall::SoapCall(std::string& body) {
   // Line ends are kept as sent (no normalisation), so documents keep their carriage returns
   // even from clients that do not write them as character references; whitespace-only text is
-  // kept because it may be a whole document.
-  constexpr unsigned kFlags = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata;
+  // kept because it may be a whole document. References are decoded by this class rather than
+  // the parser, which would cut a value short at a decoded U+0000 without telling.
+  constexpr unsigned kFlags =
+      (pugi::parse_default & ~pugi::parse_eol & ~pugi::parse_escapes) | pugi::parse_ws_pcdata;
   const pugi::xml_parse_result parsed =
       document_.load_buffer_inplace(body.data(), body.size(), kFlags);
   if (!parsed) throw MalformedCall(std::string("not well-formed XML: ") + parsed.description());
+  DecodeAttributes(document_.document_element());
 
   const pugi::xml_node envelope = document_.document_element();
   if (LocalName(envelope) != "Envelope" || NamespaceOf(envelope) != kEnvelopeNamespace) {

@@ -1,5 +1,8 @@
 #include "server/soap_service.h"
 
+#include <chrono>
+#include <optional>
+
 #include "server/server_fault.h"
 #include "server/soap_envelope.h"
 
@@ -18,15 +21,24 @@ bool IsOurSoapAction(std::string_view action) {
 }  // namespace
 
 SoapReplyMessage FaultReply(const std::string& faultcode, const std::string& faultstring) {
-  return {500, BuildSoapFault(faultcode, faultstring), std::nullopt};
+  SoapReplyMessage reply{500, BuildSoapFault(faultcode, faultstring), std::nullopt, {}};
+  reply.call.outcome = faultcode == "Client" ? CallOutcome::kMalformed : CallOutcome::kError;
+  return reply;
 }
 
 SoapService::SoapService(Repository& store, UserStore& users, std::size_t memory_budget,
-                         LogSink log)
-    : dispatcher_(store, users), budget_(memory_budget), log_(std::move(log)) {}
+                         LogSink log, ServerMetrics* metrics)
+    : dispatcher_(store, users), budget_(memory_budget), log_(std::move(log)), metrics_(metrics) {}
 
 SoapReplyMessage SoapService::Handle(std::string_view soap_action, RequestBody body,
                                      std::string_view client_address) {
+  CallInfo info;
+  const auto with_call = [&info](SoapReplyMessage reply, CallOutcome outcome) {
+    reply.call.operation = OperationLabel(info.operation);
+    reply.call.user = std::move(info.user);
+    reply.call.outcome = outcome;
+    return reply;
+  };
   try {
     if (!IsOurSoapAction(soap_action)) {
       throw ServerFault(
@@ -34,18 +46,39 @@ SoapReplyMessage SoapService::Handle(std::string_view soap_action, RequestBody b
           ServerFault::Code::kClient);
     }
     // The parse works in place, and an argument in several pieces is joined into one more
-    // copy: twice the body at most.
-    const MemoryBudget::Lease lease(budget_, 2 * body.size());
+    // copy: twice the body at most. Bodies kept in memory are small enough to go without a
+    // share, so that a call never waits behind large bodies for one.
+    std::optional<MemoryBudget::Lease> lease;
+    if (body.size() > RequestBody::kInMemoryBytes) {
+      const auto start = std::chrono::steady_clock::now();
+      lease.emplace(budget_, 2 * body.size());
+      if (metrics_ != nullptr)
+        metrics_->ObserveBudgetWait(std::chrono::steady_clock::now() - start);
+    }
     std::string text = body.Take();
     const SoapCall call(text);
-    Answer answer = dispatcher_.Handle(call.request(), call.content(), client_address);
-    if (answer.document) return {200, {}, DocumentReply(std::move(*answer.document))};
-    return {200, BuildSoapReply(answer.text), std::nullopt};
+    Answer answer = dispatcher_.Handle(call.request(), call.content(), client_address, &info);
+    if (answer.document) {
+      return with_call({200, {}, DocumentReply(std::move(*answer.document)), {}}, CallOutcome::kOk);
+    }
+    return with_call({200, BuildSoapReply(answer.text), std::nullopt, {}}, CallOutcome::kOk);
   } catch (const ServerFault& fault) {
-    return FaultReply(fault.faultcode(), fault.what());
+    CallOutcome outcome = fault.client() ? CallOutcome::kMalformed : CallOutcome::kRefused;
+    if (fault.store_error()) {
+      outcome = CallOutcome::kError;
+      if (metrics_ != nullptr) metrics_->CountStoreError();
+    } else if (info.login == LoginOutcome::kRefused) {
+      outcome = CallOutcome::kLoginFailed;
+    } else if (info.login == LoginOutcome::kBackingOff) {
+      outcome = CallOutcome::kLoginDelayed;
+    } else if (info.login == LoginOutcome::kBusy) {
+      outcome = CallOutcome::kBusy;
+    }
+    return with_call(FaultReply(fault.faultcode(), fault.what()), outcome);
   } catch (const std::exception& failure) {
     log_(std::string("request failed: ") + failure.what());
-    return FaultReply("Server", "The server could not carry out the request");
+    return with_call(FaultReply("Server", "The server could not carry out the request"),
+                     CallOutcome::kError);
   }
 }
 

@@ -8,12 +8,16 @@
 #include <utility>
 // clang-format on
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <condition_variable>
+#include <deque>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -24,7 +28,9 @@
 #include "server/envelope_scan.h"
 #include "server/pg_repository.h"
 #include "server/request_body.h"
+#include "server/request_head.h"
 #include "server/server_fault.h"
+#include "server/server_metrics.h"
 #include "server/soap_service.h"
 #include "server/user_store.h"
 
@@ -41,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kXmlContentType[] = "text/xml; charset=utf-8";
 constexpr char kTextContentType[] = "text/plain; charset=utf-8";
+constexpr char kMetricsContentType[] = "text/plain; version=0.0.4; charset=utf-8";
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 // After refusing a request whose body is still arriving, this much more is read (and
@@ -50,11 +57,31 @@ constexpr auto kCloseTimeout = std::chrono::seconds(2);
 // How long Stop waits for replies still being sent.
 constexpr auto kStopTimeout = std::chrono::seconds(5);
 
+// Threads parsing large calls at once; more wait in line (their bodies in temporary files).
+constexpr std::size_t kLargeCallWorkers = 4;
+// Large calls received in full and not yet carried out: beyond this many, other large bodies
+// stop being read (the clients wait on TCP flow control) until the line gets shorter, so a crowd
+// of large uploads costs the event loop no more than the workers can take.
+constexpr std::size_t kMaxLargeCallsAhead = 2 * kLargeCallWorkers;
+constexpr auto kResumeInterval = std::chrono::milliseconds(100);
+
+// Gives the calling thread a lower CPU priority (nice 10) for the rest of its life: under load
+// the scheduler then prefers the threads serving small calls. Best effort: a failure leaves the
+// thread as it was.
+void LowerThisThreadsPriority() {
+  thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+}
+
 class SessionBase {
  public:
   virtual ~SessionBase() = default;
   // Called on the event loop when the server stops.
   virtual void Abandon() = 0;
+  // Called on the event loop: reading a paused large body goes on.
+  virtual void ResumeBody() = 0;
 };
 
 std::unique_ptr<Repository> OpenRepository(const ServerOptions& options) {
@@ -84,26 +111,52 @@ struct Shared {
         store(OpenRepository(options)),
         users(OpenUsers(options, *store)),
         // Twice the largest body: one large call parses while a second one waits.
-        soap(*store, *users, 2 * options.max_request_bytes, options.log),
+        soap(*store, *users, 2 * options.max_request_bytes, options.log, &metrics),
         // Workers block on the disk and on password checks; enough of them that requests with
         // remembered credentials find one while every password check slot has a queue.
         workers(static_cast<std::size_t>(options.login_limits.concurrent_checks +
-                                         options.login_limits.waiting_checks + 16)) {}
+                                         options.login_limits.waiting_checks + 16)),
+        large_workers(kLargeCallWorkers) {}
 
   ServerOptions options;
+  ServerMetrics metrics;
   std::unique_ptr<Repository> store;
   std::unique_ptr<UserStore> users;
   SoapService soap;
   std::optional<ssl::context> tls;
   std::atomic<bool> stopping{false};
 
-  std::mutex sessions_mutex;
+  mutable std::mutex sessions_mutex;
   std::condition_variable sessions_changed;
   std::map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
 
   net::thread_pool workers;
+  // Calls with bodies too large to keep in memory: parsing one takes the CPU for a while, so
+  // they run apart, at a lower priority, and small calls find a worker and a core meanwhile.
+  net::thread_pool large_workers;
   // Declared last: destroyed first, with any handler still queued in it.
   net::io_context loop{1};
+  // Only used on the loop: large calls handed to large_workers and not finished, the sessions
+  // that paused a large body meanwhile (oldest first), and the timer that resumes them.
+  std::size_t large_in_flight = 0;
+  std::deque<std::shared_ptr<SessionBase>> paused;  // held: no operation of theirs is pending
+  net::steady_timer resume_timer{loop};
+
+  // Lets paused bodies go on reading while fewer large calls than the limit are in line.
+  void ResumePaused() {
+    std::size_t room = kMaxLargeCallsAhead - std::min(large_in_flight, kMaxLargeCallsAhead);
+    while (room > 0 && !paused.empty()) {
+      const std::shared_ptr<SessionBase> next = std::move(paused.front());
+      paused.pop_front();
+      next->ResumeBody();
+      --room;
+    }
+    if (paused.empty() || stopping) return;
+    resume_timer.expires_after(kResumeInterval);
+    resume_timer.async_wait([this](beast::error_code error) {
+      if (!error) ResumePaused();
+    });
+  }
 };
 
 template <class Stream>
@@ -146,6 +199,13 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     if (phase_ == Phase::kReading || phase_ == Phase::kClosing) Drop();
   }
 
+  void ResumeBody() override {
+    if (!paused_) return;
+    paused_ = false;
+    paused_time_ += Clock::now() - paused_since_;
+    ReadBody();
+  }
+
  private:
   enum class Phase { kReading, kHandling, kWriting, kClosing };
 
@@ -161,21 +221,64 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   void ReadHeader() {
     if (shared_.stopping) return Close();
     phase_ = Phase::kReading;
+    parser_.reset();
+    version_ = 11;
+    Lowest().expires_after(shared_.options.header_timeout);
+    ReadRawHeader();
+  }
+
+  // The whole head first, so that its raw lines can be checked before the parser reads them.
+  void ReadRawHeader() {
+    const std::string_view held(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    if (const std::size_t end = held.find("\r\n\r\n"); end != std::string_view::npos) {
+      return OnRawHeader(end + 4);
+    }
+    if (held.size() >= kHeaderLimit) return Drop();  // longer than a head may be
+    stream_.async_read_some(
+        buffer_.prepare(kHeaderLimit - held.size()),
+        [self = this->shared_from_this()](beast::error_code error, std::size_t got) {
+          if (error) return self->Drop();
+          self->buffer_.commit(got);
+          self->ReadRawHeader();
+        });
+  }
+
+  void OnRawHeader(std::size_t head_size) {
+    const std::string_view head(static_cast<const char*>(buffer_.data().data()), head_size);
+    switch (CheckRequestHead(head)) {
+      case HeadProblem::kFoldedLine:
+        return SendText(http::status::bad_request, "Folded header lines are not accepted\n", true);
+      case HeadProblem::kTransferEncodingOther:
+        return SendText(http::status::not_implemented,
+                        "Only the chunked transfer coding is implemented\n", true);
+      case HeadProblem::kNone:
+        break;
+    }
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    Lowest().expires_after(shared_.options.header_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = this->shared_from_this()](
-                                beast::error_code error, std::size_t) { self->OnHeader(error); });
+                                beast::error_code parsed, std::size_t) { self->OnHeader(parsed); });
   }
 
   void OnHeader(beast::error_code error) {
-    // A timeout, a reset or a request line that is not HTTP: nobody to answer.
+    // A request line that is not HTTP, or fields the parser refuses: nobody to answer.
     if (error) return Drop();
     const auto& request = parser_->get();
     version_ = request.version();
     keep_alive_ = request.keep_alive();
+    const bool metrics = shared_.options.metrics && request.target() == kMetricsPath;
+    if (request.target() == kHealthPath || metrics) {
+      if (request.method() != http::verb::get) {
+        return SendText(http::status::method_not_allowed, "GET only\n", false, "GET");
+      }
+      if (metrics) {
+        return SendText(http::status::ok, shared_.metrics.Exposition(OpenConnections()), false, "",
+                        kMetricsContentType);
+      }
+      return CheckHealth();
+    }
     if (request.target() != kEndpointPath) {
       return SendText(http::status::not_found, "Not Found\n");
     }
@@ -183,8 +286,12 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       return SendText(http::status::method_not_allowed,
                       "Tavrel document server: POST a SOAP sendRequest call here.\n");
     }
+    call_start_ = Clock::now();
+    received_ = 0;
+    paused_time_ = {};
     const auto declared = parser_->content_length();
     if (declared && *declared > shared_.options.max_request_bytes) {
+      call_.emplace();
       return SendText(http::status::payload_too_large, "Request too large\n");
     }
     soap_action_ = std::string(request["SOAPAction"]);
@@ -214,7 +321,8 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     auto& body = parser_->get().body();
     body.data = chunk_.get();
     body.size = kChunkBytes;
-    Lowest().expires_at(Deadline(body_start_, received_));
+    // Time spent paused by the server is not the client's.
+    Lowest().expires_at(Deadline(body_start_ + paused_time_, received_));
     http::async_read_some(stream_, buffer_, *parser_,
                           [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                             self->OnBodyPart(error);
@@ -227,6 +335,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     const std::size_t got = kChunkBytes - parser_->get().body().size;
     received_ += got;
     if (received_ > shared_.options.max_request_bytes) {
+      call_.emplace();
       return SendText(http::status::payload_too_large, "Request too large\n");
     }
     try {
@@ -239,18 +348,45 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       shared_.options.log(std::string("request failed: ") + failure.what());
       return SendSoap(FaultReply("Server", "The server could not carry out the request"), true);
     }
+    if (received_ > RequestBody::kInMemoryBytes && !parser_->is_done() &&
+        shared_.large_in_flight >= kMaxLargeCallsAhead) {
+      return Pause();
+    }
     ReadBody();
+  }
+
+  void Pause() {
+    paused_ = true;
+    paused_since_ = Clock::now();
+    Lowest().expires_never();
+    const bool first = shared_.paused.empty();
+    shared_.paused.push_back(this->shared_from_this());
+    if (first) shared_.ResumePaused();  // starts the timer
   }
 
   void Dispatch() {
     phase_ = Phase::kHandling;
     Lowest().expires_never();
     chunk_.reset();
-    net::post(shared_.workers, [self = this->shared_from_this()] {
+    const bool large = body_.size() > RequestBody::kInMemoryBytes;
+    if (large) ++shared_.large_in_flight;
+    auto handle = [self = this->shared_from_this(), large] {
+      if (large) LowerThisThreadsPriority();
       auto reply = std::make_shared<SoapReplyMessage>(
           self->shared_.soap.Handle(self->soap_action_, std::move(self->body_), self->client_));
-      net::post(self->shared_.loop, [self, reply] { self->SendSoap(std::move(*reply), false); });
-    });
+      net::post(self->shared_.loop, [self, reply, large] {
+        if (large) {
+          --self->shared_.large_in_flight;
+          self->shared_.ResumePaused();
+        }
+        self->SendSoap(std::move(*reply), false);
+      });
+    };
+    if (large) {
+      net::post(shared_.large_workers, std::move(handle));
+    } else {
+      net::post(shared_.workers, std::move(handle));
+    }
   }
 
   bool CloseAfterReply(bool close) const {
@@ -258,15 +394,51 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     return close || !keep_alive_ || shared_.stopping || !parser_ || !parser_->is_done();
   }
 
-  void SendText(http::status status, std::string text) {
+  void SendText(http::status status, std::string text, bool close = false,
+                const char* allow = "POST", const char* content_type = kTextContentType) {
     auto response = std::make_shared<http::response<http::string_body>>(status, version_);
-    response->set(http::field::content_type, kTextContentType);
-    if (status == http::status::method_not_allowed) response->set(http::field::allow, "POST");
+    response->set(http::field::content_type, content_type);
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, allow);
     response->body() = std::move(text);
-    Send(response, false);
+    Send(response, close);
+  }
+
+  std::size_t OpenConnections() const {
+    const std::lock_guard lock(shared_.sessions_mutex);
+    return shared_.sessions.size();
+  }
+
+  // The health answer comes from a worker: a database round trip may take its time.
+  void CheckHealth() {
+    phase_ = Phase::kHandling;
+    net::post(shared_.workers, [self = this->shared_from_this()] {
+      std::string problem;
+      try {
+        self->shared_.store->CheckHealth();
+      } catch (const std::exception& failure) {
+        problem = Printable(failure.what());
+      }
+      net::post(self->shared_.loop, [self, problem] {
+        if (problem.empty()) return self->SendText(http::status::ok, "ok\n");
+        self->SendText(http::status::service_unavailable, "unavailable: " + problem + "\n");
+      });
+    });
+  }
+
+  // Counts the call just answered (or cut short) and writes its access log line.
+  void FinishCall(std::uint64_t bytes_out) {
+    if (!call_) return;
+    CallRecord call = std::move(*call_);
+    call_.reset();
+    call.duration = Clock::now() - call_start_;
+    call.bytes_in = received_;
+    call.bytes_out = bytes_out;
+    shared_.metrics.CountCall(call);
+    shared_.options.log(AccessLogLine(call, client_, std::chrono::system_clock::now()));
   }
 
   void SendSoap(SoapReplyMessage reply, bool close) {
+    call_.emplace(std::move(reply.call));
     if (reply.document) return SendDocument(std::move(*reply.document), close);
     auto response = std::make_shared<http::response<http::string_body>>(
         http::int_to_status(reply.status), version_);
@@ -280,6 +452,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     close_after_ = CloseAfterReply(close);
     response->keep_alive(!close_after_);
     response->prepare_payload();
+    reply_bytes_ = response->body().size();
     Lowest().expires_at(Deadline(Clock::now(), response->body().size()));
     http::async_write(stream_, *response,
                       [self = this->shared_from_this(), response](
@@ -304,7 +477,10 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     http::async_write_header(
         stream_, *document_serializer_,
         [self = this->shared_from_this()](beast::error_code error, std::size_t) {
-          if (error) return self->Drop();
+          if (error) {
+            self->FinishCall(0);
+            return self->Drop();
+          }
           self->WriteDocumentPiece();
         });
   }
@@ -316,6 +492,9 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     } catch (const std::exception& failure) {
       // The status line is out already: all that is left is to cut the reply short.
       shared_.options.log(std::string("reading a document failed: ") + failure.what());
+      shared_.metrics.CountStoreError();
+      if (call_) call_->outcome = CallOutcome::kError;
+      FinishCall(sent_);
       return Drop();
     }
     auto& body = document_response_->body();
@@ -327,14 +506,18 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
                       [self = this->shared_from_this(), last = piece.empty()](
                           beast::error_code error, std::size_t written) {
                         if (error == http::error::need_buffer) error = {};
-                        if (error) return self->Drop();
                         self->sent_ += written;
+                        if (error) {
+                          self->FinishCall(self->sent_);
+                          return self->Drop();
+                        }
                         if (last) return self->AfterReply({});
                         self->WriteDocumentPiece();
                       });
   }
 
   void AfterReply(beast::error_code error) {
+    FinishCall(document_ ? sent_ : reply_bytes_);
     document_serializer_.reset();
     document_response_.reset();
     document_.reset();
@@ -389,6 +572,12 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   EnvelopeScanner scanner_;
   std::uint64_t received_ = 0;
   Clock::time_point body_start_;
+  Clock::time_point call_start_;
+  bool paused_ = false;
+  Clock::time_point paused_since_;
+  Clock::duration paused_time_{};
+  std::optional<CallRecord> call_;  // set from the SOAP reply until it is counted
+  std::uint64_t reply_bytes_ = 0;
   std::optional<DocumentReply> document_;
   std::optional<http::response<http::buffer_body>> document_response_;
   std::optional<http::response_serializer<http::buffer_body>> document_serializer_;
@@ -453,6 +642,7 @@ class BeastServer final : public RunningServer {
       beast::error_code ignored;
       acceptor_.close(ignored);
       retry_.cancel();
+      shared_.resume_timer.cancel();
       std::vector<std::shared_ptr<SessionBase>> open;
       {
         const std::lock_guard lock(shared_.sessions_mutex);
@@ -461,6 +651,7 @@ class BeastServer final : public RunningServer {
         }
       }
       for (const auto& session : open) session->Abandon();
+      shared_.paused.clear();  // dropped just now like every session still reading
     });
     {
       std::unique_lock lock(shared_.sessions_mutex);
@@ -468,6 +659,7 @@ class BeastServer final : public RunningServer {
                                         [&] { return shared_.sessions.empty(); });
     }
     shared_.workers.join();
+    shared_.large_workers.join();
     work_.reset();
     shared_.loop.stop();
     thread_.join();

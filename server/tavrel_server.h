@@ -13,6 +13,10 @@
 namespace tavrel {
 
 inline constexpr char kEndpointPath[] = "/servlet/XMLSOAPRouter";
+// GET: 200 "ok" while the store answers, else 503 with the reason; no login needed.
+inline constexpr char kHealthPath[] = "/healthz";
+// GET: the counters in the Prometheus text format, unless turned off.
+inline constexpr char kMetricsPath[] = "/metrics";
 
 struct ServerOptions {
   std::string bind_address = "127.0.0.1";
@@ -39,7 +43,10 @@ struct ServerOptions {
   std::size_t min_transfer_rate = 2048;
   // Connections beyond this are closed as they arrive.
   std::size_t max_connections = 10000;
+  // Serve GET /metrics (the Prometheus text format) beside GET /healthz.
+  bool metrics = true;
   LoginLimits login_limits;
+
   // Failed logins, a broken users file and other news for the operator.
   LogSink log = StandardErrorLog();
 };

@@ -23,6 +23,15 @@ void InitSodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
 }
 
+// Addresses hold no line break, so a key splits at its last one: no name sent by a client can
+// make its key equal to that of another pair.
+std::string PairKey(std::string_view name, std::string_view address) {
+  std::string key(name);
+  key += '\n';
+  key += address;
+  return key;
+}
+
 bool IsValidUserName(std::string_view name) {
   if (name.empty()) return false;
   for (unsigned char c : name) {
@@ -279,13 +288,12 @@ UserStore::Digest UserStore::PasswordDigest(std::string_view password) const {
   return digest;
 }
 
-void UserStore::CountFailure(std::map<std::string, Failures, std::less<>>& table,
-                             std::string_view key, Clock::time_point now) const {
+void UserStore::CountFailure(FailureTable& table, std::string_view key, int free,
+                             Clock::duration forgotten_after, Clock::time_point now) const {
   constexpr std::size_t kMaxRemembered = 10000;
-  constexpr auto kForgetAfter = std::chrono::minutes(15);
   if (table.size() >= kMaxRemembered) {
     std::erase_if(table, [&](const auto& item) {
-      return now - item.second.last > kForgetAfter && now >= item.second.blocked_until;
+      return now - item.second.last > forgotten_after && now >= item.second.blocked_until;
     });
     if (table.size() >= kMaxRemembered) {
       std::erase_if(table, [&](const auto& item) { return now >= item.second.blocked_until; });
@@ -294,10 +302,10 @@ void UserStore::CountFailure(std::map<std::string, Failures, std::less<>>& table
   auto found = table.find(key);
   if (found == table.end()) found = table.emplace(std::string(key), Failures{}).first;
   Failures& failures = found->second;
-  if (now - failures.last > kForgetAfter) failures.count = 0;
+  if (now - failures.last > forgotten_after) failures.count = 0;
   failures.last = now;
-  if (++failures.count > limits_.free_failures) {
-    const int doublings = std::min(failures.count - limits_.free_failures - 1, 20);
+  if (++failures.count > free) {
+    const int doublings = std::min(failures.count - free - 1, 20);
     const auto wait = std::min<std::chrono::milliseconds>(
         limits_.first_backoff * (1LL << doublings), limits_.max_backoff);
     failures.blocked_until = now + wait;
@@ -342,8 +350,11 @@ LoginResult UserStore::Check(std::string_view name, std::string_view password,
     }
     const Clock::time_point now = Clock::now();
     Clock::time_point blocked_until = now;
-    for (const auto* table : {&user_failures_, &address_failures_}) {
-      const auto found = table->find(table == &user_failures_ ? name : client_address);
+    const std::string pair = PairKey(name, client_address);
+    for (const auto& [table, key] :
+         {std::pair{&pair_failures_, std::string_view(pair)},
+          std::pair{&address_failures_, client_address}, std::pair{&user_failures_, name}}) {
+      const auto found = table->find(key);
       if (found != table->end())
         blocked_until = std::max(blocked_until, found->second.blocked_until);
     }
@@ -363,14 +374,16 @@ LoginResult UserStore::Check(std::string_view name, std::string_view password,
   const auto still = hashes_.find(name);
   if (match && still != hashes_.end() && still->second == hash) {
     confirmed_[std::string(name)] = Confirmed{hash, digest};
-    if (const auto failures = user_failures_.find(name); failures != user_failures_.end()) {
-      user_failures_.erase(failures);
-    }
+    // Only this address's slate is wiped: guesses from elsewhere still count against the name.
+    pair_failures_.erase(PairKey(name, client_address));
     return {LoginOutcome::kAccepted};
   }
   const Clock::time_point now = Clock::now();
-  CountFailure(user_failures_, name, now);
-  CountFailure(address_failures_, client_address, now);
+  constexpr auto kQuarterHour = std::chrono::minutes(15);
+  CountFailure(pair_failures_, PairKey(name, client_address), limits_.free_failures, kQuarterHour,
+               now);
+  CountFailure(address_failures_, client_address, limits_.free_failures, kQuarterHour, now);
+  CountFailure(user_failures_, name, limits_.user_free_failures, std::chrono::hours(1), now);
   log_("failed login for user \"" + Printable(name) + "\"" +
        (client_address.empty() ? std::string() : " from " + std::string(client_address)));
   return {};

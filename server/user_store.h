@@ -51,8 +51,13 @@ std::string HashNewUserPassword(std::string_view name, std::string_view password
 
 // How hard password guessing is made.
 struct LoginLimits {
-  // Failed logins of one user name, or from one client address, before they must wait.
+  // Failed logins of one user name from one client address, or from one address for any
+  // names, before further attempts from there must wait; forgotten after 15 quiet minutes.
   int free_failures = 5;
+  // Failed logins of one user name from all addresses together before that name must wait
+  // everywhere: high, so that a stranger cannot lock a user out, yet guessing from many
+  // addresses is slowed; forgotten after an hour without a failure.
+  int user_free_failures = 100;
   // The first wait; it doubles with every further failure up to max_backoff.
   std::chrono::milliseconds first_backoff{1000};
   std::chrono::milliseconds max_backoff{std::chrono::minutes(5)};
@@ -65,7 +70,8 @@ struct LoginLimits {
 enum class LoginOutcome {
   kAccepted,
   kRefused,     // unknown user, wrong password, or no usable users file
-  kBackingOff,  // too many recent failures for this user name or client address
+  kBackingOff,  // too many recent failures: of this name from this address, from this address,
+                // or of this name from everywhere
   kBusy,        // too many password checks waiting
 };
 
@@ -114,9 +120,11 @@ class UserStore {
   void ReloadIfChanged();
   void Load(std::string text);
   Digest PasswordDigest(std::string_view password) const;
-  // Counts one failure for key; returns nothing.
-  void CountFailure(std::map<std::string, Failures, std::less<>>& table, std::string_view key,
-                    Clock::time_point now) const;
+  using FailureTable = std::map<std::string, Failures, std::less<>>;
+  // Counts one failure for key: past free failures in a row (none forgotten_after apart), it
+  // must wait.
+  void CountFailure(FailureTable& table, std::string_view key, int free,
+                    Clock::duration forgotten_after, Clock::time_point now) const;
   bool SlowVerify(const std::string& hash, std::string_view password);
 
   std::filesystem::path users_file_;
@@ -133,8 +141,9 @@ class UserStore {
   // crawl: passwords once verified are remembered as digests under a per-process random key.
   std::map<std::string, Confirmed, std::less<>> confirmed_;
   std::array<unsigned char, 32> digest_key_{};
-  std::map<std::string, Failures, std::less<>> user_failures_;
-  std::map<std::string, Failures, std::less<>> address_failures_;
+  FailureTable pair_failures_;     // by user name and address: "NAME\nADDRESS"
+  FailureTable address_failures_;  // by address, whatever the name
+  FailureTable user_failures_;     // by user name, from every address
   std::counting_semaphore<1024> check_slots_;
   std::atomic<int> checks_in_flight_{0};
   std::atomic<std::uint64_t> slow_checks_{0};

@@ -1,6 +1,9 @@
 #include "server/xml_text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace tavrel {
 
@@ -44,7 +47,87 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
   out.append(text, plain_start, text.size() - plain_start);
 }
 
+// Writes code as UTF-8 at out (up to four bytes, the way the XML parser does for any value) and
+// returns the end.
+char* WriteUtf8(char* out, std::uint32_t code) {
+  auto put = [&out](std::uint32_t byte) { *out++ = static_cast<char>(byte & 0xFF); };
+  if (code < 0x80) {
+    put(code);
+  } else if (code < 0x800) {
+    put(0xC0 | (code >> 6));
+    put(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    put(0xE0 | (code >> 12));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  } else {
+    put(0xF0 | (code >> 18));
+    put(0x80 | ((code >> 12) & 0x3F));
+    put(0x80 | ((code >> 6) & 0x3F));
+    put(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+// The reference starting at text[0] == '&': its length up to and including ';' (0 when it is
+// not a complete reference) and the decoded bytes written to decoded.
+std::size_t ReadReference(const char* text, char* decoded, std::size_t& decoded_size) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  if (text[1] != '#') {
+    for (const auto& [entity, value] : kEntities) {
+      if (std::strncmp(text, entity.data(), entity.size()) == 0) {
+        decoded[0] = value;
+        decoded_size = 1;
+        return entity.size();
+      }
+    }
+    return 0;
+  }
+  const bool hex = text[2] == 'x';
+  std::size_t at = hex ? 3 : 2;
+  std::uint32_t code = 0;
+  std::size_t digits = 0;
+  for (;; ++at, ++digits) {
+    const char c = text[at];
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (hex && (c | ' ') >= 'a' && (c | ' ') <= 'f') {
+      digit = static_cast<std::uint32_t>((c | ' ') - 'a' + 10);
+    } else {
+      break;
+    }
+    code = code * (hex ? 16 : 10) + digit;  // wraps like the parser's own decoding
+  }
+  if (text[at] != ';' || digits == 0) return 0;
+  decoded_size = static_cast<std::size_t>(WriteUtf8(decoded, code) - decoded);
+  return at + 1;
+}
+
 }  // namespace
+
+std::string_view DecodeReferencesInPlace(char* text) {
+  char* out = std::strchr(text, '&');
+  if (out == nullptr) return text;
+  const char* in = out;
+  while (*in != '\0') {
+    if (*in == '&') {
+      char decoded[4];
+      std::size_t decoded_size = 0;
+      // A reference is never shorter than what it decodes to, so out never passes in.
+      if (const std::size_t length = ReadReference(in, decoded, decoded_size)) {
+        std::memcpy(out, decoded, decoded_size);
+        out += decoded_size;
+        in += length;
+        continue;
+      }
+    }
+    *out++ = *in++;
+  }
+  *out = '\0';
+  return {text, static_cast<std::size_t>(out - text)};
+}
 
 void AppendEscapedText(std::string& out, std::string_view text) {
   AppendEscaped(out, text, false);

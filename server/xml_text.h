@@ -18,4 +18,10 @@ std::size_t EscapedTextSize(std::string_view text);
 // line feed, which attribute normalisation would otherwise change.
 void AppendEscapedAttribute(std::string& out, std::string_view text);
 
+// Decodes the entity and character references of a value that was parsed without decoding
+// them (the five predefined entities, "&#N;", "&#xH;"), in place, and ends it with a NUL. The
+// view measures the decoded value by its real length, so a decoded U+0000 stays visible to the
+// checks after it. References that are not complete are kept as written.
+std::string_view DecodeReferencesInPlace(char* text);
+
 }  // namespace tavrel

@@ -17,6 +17,11 @@ ByteSink::ByteSink(std::size_t estimate) {
 }
 
 void ByteSink::Grow(std::size_t count) {
+  if (drain_ && written_ > 0) {
+    drain_(Held());
+    written_ = 0;
+    if (count <= buffer_.size()) return;
+  }
   const std::size_t needed = written_ + count;
   if (needed > buffer_.capacity()) {
     // The estimate was short: grow geometrically so repeated growth stays linear overall.

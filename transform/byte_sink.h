@@ -1,9 +1,11 @@
 // Growable output buffer for the document conversions: reserved once from an estimate, filled
 // at a running write position, and grown geometrically only when the estimate was too small.
+// With a drain it is a window instead: when full, its bytes go to the drain and it starts over.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,18 @@ class ByteSink {
     written_ += count;
   }
   void Append(std::string_view text) { Append(text.data(), text.size()); }
+  // Append for count <= 16 where 16 bytes may be read at data: one fixed-size copy, no call.
+  void AppendShort(const char* data, std::size_t count) {
+    Ensure(16);
+    std::memcpy(buffer_.data() + written_, data, 16);
+    written_ += count;
+  }
+
+  // From now on, bytes that do not fit are preceded by a call of drain with those held so far,
+  // which then leave the sink (one larger than the whole room grows it, as without a drain).
+  void SetDrain(std::function<void(std::string_view)> drain) { drain_ = std::move(drain); }
+  // Bytes written and not yet drained.
+  std::string_view Held() const { return {buffer_.data(), written_}; }
 
   std::size_t size() const { return written_; }
   // The bytes written; the sink is empty afterwards.
@@ -46,6 +60,7 @@ class ByteSink {
   // slices just ahead of the writes, so the zero fill std::string does stays in cache.
   std::string buffer_;
   std::size_t written_ = 0;
+  std::function<void(std::string_view)> drain_;
 };
 
 }  // namespace norvane

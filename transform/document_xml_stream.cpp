@@ -17,15 +17,12 @@ bool IsXmlSpace(char c) {
 
 class StreamReader {
  public:
-  explicit StreamReader(std::string_view xml)
-      : xml_(xml), out_(xml.size()), decoder_(out_) {}  // RTF is never longer than its XML
+  StreamReader(std::string_view xml, XmlInput input, ByteSink& out)
+      : xml_(xml), out_(out), decoder_(out_, input) {}
 
-  std::optional<std::string> Read() {
+  bool Read() {
     Skip("<?xml version=\"1.0\"?>");
-    if (!SkipMisc() || !Skip("<Document>") || !Body() || !SkipMisc() || pos_ != xml_.size()) {
-      return std::nullopt;
-    }
-    return out_.Take();
+    return SkipMisc() && Skip("<Document>") && Body() && SkipMisc() && pos_ == xml_.size();
   }
 
  private:
@@ -60,6 +57,44 @@ class StreamReader {
     std::size_t depth = 0;
     for (;;) {
       SkipSpaces();
+      // The tags the transcriber writes, recognised whole; anything else takes the general way.
+      if (xml_.size() - pos_ >= 8 && xml_[pos_] == '<') {
+        const char* tag = xml_.data() + pos_;
+        if (std::memcmp(tag, "<D>", 3) == 0) {
+          if (PlainElement(3, '<', "</D>")) continue;
+          pos_ += 3;
+          if (!Text()) return false;
+          if (xml_.substr(pos_).starts_with("</D>")) {
+            pos_ += 4;
+          } else if (!Skip("</") || !SkipName("D") || !SkipTagEnd()) {
+            return false;
+          }
+          continue;
+        }
+        if (std::memcmp(tag, "<C id=\"", 7) == 0) {
+          if (PlainElement(7, '"', "\"/>")) continue;
+          pos_ += 6;
+          if (!IdValue()) return false;
+          if (xml_.substr(pos_).starts_with("/>")) {
+            pos_ += 2;
+          } else if (!SkipEmptyTagEnd()) {
+            return false;
+          }
+          continue;
+        }
+        if (std::memcmp(tag, "<G>", 3) == 0) {
+          pos_ += 3;
+          out_.Put('{');
+          ++depth;
+          continue;
+        }
+        if (std::memcmp(tag, "</G>", 4) == 0 && depth > unclosed_) {
+          pos_ += 4;
+          out_.Put('}');
+          --depth;
+          continue;
+        }
+      }
       if (!Skip("<")) return false;
       if (Skip("/")) {
         if (SkipName("G")) {
@@ -97,6 +132,30 @@ class StreamReader {
         return false;
       }
     }
+  }
+
+  // The commonest element whole: its start tag (open bytes), a value that needs no decoding and
+  // ends at `end`, then close. Writes the value and moves past it, or does nothing and answers
+  // false, leaving the element to the general way.
+  bool PlainElement(std::size_t open, char end, std::string_view close) {
+    const auto* in = reinterpret_cast<const unsigned char*>(xml_.data());
+    const std::size_t from = pos_ + open;
+    std::size_t stop = NextSpecialByte(in, from, xml_.size(), end);
+    // TAB and LF are plain in element text; in an attribute value they are not.
+    while (end == '<' && stop < xml_.size() && (in[stop] == '\t' || in[stop] == '\n')) {
+      stop = NextSpecialByte(in, stop + 1, xml_.size(), end);
+    }
+    if (xml_.size() - stop < close.size() ||
+        std::memcmp(xml_.data() + stop, close.data(), close.size()) != 0) {
+      return false;
+    }
+    if (stop - from <= 16 && xml_.size() - from >= 16) {
+      out_.AppendShort(xml_.data() + from, stop - from);
+    } else {
+      out_.Append(xml_.data() + from, stop - from);
+    }
+    pos_ = stop + close.size();
+    return true;
   }
 
   void SkipSpaces() {
@@ -141,36 +200,45 @@ class StreamReader {
   bool Id() {
     const std::size_t before = pos_;
     SkipSpaces();
-    if (pos_ == before || !Skip("id=") || pos_ == xml_.size()) return false;
+    if (pos_ == before || !Skip("id=")) return false;
+    return IdValue();
+  }
+  // The quoted value of the id, from its opening quote.
+  bool IdValue() {
+    if (pos_ == xml_.size()) return false;
     const char quote = xml_[pos_];
     if (quote != '"' && quote != '\'') return false;
-    const std::size_t end = xml_.find(quote, ++pos_);
-    if (end == std::string_view::npos) return false;
-    if (!decoder_.Append(xml_.substr(pos_, end - pos_), true)) return false;
-    pos_ = end + 1;
+    const std::size_t length = decoder_.AppendUntil(xml_.substr(++pos_), quote, true);
+    if (length == std::string_view::npos) return false;
+    pos_ += length + 1;
     return true;
   }
 
   // The text of a D element, up to its end tag.
   bool Text() {
-    const std::size_t end = xml_.find('<', pos_);
-    if (end == std::string_view::npos) return false;
-    if (!decoder_.Append(xml_.substr(pos_, end - pos_), false)) return false;
-    pos_ = end;
+    const std::size_t length = decoder_.AppendUntil(xml_.substr(pos_), '<', false);
+    if (length == std::string_view::npos) return false;
+    pos_ += length;
     return true;
   }
 
   std::string_view xml_;
   std::size_t pos_ = 0;
   std::size_t unclosed_ = 0;  // how many of the outer open groups carry the unclosed mark
-  ByteSink out_;
+  ByteSink& out_;
   XmlTextDecoder decoder_;
 };
 
 }  // namespace
 
-std::optional<std::string> ReadDocumentXmlStreaming(std::string_view xmlText) {
-  return StreamReader(xmlText).Read();
+bool ReadDocumentXmlStreamingInto(std::string_view xmlText, XmlInput input, ByteSink& out) {
+  return StreamReader(xmlText, input, out).Read();
+}
+
+std::optional<std::string> ReadDocumentXmlStreaming(std::string_view xmlText, XmlInput input) {
+  ByteSink out(xmlText.size());  // RTF is never longer than its XML
+  if (!ReadDocumentXmlStreamingInto(xmlText, input, out)) return std::nullopt;
+  return out.Take();
 }
 
 }  // namespace norvane

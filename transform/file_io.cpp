@@ -22,4 +22,26 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes) {
   }
 }
 
+PiecewiseFileWriter::PiecewiseFileWriter(const std::string& path)
+    : replacement_(path, {.sync = false}) {}
+
+void PiecewiseFileWriter::Write(std::string_view bytes) {
+  try {
+    if (!created_) replacement_.Create();
+    created_ = true;
+    replacement_.Write(bytes);
+  } catch (const FileError& e) {
+    throw TransformError(e.what());
+  }
+}
+
+void PiecewiseFileWriter::Finish(std::string_view last) {
+  Write(last);
+  try {
+    replacement_.Commit();
+  } catch (const FileError& e) {
+    throw TransformError(e.what());
+  }
+}
+
 }  // namespace norvane

@@ -37,6 +37,10 @@ std::string DocumentXmlFromRtf(std::string_view rtf);
 // no closing brace. Throws TransformError when the file cannot be written (the old file stays).
 bool ConvertXMLToRTF(std::string_view xmlText, const std::string& rtfPath);
 
+// ConvertXMLToRTF for document XML held as Windows-1252 bytes, as files and the server hold it;
+// the same result as converting it to UTF-8 first, without the second copy.
+bool ConvertWin1252XMLToRTF(std::string_view xmlText, const std::string& rtfPath);
+
 // Outcome of rendering document XML into RTF bytes in memory.
 enum class RtfRendering { kNotWellFormed, kNoDocument, kRendered };
 

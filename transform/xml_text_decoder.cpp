@@ -1,6 +1,5 @@
 #include "transform/xml_text_decoder.h"
 
-#include <array>
 #include <cstddef>
 
 #include "platform/windows1252.h"
@@ -8,21 +7,6 @@
 
 namespace norvane {
 namespace {
-
-// Bytes at which the bulk copy of ASCII text stops: markup-significant bytes, line ends that
-// need normalising, bytes XML forbids and the start of a multi-byte UTF-8 character. In an
-// attribute value TAB and LF stop it too: a conforming reader turns each into a blank.
-constexpr std::array<bool, 256> MakeStops(bool attributeValue) {
-  std::array<bool, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>';
-  }
-  table['\t'] = attributeValue;
-  table['\n'] = attributeValue;
-  return table;
-}
-constexpr std::array<bool, 256> kTextStops = MakeStops(false);
-constexpr std::array<bool, 256> kAttributeStops = MakeStops(true);
 
 constexpr bool IsXmlChar(char32_t cp) {
   return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
@@ -69,35 +53,45 @@ std::size_t ParseReference(std::string_view text, char32_t& cp) {
 }  // namespace
 
 bool XmlTextDecoder::Append(std::string_view raw, bool attributeValue) {
-  return Decode<true>(raw, attributeValue, this);
+  return Decode<true>(raw, '\0', attributeValue, this) != std::string_view::npos;
+}
+
+std::size_t XmlTextDecoder::AppendUntil(std::string_view rest, char end, bool attributeValue) {
+  return Decode<true>(rest, end, attributeValue, this);
 }
 
 bool XmlTextDecoder::IsWellFormed(std::string_view raw, bool attributeValue) {
-  return Decode<false>(raw, attributeValue, nullptr);
+  return Decode<false>(raw, '\0', attributeValue, nullptr) != std::string_view::npos;
 }
 
+// end '\0': the text is all of raw, and its length is returned when it is well-formed.
 template <bool kWrite>
-bool XmlTextDecoder::Decode(std::string_view raw, bool attributeValue, XmlTextDecoder* self) {
+std::size_t XmlTextDecoder::Decode(std::string_view raw, char end, bool attributeValue,
+                                   XmlTextDecoder* self) {
+  constexpr std::size_t kFailed = std::string_view::npos;
   const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
   const std::size_t n = raw.size();
-  const std::array<bool, 256>& stops = attributeValue ? kAttributeStops : kTextStops;
   std::size_t i = 0;
-  while (i < n) {
-    std::size_t j = i;
-    while (j < n && !stops[in[j]]) ++j;
+  for (;;) {
+    std::size_t j = NextSpecialByte(in, i, n, end);
+    // TAB and LF are plain text in element text; only an attribute value turns them into blanks.
+    while (j < n && !attributeValue && (in[j] == '\t' || in[j] == '\n')) {
+      j = NextSpecialByte(in, j + 1, n, end);
+    }
     if constexpr (kWrite) self->out_.Append(raw.data() + i, j - i);
     i = j;
-    if (i == n) break;
+    if (i == n) return end == '\0' ? n : kFailed;
     const unsigned char c = in[i];
+    if (end != '\0' && c == static_cast<unsigned char>(end)) return i;
     if (c >= 0x80) {
-      // A run of non-ASCII bytes holds whole UTF-8 characters; convert it at once.
+      // A run of non-ASCII bytes holds whole characters; convert it at once.
       while (j < n && in[j] >= 0x80) ++j;
       if constexpr (kWrite) self->AppendNonAscii(raw.substr(i, j - i));
       i = j;
     } else if (c == '&') {
       char32_t cp;
       const std::size_t length = ParseReference(raw.substr(i), cp);
-      if (length == 0) return false;
+      if (length == 0) return kFailed;
       if constexpr (kWrite) self->AppendCodePoint(cp);
       i += length;
     } else if (c == '\r') {
@@ -107,29 +101,28 @@ bool XmlTextDecoder::Decode(std::string_view raw, bool attributeValue, XmlTextDe
     } else if (c == '\t' || c == '\n') {
       if constexpr (kWrite) self->out_.Put(' ');  // only an attribute value stops here
       ++i;
-    } else if (c == '<') {
-      return false;  // element text ends before it, so only an attribute value can hold one
     } else if (c == '>') {
-      if (!attributeValue && i >= 2 && in[i - 1] == ']' && in[i - 2] == ']') return false;
+      if (!attributeValue && i >= 2 && in[i - 1] == ']' && in[i - 2] == ']') return kFailed;
       if constexpr (kWrite) self->out_.Put('>');
       ++i;
     } else {
-      return false;  // a control byte XML 1.0 does not allow
+      // '<' (element text ends before it, so only an attribute value can hold one) or a control
+      // byte XML 1.0 does not allow.
+      return kFailed;
     }
   }
-  return true;
 }
 
-void XmlTextDecoder::AppendLiteral(std::string_view utf8) {
-  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+void XmlTextDecoder::AppendLiteral(std::string_view text) {
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t i = 0;
-  while (i < utf8.size()) {
+  while (i < text.size()) {
     std::size_t j = i;
-    while (j < utf8.size() && in[j] < 0x80) ++j;
-    out_.Append(utf8.data() + i, j - i);
+    while (j < text.size() && in[j] < 0x80) ++j;
+    out_.Append(text.data() + i, j - i);
     i = j;
-    while (j < utf8.size() && in[j] >= 0x80) ++j;
-    if (j > i) AppendNonAscii(utf8.substr(i, j - i));
+    while (j < text.size() && in[j] >= 0x80) ++j;
+    if (j > i) AppendNonAscii(text.substr(i, j - i));
     i = j;
   }
 }
@@ -157,10 +150,30 @@ void XmlTextDecoder::AppendCodePoint(char32_t cp) {
     utf8[3] = static_cast<char>(0x80 | (cp & 0x3F));
     length = 4;
   }
-  AppendNonAscii(std::string_view(utf8, length));
+  AppendUtf8(std::string_view(utf8, length));  // a reference names a character, whatever the input
 }
 
-void XmlTextDecoder::AppendNonAscii(std::string_view utf8) {
+void XmlTextDecoder::AppendNonAscii(std::string_view text) {
+  // Windows-1252 input is already the bytes to write: each is a character the code page has.
+  if (input_ == XmlInput::kWindows1252) {
+    out_.Append(text);
+  } else {
+    AppendUtf8(text);
+  }
+}
+
+void XmlTextDecoder::AppendUtf8(std::string_view utf8) {
+  // The common case first: one Latin-1 letter (U+00A0 to U+00FF), the same byte in
+  // Windows-1252.
+  if (utf8.size() == 2 && (utf8[0] == '\xC2' || utf8[0] == '\xC3') &&
+      static_cast<unsigned char>(utf8[1]) >= 0x80 && static_cast<unsigned char>(utf8[1]) <= 0xBF) {
+    const unsigned cp = ((static_cast<unsigned char>(utf8[0]) & 0x1Fu) << 6) |
+                        (static_cast<unsigned char>(utf8[1]) & 0x3Fu);
+    if (cp >= 0xA0) {
+      out_.Put(static_cast<char>(cp));
+      return;
+    }
+  }
   // Carriers of control bytes (EF 80 80-9F) become their byte; everything else is converted
   // by the Windows-1252 mapping, which writes '?' for characters the code page lacks.
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Moves one presentation through a local tavrel-server with `norvane put` / `norvane get` and
 # compares them with curl posting the same envelope bytes / fetching the same reply.
-# Targets: put and get each at most 1.5x curl; peak memory of each under 4x the document size.
+# Targets: put and get each within 1.1x curl; peak memory of put under 2x the document size.
 #
 # usage: bench/protocol/transfer_bench.sh [BUILD_DIR] [SIZE_MB]   (default: build, 64)
 # Uses hyperfine when installed, else a loop of five runs timed by the shell.

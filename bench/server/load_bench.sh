@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Load figures of tavrel-server, on loopback only and bounded in time (about 6 minutes for all):
+# Load figures of tavrel-server, on loopback only and bounded in time (about 7 minutes for all):
 #   memory  peak RSS of one legitimate 512 MiB upload, then under 8 parallel hostile 512 MiB
 #           bodies: a flood of elements, and well-shaped calls with a wrong password
 #   slow    listing times while 1,000 connections trickle request heads, over HTTP and HTTPS
 #   guess   listing times of a logged-in user while 32 connections guess passwords, from one
 #           address and from 32 addresses
-# usage: bench/server/load_bench.sh [BUILD_DIR] [all|memory|slow|guess]
+#   fairness  listing times of a logged-in user while 30 clients loop 64 MiB saves with a wrong
+#           password (about a minute)
+# usage: bench/server/load_bench.sh [BUILD_DIR] [all|memory|slow|guess|fairness]
 # Needs curl, openssl and python3; the memory part writes about 5 GiB of temporary files.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -50,11 +52,12 @@ envelope_head() {  # user password -> the envelope up to the opening of ns2
 }
 envelope_tail='</ns2></method:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>'
 
-# body FILE USER PASSWORD: a 512 MiB saveFile call whose document is Base64-like text
+# body FILE USER PASSWORD [MIB]: a saveFile call of MIB (512) MiB whose document is Base64-like
+# text
 make_call_body() {
   local head; head=$(envelope_head "$2" "$3")
   { printf '%s' "$head"
-    head -c $((512 * MiB - ${#head} - ${#envelope_tail})) /dev/zero | tr '\0' 'A'
+    head -c $((${4:-512} * MiB - ${#head} - ${#envelope_tail})) /dev/zero | tr '\0' 'A'
     printf '%s' "$envelope_tail"; } >"$1"
 }
 post_file() {  # FILE: posts it streamed from disk, prints the HTTP status
@@ -134,10 +137,32 @@ guess() {
   done
 }
 
+fairness() {
+  echo "== 30 clients looping 64 MiB saves with a wrong password (target: listing p99 < 50 ms)"
+  make_call_body "$work/wrong64.xml" demo wrong-password 64
+  start_server
+  python3 "$client" latency "$port" 3 demo demo >/dev/null  # the user is logged in
+  rm -f "$work/stop"
+  local loops=()
+  for i in $(seq 30); do
+    ( while [ ! -e "$work/stop" ]; do post_file "$work/wrong64.xml"; done >"$work/fair.$i" ) &
+    loops+=($!)
+  done
+  sleep 10  # every client has a body on its way or being parsed
+  printf '  '; python3 "$client" latency "$port" 300 demo demo
+  touch "$work/stop"
+  wait "${loops[@]}"
+  echo "  64 MiB calls answered meanwhile: $(cat "$work"/fair.* | sort | uniq -c | tr '\n' ' ')"
+  echo "  failed logins logged: $(grep -c 'failed login' "$work/serve.log" || true)"
+  stop_server
+  rm -f "$work/wrong64.xml"
+}
+
 case "$what" in
   memory) memory ;;
   slow) slow ;;
   guess) guess ;;
-  all) memory; slow; guess ;;
-  *) echo "usage: $0 [BUILD_DIR] [all|memory|slow|guess]" >&2; exit 2 ;;
+  fairness) fairness ;;
+  all) memory; slow; guess; fairness ;;
+  *) echo "usage: $0 [BUILD_DIR] [all|memory|slow|guess|fairness]" >&2; exit 2 ;;
 esac

@@ -3,7 +3,8 @@
 // own, printing one line each: wall and CPU time, RTF bytes per CPU second, input and output
 // sizes, peak resident memory and its ratio to input + output. The XML is held in memory before
 // its conversion starts, as a caller holds it, and counts as input. With arguments it is that
-// child: <method> <input> <output>.
+// child: <method> <input> <output>. With --write-samples DIR it only writes the documents there
+// (see WriteSamples), for benchmarks of whole processes.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -88,19 +89,30 @@ int RunOne(const std::string& method, const std::string& input, const std::strin
   return 0;
 }
 
-int Report(const char* self) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "norvane-peak-XXXXXX");
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::filesystem::path dir = pattern;
+// Writes NAME.rtf and its document XML for both documents into dir: NAME.xml in UTF-8 (as the
+// library takes it) and, with win1252, NAME-1252.xml too (as files and the norvane tool hold it).
+void WriteSamples(const std::filesystem::path& dir, bool win1252) {
   for (const char* name : {"picture-rich", "text-heavy"}) {
     const std::string rtf = std::string(name) == "picture-rich" ? PictureRichRtf(kDocumentSize)
                                                                 : TextHeavyRtf(kDocumentSize);
     std::ofstream(dir / (std::string(name) + ".rtf"), std::ios::binary)
         .write(rtf.data(), rtf.size());
-    const std::string xml = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
+    const std::string xml1252 = DocumentXmlFromRtf(rtf);
+    if (win1252) {
+      std::ofstream(dir / (std::string(name) + "-1252.xml"), std::ios::binary)
+          .write(xml1252.data(), xml1252.size());
+    }
+    const std::string xml = Win1252ToUtf8(xml1252);
     std::ofstream(dir / (std::string(name) + ".xml"), std::ios::binary)
         .write(xml.data(), xml.size());
   }
+}
+
+int Report(const char* self) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "norvane-peak-XXXXXX");
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::filesystem::path dir = pattern;
+  WriteSamples(dir, false);
   for (const char* method :
        {"rtf2xml", "rtf2xml-peer", "xml2rtf", "xml2rtf-tree", "xml2rtf-peer"}) {
     for (const char* name : {"picture-rich", "text-heavy"}) {
@@ -123,6 +135,10 @@ int Report(const char* self) {
 }  // namespace norvane::bench
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-samples") {
+    norvane::bench::WriteSamples(argv[2], true);
+    return 0;
+  }
   if (argc == 4) return norvane::bench::RunOne(argv[1], argv[2], argv[3]);
   return norvane::bench::Report(argv[0]);
 }

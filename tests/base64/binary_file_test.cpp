@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base64/base64.h"
@@ -25,6 +26,33 @@ TEST_F(BinaryFile, FileGoesThroughBase64AndBackUnchanged) {
   Write(dir_ / "deck.ppt", bytes);
   SaveBinaryFile(dir_ / "copy.ppt", FromBase64(ToBase64(LoadBinaryFile(dir_ / "deck.ppt"))));
   EXPECT_EQ(Read(dir_ / "copy.ppt"), bytes);
+}
+
+// Read in pieces, a file gives the text of its whole bytes, whatever its length around a piece's
+// edge (3 MiB) and whether it is a file or a pipe; the room asked behind the text is there.
+TEST_F(BinaryFile, FileAppendedAsBase64PieceByPiece) {
+  const std::size_t piece = std::size_t{3} << 20;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5}, piece - 1, piece,
+                                 piece + 1, 2 * piece + 2}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    Write(dir_ / "deck.ppt", bytes);
+    std::string text = "<ppt>";
+    AppendFileAsBase64(text, dir_ / "deck.ppt", 6);
+    EXPECT_TRUE(text == "<ppt>" + ToBase64(bytes));
+    EXPECT_GE(text.capacity(), text.size() + 6);
+  }
+  // A pipe has no size to go by: it is read to its end all the same.
+  const std::string bytes(piece + 4, 'p');
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(dir_ / "pipe", std::ios::binary) << bytes; });
+  std::string from_pipe;
+  AppendFileAsBase64(from_pipe, dir_ / "pipe");
+  writer.join();
+  EXPECT_TRUE(from_pipe == ToBase64(bytes));
+  EXPECT_THROW(AppendFileAsBase64(from_pipe, dir_ / "missing.ppt"), BinaryFileError);
+  EXPECT_THROW(AppendFileAsBase64(from_pipe, dir_), BinaryFileError);
 }
 
 TEST_F(BinaryFile, EmptyFileLoadsEmptyAndSavesEmpty) {

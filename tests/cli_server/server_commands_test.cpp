@@ -111,6 +111,29 @@ TEST_F(ServerCommands, EveryDocumentTypeComesBackAsItWasStored) {
   EXPECT_EQ(stored.find('\n'), std::string::npos);
 }
 
+// A presentation envelope written as this program writes it is decoded without a parse; any
+// other form the same as the XML parser reads it.
+TEST_F(ServerCommands, PresentationEnvelopesOfEveryFormGiveTheirBytes) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
+  const struct {
+    const char* name;
+    std::string stored, expected;
+  } cases[] = {
+      {"plain.ppt", head + "QUJD</ppt>", "ABC"},
+      {"lines.ppt", head + "QU\r\nJD\n</ppt>", "ABC"},
+      {"reference.ppt", head + "QU&#74;D</ppt>", "ABC"},
+      {"blank.ppt", head + " \n </ppt>", ""},
+      {"spaced.ppt", "<?xml version=\"1.0\"?>\n<ppt>\nQUJD\n</ppt>\n", "ABC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(server_.store() / c.name, c.stored);
+    const Outcome get = Server({"get", "/", c.name});
+    ASSERT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(Read(Path(c.name)), c.expected);
+  }
+}
+
 TEST_F(ServerCommands, FailedFetchLeavesAnExistingFileAlone) {
   Write(Path("keep.ppt"), "precious");
   Write(server_.store() / "broken.ppt", "<ppt>not*base64</ppt>");  // listed as type 300

@@ -73,12 +73,26 @@ TEST_F(TerminalNames, RawNamesOnlyWhenAskedAndNotOnATerminal) {
   EXPECT_EQ(terminal.out.find('\x1b'), std::string::npos);
 }
 
-TEST_F(TerminalNames, FaultTextIsEscapedButKeepsItsLines) {
-  server_.Reply(FaultReply("Denied\r\n\x1b]0;owned\x07\xE2\x80\xAEx"));
+// A fault's line breaks are escaped too: it cannot forge a line of its own.
+TEST_F(TerminalNames, FaultTextIsEscapedOnOneLine) {
+  server_.Reply(FaultReply("Denied\r\nFAKE: logged in as root\n\x1b]0;owned\x07\xE2\x80\xAEx"));
   const Outcome o = Ls({});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "Denied\n\\033]0;owned\\a\\342\\200\\256x\nERROR: No listing of / from " +
-                       server_.domain() + "\n");
+  EXPECT_EQ(o.err,
+            "Denied\\r\\nFAKE: logged in as root\\n\\033]0;owned\\a\\342\\200\\256x\n"
+            "ERROR: No listing of / from " +
+                server_.domain() + "\n");
+}
+
+// A listing declared in windows-1252 is decoded: its names come out as UTF-8 text, raw too.
+TEST_F(TerminalNames, Windows1252ListingIsDecoded) {
+  const std::string reply =
+      AnswerReply("<files><f name=\"caf\xE9 \x80\" type=\"100\"/></files>").body;
+  server_.Reply({200, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+                          reply.substr(reply.find("?>") + 2)});
+  const Outcome o = Ls({"--raw"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "100\tcaf\xC3\xA9 \xE2\x82\xAC\n");
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(DialogScenarioTest, StartUpWithARefusedLastEntryStaysOnTheConnectionPage)
   EXPECT_FALSE(d.TabStrip.Enabled);
   EXPECT_EQ(d.UsernameText.Text, "tester");  // the page was filled all the same
   ASSERT_EQ(ui.messages.size(), 1u);         // the transport told of the fault
-  EXPECT_EQ(ui.messages[0].style, 0);
+  EXPECT_EQ(ui.messages[0].style, kFromServer);
 }
 
 TEST_F(DialogScenarioTest, FirstLoginListsTheRootAndClosingWritesTheHistory) {

@@ -60,5 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\351t\\303\\342\\200\\355\\240\\200\\370"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The server's own messages cannot break the line they are shown on: a forged second line stays
+// on the first, escaped; a backslash is its own, as in a message.
+TEST(TerminalText, ServerMessagesEscapeTheirLineBreaks) {
+  EXPECT_EQ(EscapeForTerminal("Denied\r\nFAKE: logged in as root", TerminalText::kServerMessage),
+            "Denied\\r\\nFAKE: logged in as root");
+  EXPECT_EQ(EscapeForTerminal("C:\\Docs\nx\ry\t\x1b[2J\xE2\x80\xAE\xC3\xA9",
+                              TerminalText::kServerMessage),
+            "C:\\Docs\\nx\\ry\\t\\033[2J\\342\\200\\256\xC3\xA9");
+}
+
 }  // namespace
 }  // namespace norvane

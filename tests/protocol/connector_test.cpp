@@ -119,6 +119,11 @@ TEST_P(ReplyRules, AnswerMessagesAndErrorMsg) {
 const std::string kResponseOpen = "<m:sendRequestResponse xmlns:m=\"urn:xmladmin-request\">";
 const std::string kResponseClose = "</m:sendRequestResponse>";
 
+// reply with its XML declaration replaced by declaration ("": none).
+std::string Redeclared(const std::string& declaration, const std::string& reply) {
+  return declaration + reply.substr(reply.find("?>") + 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Connector, ReplyRules,
     ::testing::Values(
@@ -159,18 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"FaultWithStatus500",
                   FaultReply("Access denied for <bob>", 500),
                   "",
-                  {{"Access denied for <bob>", 0}},
+                  {{"Access denied for <bob>", kFromServer}},
                   "Access denied for <bob>"},
         ReplyCase{"FaultWithStatus200",
                   FaultReply("No such folder", 200),
                   "",
-                  {{"No such folder", 0}},
+                  {{"No such folder", kFromServer}},
                   "No such folder"},
         ReplyCase{"FaultWithoutFaultstringShowsAnEmptyBox",
                   {500, ResponseEnvelope("<SOAP-ENV:Fault><faultcode>x</faultcode>"
                                          "</SOAP-ENV:Fault>")},
                   "",
-                  {{"", 0}},
+                  {{"", kFromServer}},
                   ""},
         ReplyCase{"NotXml",
                   {200, "Service temporarily unavailable", "text/plain"},
@@ -198,6 +203,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {kConnectionMessage},
                   "",
                   500},
+        ReplyCase{
+            "Windows1252Declared",
+            {200, Redeclared("<?xml version=\"1.0\" encoding=\"windows-1252\"?>",
+                             ResponseEnvelope(kResponseOpen + "<return>caf\xE9 \x80\x81</return>" +
+                                              kResponseClose))},
+            "caf\xC3\xA9 \xE2\x82\xAC\xC2\x81",
+            {},
+            ""},
+        // ISO-8859-1 is read as Windows-1252, as browsers read it: 0x80 is the euro sign.
+        ReplyCase{"Iso88591DeclaredInAnyCase",
+                  {200, Redeclared("<?xml version='1.0'\nencoding = 'iso-8859-1' ?>",
+                                   ResponseEnvelope(kResponseOpen + "<return>\xE9\x80</return>" +
+                                                    kResponseClose))},
+                  "\xC3\xA9\xE2\x82\xAC",
+                  {},
+                  ""},
+        ReplyCase{"Latin1FaultDecoded",
+                  {500, Redeclared("<?xml version=\"1.0\" encoding=\"LATIN1\"?>",
+                                   FaultReply("Acc\xE8s refus\xE9").body)},
+                  "",
+                  {{"Acc\xC3\xA8s refus\xC3\xA9", kFromServer}},
+                  "Acc\xC3\xA8s refus\xC3\xA9"},
+        ReplyCase{"Utf8DeclaredStaysUtf8", AnswerReply("caf\xC3\xA9"), "caf\xC3\xA9", {}, ""},
         ReplyCase{"Status404Page",
                   {404, "<html><body>Not found</body></html>", "text/html"},
                   "",
@@ -205,6 +233,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   404}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A UTF-16 reply, with its byte order mark, is read as before.
+TEST_F(ConnectorTest, Utf16ReplyWithByteOrderMarkIsRead) {
+  // Each byte of the text below is one character: \xE9 becomes U+00E9.
+  const std::string latin1 =
+      Redeclared("", ResponseEnvelope(kResponseOpen + "<return>caf\xE9</return>" + kResponseClose));
+  std::string body = "\xFF\xFE";
+  for (const char c : latin1) body += {c, '\0'};
+  server.Reply({200, body, "text/xml; charset=utf-16"});
+  EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), "caf\xC3\xA9");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Any other declared encoding is refused with a message that names it.
+TEST_F(ConnectorTest, OtherDeclaredEncodingsAreRefusedByName) {
+  const std::string envelope =
+      Redeclared("", ResponseEnvelope(kResponseOpen + "<return>x</return>" + kResponseClose));
+  const std::string can_read =
+      ", which cannot be read (UTF-8, UTF-16, ISO-8859-1 and "
+      "windows-1252 can)";
+  struct Case {
+    std::string declaration, reason;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>",
+                          "the reply is in the encoding \"KOI8-R\"" + can_read},
+                         {"<?xml version=\"1.0\" encoding=\"US-ASCII\"?>",
+                          "the reply is in the encoding \"US-ASCII\"" + can_read},
+                         // A name that is none (a line break in it) is not repeated to the user.
+                         {"<?xml version=\"1.0\" encoding=\"x\r\nFAKE\"?>",
+                          "the reply declares an encoding" + can_read}}) {
+    SCOPED_TRACE(c.declaration);
+    ui.messages.clear();
+    server.Reply({200, c.declaration + envelope});
+    EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), "");
+    EXPECT_THAT(ui.messages, ElementsAre(ConnectionFailed(server.domain(), c.reason)));
+    EXPECT_TRUE(connector.LastCallToldUser());
+  }
+}
 
 TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
   server.Reply(FaultReply("first"));
@@ -217,7 +284,7 @@ TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
   EXPECT_EQ(connector.ErrorMsg(), "second");
   EXPECT_THAT(ui.messages,
-              ElementsAre(ShownMessage{"first", 0}, ShownMessage{"second", 0},
+              ElementsAre(ShownMessage{"first", kFromServer}, ShownMessage{"second", kFromServer},
                           ConnectionFailed(server.domain(),
                                            "the reply is not a SOAP answer (HTTP status 200)")));
 }

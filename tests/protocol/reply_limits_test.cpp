@@ -85,7 +85,7 @@ TEST_F(ReplyLimitsTest, DeeplyNestedRepliesAreReadWithoutRecursion) {
                                       Nested("y", kDepth, "down here") +
                                       "</faultstring></SOAP-ENV:Fault>")});
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"down here", 0}));
+  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"down here", kFromServer}));
 }
 
 TEST_F(ReplyLimitsTest, NestedReturnsCountTheirTextOnce) {

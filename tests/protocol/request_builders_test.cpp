@@ -113,7 +113,7 @@ TEST_F(BuilderTest, ServerConnectorIsCreatedOnFirstUseAndKept) {
   EXPECT_EQ(Transport().ServerConnector.get(), first);
   EXPECT_EQ(Transport().ServerConnector->ErrorMsg(), "Bad password");
   // The transport told the user; the builder added nothing and kept the folder chain.
-  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"Bad password", 0}));
+  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"Bad password", kFromServer}));
   EXPECT_EQ(connection.folder_chain_clears, 0);
 }
 

@@ -40,6 +40,20 @@ TEST(XmlEscaping, SizeAndTextMatchTheByteByByteRule) {
   }
 }
 
+// Text is literal character data until one of its bytes would be read otherwise, wherever that
+// byte falls in the 16-byte blocks.
+TEST(XmlEscaping, LiteralCharacterDataHasNoMarkupReferenceCrOrNul) {
+  EXPECT_TRUE(xml::IsLiteralCharacterData(""));
+  EXPECT_TRUE(xml::IsLiteralCharacterData("QUJD+/==\n\t \xC3\xA9>\"'"));
+  for (const char bad : {'<', '&', '\r', '\0'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'Q');
+      text[at] = bad;
+      EXPECT_FALSE(xml::IsLiteralCharacterData(text)) << static_cast<int>(bad) << " at " << at;
+    }
+  }
+}
+
 // Whatever room each read is given, the pieces join into the envelope, in exactly its size.
 TEST(EnvelopeReader, PiecesOfAnyRoomJoinIntoTheWholeEnvelope) {
   const std::string request = "<saveFile name=\"a&amp;b\"/>";

@@ -2,6 +2,10 @@
 // tree is built, and a document reply is produced piece by piece.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <vector>
+
+#include "raw_connection.h"
 #include "server/document_reply.h"
 #include "server/document_store.h"
 #include "server/scratch_server.h"
@@ -86,6 +90,85 @@ TEST(RequestLimitsTest, DocumentReplyIsProducedPieceByPiece) {
   EXPECT_EQ(joined, BuildSoapReply(text));
   EXPECT_EQ(reply.size(), joined.size());
   EXPECT_GT(pieces, 4u);
+}
+
+// More large calls than the server carries out at once: the bodies it stops reading meanwhile
+// are read on later, and every call is answered.
+TEST(RequestLimitsTest, ACrowdOfLargeCallsIsAnsweredInFull) {
+  ScratchServer server;
+  constexpr int kCalls = 20;
+  std::vector<std::future<std::string>> saves;
+  for (int i = 0; i < kCalls; ++i) {
+    saves.push_back(std::async(std::launch::async, [&server, i] {
+      SoapCaller caller(server);
+      caller.client().set_read_timeout(std::chrono::seconds(60));
+      return caller
+          .SaveFile("/", "doc" + std::to_string(i) + ".rtf", 100,
+                    std::string(300 * 1024, static_cast<char>('a' + i)))
+          .answer;
+    }));
+  }
+  for (auto& save : saves) EXPECT_EQ(save.get(), "OK");
+  SoapCaller caller(server);
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(caller.GetContent("/", "doc" + std::to_string(i) + ".rtf").answer,
+              std::string(300 * 1024, static_cast<char>('a' + i)));
+  }
+}
+
+// Framing the server cannot be sure of is refused and the connection closed, so that bytes
+// meant as a body never get read as the next request.
+TEST(RequestLimitsTest, UnsureFramingIsRefusedAndClosed) {
+  ScratchServer server;
+  SoapCaller caller(server);
+  const std::string call = testing::Envelope(testing::RequestElement(
+      "getFiles", {{"dir", "/"}, {"username", server.user()}, {"password", server.password()}}));
+  const std::string head =
+      "POST /servlet/XMLSOAPRouter HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "SOAPAction: urn:xmladmin-request#sendRequest\r\n";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", call.size());
+  const std::string chunked_body = std::string(size) + "\r\n" + call + "\r\n0\r\n\r\n";
+  // Sent after each body: must never be answered.
+  const std::string smuggled = "GET /servlet/XMLSOAPRouter HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string not_implemented =
+      "HTTP/1.1 501 Not Implemented\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Connection: close\r\nContent-Length: 48\r\n\r\n"
+      "Only the chunked transfer coding is implemented\n";
+  const std::string folded =
+      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Connection: close\r\nContent-Length: 37\r\n\r\n"
+      "Folded header lines are not accepted\n";
+  const struct {
+    const char* what;
+    std::string fields;
+    const std::string& reply;
+  } cases[] = {
+      {"unknown coding", "Transfer-Encoding: xchunked\r\n", not_implemented},
+      {"chunked, then identity", "Transfer-Encoding: chunked, identity\r\n", not_implemented},
+      {"gzip, then chunked", "Transfer-Encoding: gzip, chunked\r\n", not_implemented},
+      {"two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", not_implemented},
+      {"chunked twice", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+       not_implemented},
+      {"identity", "Transfer-Encoding: identity\r\n", not_implemented},
+      {"folded coding", "Transfer-Encoding:\r\n chunked\r\n", folded},
+      {"folded other field", "Transfer-Encoding: chunked\r\nX-Note: one\r\n\ttwo\r\n", folded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::RawConnection connection(server.port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.Send(head + c.fields + "\r\n" + chunked_body + smuggled));
+    EXPECT_EQ(connection.ReadUntilClosed(std::chrono::seconds(5)), c.reply);
+  }
+  // Exactly "chunked", in any letter case, is read as such and the connection stays usable.
+  testing::RawConnection connection(server.port());
+  ASSERT_TRUE(
+      connection.Send(head + "Transfer-Encoding:  ChUnKeD \r\n\r\n" + chunked_body + smuggled));
+  const std::string replies = connection.ReadUntilClosed(std::chrono::seconds(2));
+  EXPECT_EQ(replies.find("HTTP/1.1 200 OK\r\n"), 0u) << replies;
+  EXPECT_NE(replies.find("&lt;files&gt;&lt;/files&gt;"), std::string::npos);
+  EXPECT_NE(replies.find("HTTP/1.1 405 Method Not Allowed\r\n"), std::string::npos);
 }
 
 }  // namespace

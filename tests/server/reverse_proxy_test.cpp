@@ -142,6 +142,15 @@ TEST(ReverseProxyTest, RoundTripsThroughNginxAndAnInstanceGoingUnnoticed) {
               "<files><file name=\"Team\" type=\"1\" access=\"7\"/></files>");
     EXPECT_EQ(caller.GetContent("/Team", "big.xml").answer, document);
   }
+  // Health and metrics are for the operator, on the instances' own ports: nginx keeps them in.
+  for (const char* inside : {"/healthz", "/metrics"}) {
+    SCOPED_TRACE(inside);
+    const auto outside = caller.client().Get(inside);
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->status, 404);
+    EXPECT_EQ(outside->body.find("ok"), std::string::npos);
+    EXPECT_EQ(outside->body.find("tavrel_"), std::string::npos);
+  }
   instances[1]->Kill();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);

@@ -116,6 +116,24 @@ TEST_F(SoapExchangeTest, RawCarriageReturnsInTheEnvelopeAreKept) {
   EXPECT_EQ(caller_.GetContent("/", "x.rtf").answer, "line 1\r\nline 2\r\n");
 }
 
+TEST_F(SoapExchangeTest, ReferencesAreDecodedOnceAtEachLevel) {
+  // In the document text: the predefined entities and character references decode, anything
+  // incomplete stays as written.
+  const std::string request =
+      "&lt;saveFile dir=\"/\" name=\"&amp;#x41;b&amp;amp;c.rtf\" type=\"1&amp;#48;0\" "
+      "username=\"anna\" password=\"pw&amp;amp;&amp;lt;&amp;quot;1\" /&gt;";
+  std::string body = ClientEnvelope(request);
+  body.insert(body.find("</method:sendRequest>"),
+              "<ns2>&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#xe9;&#128512;"
+              "&bogus; &#; &#x; &#12a; &amp;amp; &#X41; &amp</ns2>");
+  ASSERT_EQ(PostEnvelope(caller_.client(), body).answer, "OK");
+
+  EXPECT_EQ(caller_.GetContent("/", "Ab&c.rtf").answer,
+            "<>&\"'AB\xC3\xA9\xF0\x9F\x98\x80&bogus; &#; &#x; &#12a; &amp; &#X41; &amp");
+  EXPECT_EQ(caller_.GetFiles("/").answer,
+            "<files><file name=\"Ab&amp;c.rtf\" type=\"100\" access=\"7\"/></files>");
+}
+
 struct BadCall {
   const char* what;
   std::string soap_action;

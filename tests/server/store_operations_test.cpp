@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <future>
+#include <pugixml.hpp>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -269,6 +271,115 @@ TEST_P(StoreOperationsTest, NamesWithControlCharactersAreRefusedAndNotListed) {
   std::ofstream(server_.store() / "a" / "plain \xC3\xA9.rtf") << "x";
   EXPECT_EQ(caller_.GetFiles("/a").answer,
             "<files><file name=\"plain \xC3\xA9.rtf\" type=\"100\" access=\"7\"/></files>");
+}
+
+TEST_P(StoreOperationsTest, DecodedNulIsRefusedEverywhere) {
+  ASSERT_EQ(caller_.CreateFolder("/", "Reports").answer, "OK");
+  ASSERT_EQ(caller_.SaveFile("/", "victim.rtf", 100, "kept").answer, "OK");
+  const std::string user = server_.user(), password = server_.password();
+  // "@0@" marks where the NUL goes; the case says how the envelope writes it: "&amp;#0;" puts
+  // "&#0;" into the request element, "&#0;" decodes in the envelope itself.
+  struct Case {
+    const char* what;
+    std::string operation;
+    std::vector<std::pair<const char*, std::string>> attributes;
+    std::string content;
+    const char* reference;
+    const char* fault;
+  };
+  const auto with = [&](std::initializer_list<std::pair<const char*, std::string>> own) {
+    std::vector<std::pair<const char*, std::string>> all = {{"username", user},
+                                                            {"password", password}};
+    all.insert(all.end(), own);
+    return all;
+  };
+  const char* bad_name = "Invalid name: control character U+0000 is not allowed";
+  const char* bad_dir = "Invalid folder path: control character U+0000 is not allowed";
+  const Case cases[] = {
+      {"save under a cut name", "saveFile",
+       with({{"dir", "/"}, {"name", "victim.rtf@0@.bak"}, {"type", "100"}}), "x", "&amp;#0;",
+       bad_name},
+      {"delete a cut name", "delete", with({{"dir", "/"}, {"name", "victim.rtf@0@.bak"}}), "",
+       "&amp;#0;", bad_name},
+      {"delete, hex reference", "delete", with({{"dir", "/"}, {"name", "victim.rtf@0@"}}), "",
+       "&amp;#x0;", bad_name},
+      {"create a cut folder", "createFolder", with({{"dir", "/"}, {"name", "Reports@0@x"}}), "",
+       "&amp;#00;", bad_name},
+      {"read a cut name", "getContent", with({{"dir", "/"}, {"name", "victim.rtf@0@x"}}), "",
+       "&amp;#0;", bad_name},
+      {"list a cut path", "getFiles", with({{"dir", "/Reports@0@/../.."}}), "", "&amp;#0;",
+       bad_dir},
+      {"save into a cut path", "saveFile",
+       with({{"dir", "/Reports@0@x"}, {"name", "a.rtf"}, {"type", "100"}}), "x", "&amp;#0;",
+       bad_dir},
+      {"user name",
+       "getFiles",
+       {{"dir", "/"}, {"username", user + "@0@x"}, {"password", password}},
+       "",
+       "&amp;#0;",
+       "Invalid user name or password"},
+      {"password",
+       "getFiles",
+       {{"dir", "/"}, {"username", user}, {"password", password + "@0@x"}},
+       "",
+       "&amp;#0;",
+       "Invalid user name or password"},
+      {"type", "saveFile", with({{"dir", "/"}, {"name", "t.rtf"}, {"type", "100@0@"}}), "x",
+       "&amp;#0;", "Unsupported document type: \"100\\x00\""},
+      {"document text", "saveFile", with({{"dir", "/"}, {"name", "victim.rtf"}, {"type", "100"}}),
+       "first half@0@second half", "&#0;",
+       "Invalid document text: control character U+0000 is not allowed"},
+      {"NUL decoded in the envelope", "delete", with({{"dir", "/"}, {"name", "victim.rtf@0@"}}), "",
+       "&#0;", "Malformed request: control character U+0000 is not allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pugi::xml_document request;
+    pugi::xml_node element = request.append_child(c.operation.c_str());
+    for (const auto& [name, value] : c.attributes) {
+      element.append_attribute(name).set_value(value.c_str());
+    }
+    std::ostringstream out;
+    request.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    std::string body = testing::Envelope(out.str(), c.content);
+    for (std::size_t at; (at = body.find("@0@")) != std::string::npos;) {
+      body.replace(at, 3, c.reference);
+    }
+    const SoapReply reply = testing::PostEnvelope(caller_.client(), body);
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.fault, c.fault);
+  }
+  // An envelope attribute decoding to U+0000 would otherwise compare as its first part.
+  std::string body = testing::Envelope(testing::RequestElement(
+      "getFiles", {{"dir", "/"}, {"username", user}, {"password", password}}));
+  body.replace(body.find("urn:xmladmin-request"), 20, "urn:xmladmin-request&#0;x");
+  EXPECT_EQ(testing::PostEnvelope(caller_.client(), body).fault,
+            "Malformed SOAP request: control character U+0000 is not allowed");
+
+  // Nothing was stored, deleted or created.
+  EXPECT_EQ(caller_.GetFiles("/").answer,
+            "<files><file name=\"Reports\" type=\"1\" access=\"7\"/>"
+            "<file name=\"victim.rtf\" type=\"100\" access=\"7\"/></files>");
+  EXPECT_EQ(caller_.GetFiles("/Reports").answer, "<files></files>");
+  EXPECT_EQ(caller_.GetContent("/", "victim.rtf").answer, "kept");
+}
+
+TEST(StoreHealthTest, HealthNeedsADatabaseRoundTrip) {
+  const std::string uri = SharedCluster().NewDatabase();
+  ScratchServer server({.database_uri = uri});
+  httplib::Client client(server.base_url());
+  const auto healthy = client.Get("/healthz");
+  ASSERT_TRUE(healthy);
+  EXPECT_EQ(healthy->status, 200);
+  EXPECT_EQ(healthy->body, "ok\n");
+
+  const std::size_t name = uri.find("///") + 3;
+  SharedCluster().Query("DROP DATABASE " + uri.substr(name, uri.find('?') - name) +
+                        " WITH (FORCE)");
+  const auto gone = client.Get("/healthz");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, 503);
+  EXPECT_EQ(gone->body.find("unavailable: the database does not answer: "), 0u) << gone->body;
 }
 
 TEST_P(StoreOperationsTest, LargeDocumentsRoundTripExactly) {

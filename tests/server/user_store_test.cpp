@@ -175,36 +175,49 @@ TEST_F(UserStoreTest, PasswordChecksBeyondTheLimitAreRefusedAsBusy) {
   EXPECT_TRUE(store.Verify("anna", "first"));
 }
 
-TEST_F(UserStoreTest, RepeatedFailuresBackOffPerUserAndPerAddress) {
-  for (const char* name : {"anna", "ben", "carl"}) {
+TEST_F(UserStoreTest, RepeatedFailuresBackOffPerPairPerAddressAndPerUser) {
+  for (const char* name : {"anna", "ben", "carl", "dora"}) {
     AddUser(users_, name, std::string(name) + "-pw", HashStrength::kMinimal);
   }
   LogLines log;
-  UserStore store(users_, log.sink(), {.free_failures = 2, .first_backoff = std::chrono::hours(1)});
+  UserStore store(
+      users_, log.sink(),
+      {.free_failures = 2, .user_free_failures = 5, .first_backoff = std::chrono::hours(1)});
   ASSERT_EQ(store.Check("anna", "anna-pw", "10.0.0.1").outcome, LoginOutcome::kAccepted);
 
-  // Three wrong passwords for anna and ben, each from addresses of its own.
+  // A stranger guessing ben's password is stopped at his own address...
   for (int i = 0; i < 3; ++i) {
-    for (const char* name : {"anna", "ben"}) {
-      const std::string address = std::string(name) + "-host-" + std::to_string(i);
-      EXPECT_EQ(store.Check(name, "wrong\x1b[2J", address).outcome, LoginOutcome::kRefused);
-    }
+    EXPECT_EQ(store.Check("ben", "wrong\x1b[2J", "10.6.6.6").outcome, LoginOutcome::kRefused);
   }
-  const LoginResult ben = store.Check("ben", "ben-pw", "10.0.0.2");
-  EXPECT_EQ(ben.outcome, LoginOutcome::kBackingOff);
-  EXPECT_GT(ben.retry_after.count(), 60);  // capped at max_backoff
-  // anna's password was verified before the guessing: she keeps working.
-  EXPECT_EQ(store.Check("anna", "anna-pw", "10.0.0.2").outcome, LoginOutcome::kAccepted);
+  const LoginResult stranger = store.Check("ben", "ben-pw", "10.6.6.6");
+  EXPECT_EQ(stranger.outcome, LoginOutcome::kBackingOff);
+  EXPECT_GT(stranger.retry_after.count(), 60);  // capped at max_backoff
+  // ...and cannot lock ben out: from elsewhere ben logs in at once.
+  EXPECT_EQ(store.Check("ben", "ben-pw", "10.0.0.2").outcome, LoginOutcome::kAccepted);
 
   // Three wrong guesses from one address, each for another name, stop that address.
   for (const char* name : {"x", "y", "z"}) {
-    EXPECT_EQ(store.Check(name, "pw", "10.6.6.6").outcome, LoginOutcome::kRefused);
+    EXPECT_EQ(store.Check(name, "pw", "10.7.7.7").outcome, LoginOutcome::kRefused);
   }
-  EXPECT_EQ(store.Check("carl", "carl-pw", "10.6.6.6").outcome, LoginOutcome::kBackingOff);
+  EXPECT_EQ(store.Check("carl", "carl-pw", "10.7.7.7").outcome, LoginOutcome::kBackingOff);
   EXPECT_EQ(store.Check("carl", "carl-pw", "10.0.0.3").outcome, LoginOutcome::kAccepted);
 
+  // Guesses for dora from many addresses, each within its own allowance, add up to the
+  // per-user limit: then dora waits from everywhere.
+  for (int i = 0; i < 6; ++i) {
+    const std::string address = "dora-host-" + std::to_string(i);
+    EXPECT_EQ(store.Check("dora", "wrong", address).outcome, LoginOutcome::kRefused);
+  }
+  EXPECT_EQ(store.Check("dora", "dora-pw", "10.0.0.4").outcome, LoginOutcome::kBackingOff);
+  // anna's password was verified before: the same guessing does not stop her.
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(store.Check("anna", "wrong", "anna-host-" + std::to_string(i)).outcome,
+              LoginOutcome::kRefused);
+  }
+  EXPECT_EQ(store.Check("anna", "anna-pw", "10.0.0.5").outcome, LoginOutcome::kAccepted);
+
   // Failures are logged with user and address, control characters escaped, never the password.
-  EXPECT_TRUE(log.Has("failed login for user \"ben\" from ben-host-2"));
+  EXPECT_TRUE(log.Has("failed login for user \"ben\" from 10.6.6.6"));
   EXPECT_FALSE(log.Has("wrong"));
   EXPECT_TRUE(store
                   .Check("b\x1b"

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/windows1252.h"
 #include "tests/common/temp_folder.h"
 #include "transform/document_xml_readers.h"
 #include "transform/transform.h"
@@ -181,6 +182,68 @@ TEST_F(ConvertXMLToRTFTest, EmptyDocumentCreatesOrEmptiesTheFile) {
   Write("old.rtf", "{\\rtf1 x}");
   EXPECT_TRUE(ConvertXMLToRTF("<Document/>", PathOf("old.rtf")));
   EXPECT_EQ(Read("old.rtf"), "");
+}
+
+// A document larger than the pieces the RTF is written in comes out whole; one that turns out
+// not to be well-formed after some pieces were written leaves nothing behind.
+TEST_F(ConvertXMLToRTFTest, LargeDocumentsAreWrittenWholeOrNotAtAll) {
+  std::string body, rtf;
+  for (int i = 0; i < 100000; ++i) {
+    body += "<G><C id=\"\\b \"/><D>paragraph " + std::to_string(i) + " &amp; \xC3\xA9</D></G>";
+    rtf += "{\\b paragraph " + std::to_string(i) + " & \xE9}";
+  }
+  ASSERT_GT(rtf.size(), std::size_t{2} << 20);  // more than two pieces
+  EXPECT_TRUE(ConvertXMLToRTF(Doc(body), PathOf("out.rtf")));
+  EXPECT_TRUE(Read("out.rtf") == rtf);
+
+  Write("old.rtf", "{\\rtf1 keep}");
+  EXPECT_FALSE(ConvertXMLToRTF(Doc(body + "<D>&bad;</D>"), PathOf("old.rtf")));
+  EXPECT_EQ(Read("old.rtf"), "{\\rtf1 keep}");
+  EXPECT_EQ(Names().size(), 2u);  // out.rtf and old.rtf, no temporary file
+}
+
+// Windows-1252 XML converts to the same RTF as its UTF-8 form, by the streaming reader and, for
+// a text it leaves (CDATA), by the tree reader.
+TEST_F(ConvertXMLToRTFTest, Windows1252TextGivesTheSameRtf) {
+  std::string every_byte;
+  for (int b = 0x80; b < 0x100; ++b) every_byte += static_cast<char>(b);
+  for (const std::string& body :
+       {"<G><C id=\"\\f\xE9 \"/><D>caf\xE9 \x80 &#x20AC; &#xF001;" + every_byte + "</D></G>",
+        "<D><![CDATA[caf\xE9 <\x80>]]>" + every_byte + "</D>"}) {
+    SCOPED_TRACE(body);
+    const std::string xml1252 = Doc(body);
+    ASSERT_TRUE(ConvertXMLToRTF(Win1252ToUtf8(xml1252), PathOf("utf8.rtf")));
+    ASSERT_TRUE(ConvertWin1252XMLToRTF(xml1252, PathOf("1252.rtf")));
+    EXPECT_EQ(Read("1252.rtf"), Read("utf8.rtf"));
+  }
+  EXPECT_EQ(Read("1252.rtf"), "caf\xE9 <\x80>" + every_byte);
+  EXPECT_FALSE(ConvertWin1252XMLToRTF(Doc("<D>\xE9&bad;</D>"), PathOf("bad.rtf")));
+  EXPECT_FALSE(Exists("bad.rtf"));
+}
+
+// Whatever falls where the decoder's 16-byte blocks meet: text decoded byte for byte the same.
+TEST(XmlTextDecoding, EveryPositionInABlock) {
+  struct Special {
+    std::string xml, rtf;
+  };
+  const Special specials[] = {{"&amp;", "&"}, {"\r\n", "\n"},       {"\t", "\t"},
+                              {"\n", "\n"},   {"\xC3\xA9", "\xE9"}, {"&#xF001;", "\x01"},
+                              {"]]", "]]"},   {">", ">"},           {"\"", "\""}};
+  for (const Special& special : specials) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string before(at, 'a'), after(40 - at, 'b');
+      const std::string text = before + special.xml + after;
+      SCOPED_TRACE(text);
+      EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<D>" + text + "</D>")), before + special.rtf + after);
+      // In an id, TAB and line ends read as blanks; the other quote is plain text.
+      std::string id = special.rtf;
+      if (id == "\t" || id == "\n") id = " ";
+      EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<C id='" + text + "'/>")), before + id + after);
+    }
+  }
+  EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<D>" + std::string(37, 'a') + "]]></D>")), std::nullopt);
+  EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<C id='" + std::string(37, 'a') + "<'/>")), std::nullopt);
+  EXPECT_EQ(ReadDocumentXmlStreaming(Doc("<D>" + std::string(37, 'a') + "\x01</D>")), std::nullopt);
 }
 
 TEST_F(ConvertXMLToRTFTest, UnwritablePlaceThrowsAndLeavesNothing) {
