@@ -2,6 +2,7 @@
 // office's user-interface thread only starts it and returns at once.
 #include "extension/norvane_process.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <rtl/process.h>
 #include <signal.h>
@@ -20,7 +21,9 @@
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/office_pipe.h"
@@ -108,9 +111,29 @@ bool NorvaneRunning() {
   return running > 0;
 }
 
+// The norvane tool: $NORVANE_PROGRAM; else the absolute path in the file "program.path" beside
+// this component, written when the extension was installed next to the tool; else "norvane" on
+// the office's PATH (a package added through the Extension Manager).
 std::string NorvaneProgram() {
   if (const char* env = std::getenv("NORVANE_PROGRAM"); env && *env) return env;
-  return NORVANE_INSTALLED_PROGRAM;
+  Dl_info self{};
+  if (::dladdr(reinterpret_cast<void*>(&NorvaneProgram), &self) != 0 && self.dli_fname) {
+    std::string folder = self.dli_fname;
+    folder.erase(folder.find_last_of('/') + 1);
+    std::ifstream setting(folder + "program.path");
+    std::string program;
+    if (std::getline(setting, program) && program.size() > 1 && program.front() == '/')
+      return program;
+  }
+  if (const char* path = std::getenv("PATH")) {
+    std::istringstream folders(path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+      if (folder.empty() || folder.front() != '/') continue;  // never the current folder
+      const std::string candidate = folder + "/norvane";
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  return "norvane";
 }
 
 std::optional<std::string> ProgramProblem() {

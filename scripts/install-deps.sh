@@ -14,6 +14,7 @@ packages=(
   qt6-base-dev qt6-svg-dev
   openssl curl xdg-utils hyperfine valgrind python3 python3-prometheus-client
   libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-dev
+  debhelper help2man lintian python3-uno
 )
 for extra in "$@"; do
   case "$extra" in

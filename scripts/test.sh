@@ -2,7 +2,8 @@
 # Installs, builds and runs the whole suite twice (normal build, then ASan + UBSan with errors
 # fatal), with compiler warnings as errors, and checks what the build cannot: the include
 # directions (a ctest test), clang-format and clang-tidy on the changed sources, a build
-# without Qt, and a 30-second run of every fuzz target.
+# without Qt, a 30-second run of every fuzz target, and the Debian packages: built, checked by
+# lintian, installed, tried and purged again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -25,3 +26,9 @@ scripts/build.sh noqt
 echo "== fuzz targets, 30 s each"
 scripts/build.sh fuzz
 scripts/fuzz_smoke.sh 30
+echo "== Debian packages"
+scripts/build-packages.sh
+# Overrides (debian/*.lintian-overrides) each say why.
+lintian --fail-on error,warning --no-tag-display-limit out/packages/*.changes
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo tests/package/package_test.sh out/packages

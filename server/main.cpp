@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "server/config_file.h"
 #include "server/demo_store.h"
 #include "server/document_store.h"
 #include "server/pg_repository.h"
@@ -66,12 +69,19 @@ int Serve(const tavrel::ServerOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Tavrel document server"};
+  // Named here: the arguments are parsed as a list (after the settings file), not from argv.
+  CLI::App app{"Tavrel document server", "tavrel-server"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", NORVANE_VERSION);
+  std::string config_file;  // read before parsing (WithConfigFile); named here for the help
+  const char* config_help =
+      "Settings file: lines \"name = value\", a name being a long option of serve without its "
+      "dashes (port = 8080); options given here win";
 
   tavrel::ServerOptions options;
   std::size_t max_request_mb = options.max_request_bytes >> 20;
   CLI::App* serve = app.add_subcommand("serve", "Serve a store folder over HTTP or HTTPS");
+  serve->add_option("--config", config_file, config_help)->check(CLI::ExistingFile);
   serve->add_option("--port", options.port, "Port to listen on; 0 picks a free one")
       ->required()
       ->check(CLI::Range(0, 65535));
@@ -123,12 +133,21 @@ int main(int argc, char** argv) {
   std::string user;
   std::string database;
   const char* database_help = "PostgreSQL connection URI (password: PGPASSFILE)";
+  // The operator's commands on users, in a users file or a database.
   CLI::App* adduser =
       app.add_subcommand("adduser", "Add a user or change its password (read from stdin)");
-  adduser->add_option("--users", users_file, "Users file; created when missing")
-      ->excludes(adduser->add_option("--database", database, database_help));
-  adduser->add_option("name", user, "User name")->required();
-  adduser->require_option(2);
+  CLI::App* passwd =
+      app.add_subcommand("passwd", "Change the password of an existing user (read from stdin)");
+  CLI::App* deluser = app.add_subcommand("deluser", "Remove a user");
+  CLI::App* users = app.add_subcommand("users", "List the user names");
+  for (CLI::App* command : {adduser, passwd, deluser, users}) {
+    command
+        ->add_option("--users", users_file,
+                     command == adduser ? "Users file; created when missing" : "Users file")
+        ->excludes(command->add_option("--database", database, database_help));
+    command->add_option("--config", config_file, config_help)->check(CLI::ExistingFile);
+    if (command != users) command->add_option("name", user, "User name")->required();
+  }
 
   std::filesystem::path demo_store;
   CLI::App* demo = app.add_subcommand("demo", "Create a demo store and the user demo/demo");
@@ -150,7 +169,35 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   import->add_option("--database", database, database_help)->required();
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    // The settings file's lines become options in front of --config; the commands on users
+    // take only where the users are from it.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto command = std::find_if(
+        args.begin(), args.end(), [](const std::string& arg) { return arg.rfind('-', 0) != 0; });
+    const bool takes_config =
+        command != args.end() &&
+        (*command == "serve" || *command == "adduser" || *command == "passwd" ||
+         *command == "deluser" || *command == "users");
+    if (takes_config) {
+      const bool serving = *command == "serve";
+      const auto known = [serve](std::string_view name) {
+        return name != "config" && name != "help" &&
+               serve->get_option_no_throw("--" + std::string(name)) != nullptr;
+      };
+      const auto wanted = [serving](std::string_view name) {
+        return serving || name == "users" || name == "database";
+      };
+      args = tavrel::WithConfigFile(std::move(args), known, wanted);
+    }
+    std::reverse(args.begin(), args.end());
+    app.parse(std::move(args));
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  } catch (const std::exception& failure) {
+    std::cerr << "tavrel-server: " << failure.what() << std::endl;
+    return 2;
+  }
   try {
     if (*serve) {
       options.max_request_bytes = max_request_mb << 20;
@@ -161,6 +208,34 @@ int main(int argc, char** argv) {
         throw std::runtime_error("serve needs --store and --users, or --database");
       }
       return Serve(options);
+    }
+    if (*passwd || *deluser || *users || *adduser) {
+      if (users_file.empty() && database.empty())
+        throw std::runtime_error("say where the users are: --users, --database or --config");
+    }
+    if (*passwd) {
+      if (!database.empty()) {
+        tavrel::ChangeDatabaseUserPassword(database, user, ReadPassword(user));
+      } else {
+        tavrel::ChangeUserPassword(users_file, user, ReadPassword(user));
+      }
+      std::cout << "password of " << user << " changed" << std::endl;
+      return 0;
+    }
+    if (*deluser) {
+      if (!database.empty()) {
+        tavrel::DeleteDatabaseUser(database, user);
+      } else {
+        tavrel::DeleteUser(users_file, user);
+      }
+      std::cout << "user " << user << " removed" << std::endl;
+      return 0;
+    }
+    if (*users) {
+      const std::vector<std::string> names =
+          database.empty() ? tavrel::UserNames(users_file) : tavrel::DatabaseUserNames(database);
+      for (const std::string& name : names) std::cout << name << '\n';
+      return 0;
     }
     if (*adduser) {
       if (!database.empty()) {

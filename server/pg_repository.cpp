@@ -81,6 +81,8 @@ void PrepareStatements(PgConnection& c) {
   c.Prepare("add_user",
             "INSERT INTO tavrel_users (name, hash) VALUES ($1, $2) "
             "ON CONFLICT (name) DO UPDATE SET hash = excluded.hash");
+  c.Prepare("set_password", "UPDATE tavrel_users SET hash = $2 WHERE name = $1");
+  c.Prepare("delete_user", "DELETE FROM tavrel_users WHERE name = $1");
   c.Prepare("schema_version", "SELECT max(version) FROM tavrel_schema");
 }
 
@@ -182,6 +184,37 @@ void AddDatabaseUser(const std::string& uri, std::string_view name, std::string_
   PrepareStatements(*c);
   CheckSchema(*c);
   c->Run("add_user", {{name, true}, {hash}});
+}
+
+void ChangeDatabaseUserPassword(const std::string& uri, std::string_view name,
+                                std::string_view password, HashStrength strength) {
+  const std::string hash = HashNewUserPassword(name, password, strength);
+  const auto c = PgConnect(uri);
+  PrepareStatements(*c);
+  CheckSchema(*c);
+  const PgResult done = c->Run("set_password", {{name, true}, {hash}});
+  if (std::string_view(PQcmdTuples(done.get())) == "0")
+    throw std::runtime_error("no user " + std::string(name) + " in the database");
+}
+
+void DeleteDatabaseUser(const std::string& uri, std::string_view name) {
+  const auto c = PgConnect(uri);
+  PrepareStatements(*c);
+  CheckSchema(*c);
+  const PgResult done = c->Run("delete_user", {{name, true}});
+  if (std::string_view(PQcmdTuples(done.get())) == "0")
+    throw std::runtime_error("no user " + std::string(name) + " in the database");
+}
+
+std::vector<std::string> DatabaseUserNames(const std::string& uri) {
+  const auto c = PgConnect(uri);
+  PrepareStatements(*c);
+  CheckSchema(*c);
+  const PgResult rows = c->Run("users", {});
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(PQntuples(rows.get())));
+  for (int i = 0; i < PQntuples(rows.get()); ++i) names.push_back(Value(rows, i, 0));
+  return names;
 }
 
 PgRepository::PgRepository(const std::string& uri, std::size_t connections, PgTimeouts timeouts)

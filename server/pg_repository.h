@@ -25,6 +25,18 @@ void InitDatabase(const std::string& uri);
 void AddDatabaseUser(const std::string& uri, std::string_view name, std::string_view password,
                      HashStrength strength = HashStrength::kInteractive);
 
+// Gives an existing user of the database a new password; throws std::runtime_error when there
+// is no such user, PgError when the database cannot be reached.
+void ChangeDatabaseUserPassword(const std::string& uri, std::string_view name,
+                                std::string_view password,
+                                HashStrength strength = HashStrength::kInteractive);
+
+// Removes a user of the database; throws as ChangeDatabaseUserPassword does.
+void DeleteDatabaseUser(const std::string& uri, std::string_view name);
+
+// The user names in the database, in name order; throws PgError when it cannot be reached.
+std::vector<std::string> DatabaseUserNames(const std::string& uri);
+
 // How long one statement may run, and wait for a lock, before the database cancels it; the call
 // is then answered with a fault and its transaction rolled back. Zero turns a limit off.
 struct PgTimeouts {

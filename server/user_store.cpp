@@ -86,6 +86,10 @@ void WriteFileAtomically(const fs::path& target, const std::string& text) {
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + pattern);
   std::string_view rest = text;
   bool ok = true;
+  // The file keeps its owner when root changes it for the service account that reads it.
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+    ok = ::fchown(fd, old.st_uid, old.st_gid) == 0;
   while (ok && !rest.empty()) {
     const ssize_t n = ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
@@ -163,6 +167,40 @@ void AddUser(const fs::path& users_file, std::string_view name, std::string_view
   std::string text;
   for (const UserLine& user : users) text += user.name + ":" + user.hash + "\n";
   WriteFileAtomically(users_file, text);
+}
+
+void ChangeUserPassword(const fs::path& users_file, std::string_view name,
+                        std::string_view password, HashStrength strength) {
+  std::vector<UserLine> users = ParseUsers(ReadUsersText(users_file), users_file);
+  const auto user = std::find_if(users.begin(), users.end(),
+                                 [&](const UserLine& line) { return line.name == name; });
+  if (user == users.end()) {
+    throw std::runtime_error("no user " + std::string(name) + " in " + users_file.string());
+  }
+  user->hash = HashNewUserPassword(name, password, strength);
+  std::string text;
+  for (const UserLine& line : users) text += line.name + ":" + line.hash + "\n";
+  WriteFileAtomically(users_file, text);
+}
+
+void DeleteUser(const fs::path& users_file, std::string_view name) {
+  std::vector<UserLine> users = ParseUsers(ReadUsersText(users_file), users_file);
+  const auto kept = std::remove_if(users.begin(), users.end(),
+                                   [&](const UserLine& line) { return line.name == name; });
+  if (kept == users.end()) {
+    throw std::runtime_error("no user " + std::string(name) + " in " + users_file.string());
+  }
+  users.erase(kept, users.end());
+  std::string text;
+  for (const UserLine& line : users) text += line.name + ":" + line.hash + "\n";
+  WriteFileAtomically(users_file, text);
+}
+
+std::vector<std::string> UserNames(const fs::path& users_file) {
+  std::vector<std::string> names;
+  for (UserLine& line : ParseUsers(ReadUsersText(users_file), users_file))
+    names.push_back(std::move(line.name));
+  return names;
 }
 
 UserStore::UserStore(fs::path users_file, LogSink log, LoginLimits limits)

@@ -14,6 +14,7 @@
 #include <semaphore>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/server_log.h"
 
@@ -29,6 +30,19 @@ enum class HashStrength {
 // with ":" or control characters, an empty password, or a file that cannot be read or written.
 void AddUser(const std::filesystem::path& users_file, std::string_view name,
              std::string_view password, HashStrength strength = HashStrength::kInteractive);
+
+// Gives an existing user a new password; throws std::runtime_error as AddUser does, and when the
+// file is missing or has no such user.
+void ChangeUserPassword(const std::filesystem::path& users_file, std::string_view name,
+                        std::string_view password,
+                        HashStrength strength = HashStrength::kInteractive);
+
+// Removes the user; throws std::runtime_error when the file is missing, unreadable or malformed,
+// or has no such user.
+void DeleteUser(const std::filesystem::path& users_file, std::string_view name);
+
+// The user names in the file's order; throws std::runtime_error as DeleteUser does.
+std::vector<std::string> UserNames(const std::filesystem::path& users_file);
 
 // The Argon2id hash AddUser would record for name and password; throws std::runtime_error for
 // the names and passwords AddUser refuses.

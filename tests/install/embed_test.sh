@@ -22,10 +22,9 @@ if [ -f /etc/norvane/settings.ini ]; then
   exit 77
 fi
 
-# Norvane's own files only: the office_extension component adds the extension to the office of
-# whoever runs the tests.
+# The install only copies: it leaves the office of whoever runs it alone.
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" --component Unspecified >"$work/install.log" 2>&1 ||
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "cmake --install"; }
 grep -q unopkg "$work/install.log" && fail "the install ran unopkg"
 

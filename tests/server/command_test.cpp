@@ -171,6 +171,64 @@ TEST_F(CommandTest, DemoStoreIsServedUntilSigterm) {
   EXPECT_EQ(serve.WaitFor(std::chrono::seconds(5)), 0);
 }
 
+TEST_F(CommandTest, ServeReadsItsSettingsFileAndTheCommandLineWins) {
+  fs::create_directories(folder_ / "store" / "Inbox");
+  AddUser(folder_ / "users", "anna", "secret", HashStrength::kMinimal);
+  std::ofstream(folder_ / "tavrel.conf")
+      << "# a service's settings\n"
+         "port = 1\n"
+         "bind = 127.0.0.1\n"
+         "store = "
+      << (folder_ / "store").string() << "\nusers = " << (folder_ / "users").string() << "\n";
+  Command serve({"serve", "--config", (folder_ / "tavrel.conf").string(), "--port", "0"});
+  std::smatch match;
+  const std::string line = serve.ReadLine();
+  ASSERT_TRUE(
+      std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
+      << line;
+  httplib::Client client("http://127.0.0.1:" + match[1].str());
+  EXPECT_EQ(testing::PostEnvelope(client, testing::Envelope(testing::RequestElement(
+                                              "getFiles", {{"dir", "/"},
+                                                           {"name", ""},
+                                                           {"type", "2"},
+                                                           {"username", "anna"},
+                                                           {"password", "secret"},
+                                                           {"dtype", "0"}})))
+                .answer,
+            "<files><file name=\"Inbox\" type=\"1\" access=\"7\"/></files>");
+  serve.Signal(SIGTERM);
+  EXPECT_EQ(serve.WaitFor(std::chrono::seconds(5)), 0);
+
+  std::ofstream(folder_ / "bad.conf") << "port = 8080\nlisten = 127.0.0.1\n";
+  Command bad({"serve", "--config", (folder_ / "bad.conf").string()});
+  EXPECT_EQ(bad.Wait(), 2);
+}
+
+TEST_F(CommandTest, OperatorCommandsTakeTheUsersFromTheSettingsFile) {
+  const std::string config = (folder_ / "tavrel.conf").string();
+  std::ofstream(config) << "port = 8080\nstore = " << folder_.string()
+                        << "\nusers = " << (folder_ / "users").string() << "\n";
+  const auto run = [&](std::vector<std::string> args, const std::string& input = "") {
+    Command command(std::move(args));
+    if (!input.empty()) command.Send(input);
+    std::string output, line;
+    while (!(line = command.ReadLine()).empty()) output += line + "\n";
+    return std::make_pair(command.Wait(), output);
+  };
+  EXPECT_EQ(run({"adduser", "--config", config, "anna"}, "first\n").first, 0);
+  EXPECT_EQ(run({"adduser", "--config", config, "bob"}, "bob's\n").first, 0);
+  EXPECT_EQ(run({"passwd", "--config", config, "anna"}, "second\n").first, 0);
+  EXPECT_EQ(run({"passwd", "--config", config, "carol"}, "x\n").first, 1);
+  EXPECT_EQ(run({"users", "--config", config}), std::make_pair(0, std::string("anna\nbob\n")));
+  EXPECT_EQ(run({"deluser", "--config", config, "bob"}).first, 0);
+  EXPECT_EQ(run({"deluser", "--config", config, "bob"}).first, 1);
+  EXPECT_EQ(run({"users", "--users", (folder_ / "users").string()}),
+            std::make_pair(0, std::string("anna\n")));
+  EXPECT_TRUE(UserStore(folder_ / "users").Verify("anna", "second"));
+  // Without the file, the command says where the users are.
+  EXPECT_EQ(run({"users"}).first, 1);
+}
+
 TEST_F(CommandTest, ServeRefusesAMissingStore) {
   Command serve({"serve", "--port", "0", "--store", (folder_ / "none").string(), "--users",
                  (folder_ / "none").string()});

@@ -100,6 +100,26 @@ TEST_F(SharedDatabaseTest, ChangesThroughOneInstanceShowInTheOthersAtOnce) {
   }
 }
 
+TEST_F(SharedDatabaseTest, OperatorCommandsChangeListAndRemoveDatabaseUsers) {
+  AddDatabaseUser(uri_, "dave", "first", HashStrength::kMinimal);
+  AddDatabaseUser(uri_, "erin", "erin's", HashStrength::kMinimal);
+  ChangeDatabaseUserPassword(uri_, "dave", "second", HashStrength::kMinimal);
+  EXPECT_THROW(ChangeDatabaseUserPassword(uri_, "frank", "x", HashStrength::kMinimal),
+               std::runtime_error);
+  const auto login = [&](const char* user, const char* password) {
+    return SoapCaller(*instances_[0])
+        .Call("getFiles", {{"dir", "/"}, {"username", user}, {"password", password}})
+        .answer;
+  };
+  EXPECT_EQ(login("dave", "first"), "");
+  EXPECT_EQ(login("dave", "second"), "<files></files>");
+  DeleteDatabaseUser(uri_, "dave");
+  EXPECT_THROW(DeleteDatabaseUser(uri_, "dave"), std::runtime_error);
+  // (tester: the scratch servers' own user)
+  EXPECT_EQ(DatabaseUserNames(uri_), (std::vector<std::string>{"erin", "tester"}));
+  EXPECT_EQ(login("dave", "second"), "");
+}
+
 TEST_F(SharedDatabaseTest, ALostDatabaseIsAFaultWithTheReasonUntilItIsBack) {
   SoapCaller caller(*instances_[0]);
   ASSERT_EQ(caller.SaveFile("/", "kept.rtf", 100, "<Document/>").answer, "OK");

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -223,6 +225,48 @@ TEST_F(UserStoreTest, RepeatedFailuresBackOffPerPairPerAddressAndPerUser) {
                          "x", "h")
                   .outcome == LoginOutcome::kRefused);
   EXPECT_TRUE(log.Has("failed login for user \"b\\x1Ben\" from h"));
+}
+
+TEST_F(UserStoreTest, OperatorCommandsChangeListAndRemoveExistingUsersOnly) {
+  AddUser(users_, "alice", "first", HashStrength::kMinimal);
+  AddUser(users_, "bob", "bob's", HashStrength::kMinimal);
+  ChangeUserPassword(users_, "alice", "second", HashStrength::kMinimal);
+  EXPECT_THROW(ChangeUserPassword(users_, "carol", "x", HashStrength::kMinimal),
+               std::runtime_error);
+  EXPECT_THROW(ChangeUserPassword(users_, "alice", "", HashStrength::kMinimal), std::runtime_error);
+  UserStore store(users_);
+  EXPECT_FALSE(store.Verify("alice", "first"));
+  EXPECT_TRUE(store.Verify("alice", "second"));
+
+  DeleteUser(users_, "alice");
+  EXPECT_THROW(DeleteUser(users_, "alice"), std::runtime_error);
+  EXPECT_EQ(UserNames(users_), std::vector<std::string>{"bob"});
+  EXPECT_FALSE(store.Verify("alice", "second"));
+  EXPECT_TRUE(store.Verify("bob", "bob's"));
+  struct stat info {};
+  ASSERT_EQ(::stat(users_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  EXPECT_THROW(UserNames(folder_ / "missing"), std::runtime_error);
+  EXPECT_THROW(DeleteUser(folder_ / "missing", "bob"), std::runtime_error);
+}
+
+// root changing the users file of a service account leaves the file to that account.
+TEST_F(UserStoreTest, RewrittenFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file away";
+  AddUser(users_, "alice", "first", HashStrength::kMinimal);
+  ASSERT_EQ(::chown(users_.c_str(), 65534, 65534), 0);
+  for (const auto& change : std::vector<std::function<void()>>{
+           [&] { AddUser(users_, "bob", "bob's", HashStrength::kMinimal); },
+           [&] { ChangeUserPassword(users_, "alice", "second", HashStrength::kMinimal); },
+           [&] { DeleteUser(users_, "bob"); }}) {
+    change();
+    struct stat info {};
+    ASSERT_EQ(::stat(users_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
 }
 
 TEST(UserStoreServerTest, UserAddedWhileServingCanLogIn) {
