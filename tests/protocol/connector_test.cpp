@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {500, Redeclared("<?xml version=\"1.0\" encoding=\"LATIN1\"?>",
                                    FaultReply("Acc\xE8s refus\xE9").body)},
                   "",
-                  {{"Acc\xC3\xA8s refus\xC3\xA9", kFromServer}},
+                  {{"Acc\xC3\xA8s refus\xC3\xA9", kExclamation | kFromServer}},
                   "Acc\xC3\xA8s refus\xC3\xA9"},
         ReplyCase{"Utf8DeclaredStaysUtf8", AnswerReply("caf\xC3\xA9"), "caf\xC3\xA9", {}, ""},
         ReplyCase{"Status404Page",
