@@ -194,8 +194,8 @@ struct DocumentOptions {
   std::string parent_window;  // X11 window id the dialog belongs to; "" none
   std::string host = DefaultHost();
   std::string answers;
-  std::string document;       // save: the file the office program holds as its active document
-  bool store_back = false;    // save: back to where the document's record says it came from
+  std::string document;     // save: the file the office program holds as its active document
+  bool store_back = false;  // save: back to where the document's record says it came from
 };
 
 constexpr const char* kAnswersFormat =
