@@ -58,6 +58,39 @@ bool Digit(char c, bool hex, std::uint32_t& value) {
   return false;
 }
 
+constexpr std::size_t kUnknown = std::string_view::npos;
+
+// The reference at text[0] == '&', read as the in-place decoder reads it: the bytes it takes
+// with its decoding in decoded (and code), 0 when it is no reference, kUnknown when text ends
+// before that is known.
+std::size_t ReadReference(std::string_view text, char* decoded, std::size_t& decoded_size,
+                          std::uint32_t& code) {
+  if (text.size() < 2) return kUnknown;
+  if (text[1] != '#') {
+    for (const auto& [entity, value] : kEntities) {
+      if (text.substr(0, entity.size()) != entity.substr(0, text.size())) continue;
+      if (text.size() < entity.size()) return kUnknown;
+      decoded[0] = value;
+      decoded_size = 1;
+      code = static_cast<unsigned char>(value);
+      return entity.size();
+    }
+    return 0;
+  }
+  if (text.size() < 3) return kUnknown;
+  const bool hex = text[2] == 'x';
+  std::size_t at = hex ? 3 : 2;
+  code = 0;
+  std::uint32_t digit = 0;
+  for (; at < text.size() && Digit(text[at], hex, digit); ++at) {
+    code = code * (hex ? 16 : 10) + digit;
+  }
+  if (at == text.size()) return kUnknown;
+  if (text[at] != ';' || at == (hex ? 3U : 2U)) return 0;
+  decoded_size = Utf8(code, decoded);
+  return at + 1;
+}
+
 }  // namespace
 
 void EnvelopeStream::Feed(std::string_view bytes) {
@@ -274,6 +307,23 @@ void EnvelopeStream::Decode(std::string_view bytes) {
       const std::size_t end = ampersand == std::string_view::npos ? bytes.size() : ampersand;
       Out(bytes.substr(at, end - at));
       if (ampersand == std::string_view::npos) return;
+      // Most references are whole in these bytes: decoded at once.
+      char decoded[4];
+      std::size_t decoded_size = 0;
+      std::uint32_t code = 0;
+      const std::size_t length = ReadReference(bytes.substr(end), decoded, decoded_size, code);
+      if (length != kUnknown) {
+        if (length == 0) {
+          Out("&");
+          at = end + 1;
+        } else {
+          Out(std::string_view(decoded, decoded_size));
+          if (code == 0) run_has_nul_ = true;
+          at = end + length;
+        }
+        continue;
+      }
+      // One cut by the end of these bytes goes on byte by byte.
       reference_start_ = OutPosition();
       Out("&");
       reference_ = Reference::kAmpersand;
@@ -392,6 +442,10 @@ void EnvelopeStream::Skeleton(std::string_view bytes) {
 }
 
 void EnvelopeStream::Out(std::string_view bytes) {
+  if (out_buffer_.size() + bytes.size() <= out_buffer_.capacity()) {
+    out_buffer_.append(bytes);
+    return;
+  }
   if (out_buffer_.size() + bytes.size() > kOutBufferBytes) {
     FlushOut();
     if (bytes.size() >= kOutBufferBytes) {
