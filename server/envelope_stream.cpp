@@ -91,6 +91,36 @@ std::size_t ReadReference(std::string_view text, char* decoded, std::size_t& dec
   return at + 1;
 }
 
+// The five entities at p[0] == '&' with at least six bytes to read: the bytes taken (0 when no
+// entity is there), or kUnknown for a character reference.
+std::size_t QuickEntity(const char* p, char& value) {
+  switch (p[1]) {
+    case 'l':
+    case 'g':
+      if (p[2] != 't' || p[3] != ';') return 0;
+      value = p[1] == 'l' ? '<' : '>';
+      return 4;
+    case 'a':
+      if (p[2] == 'm' && p[3] == 'p' && p[4] == ';') {
+        value = '&';
+        return 5;
+      }
+      if (p[2] == 'p' && p[3] == 'o' && p[4] == 's' && p[5] == ';') {
+        value = '\'';
+        return 6;
+      }
+      return 0;
+    case 'q':
+      if (std::memcmp(p + 2, "uot;", 4) != 0) return 0;
+      value = '"';
+      return 6;
+    case '#':
+      return kUnknown;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 void EnvelopeStream::Feed(std::string_view bytes) {
@@ -307,11 +337,18 @@ void EnvelopeStream::Decode(std::string_view bytes) {
       const std::size_t end = ampersand == std::string_view::npos ? bytes.size() : ampersand;
       Out(bytes.substr(at, end - at));
       if (ampersand == std::string_view::npos) return;
-      // Most references are whole in these bytes: decoded at once.
+      // Most references are whole in these bytes: decoded at once, the usual entities first.
       char decoded[4];
       std::size_t decoded_size = 0;
       std::uint32_t code = 0;
-      const std::size_t length = ReadReference(bytes.substr(end), decoded, decoded_size, code);
+      std::size_t length = bytes.size() - end >= 6 ? QuickEntity(bytes.data() + end, decoded[0])
+                                                    : kUnknown;
+      if (length != kUnknown) {
+        decoded_size = 1;
+        code = 1;
+      } else {
+        length = ReadReference(bytes.substr(end), decoded, decoded_size, code);
+      }
       if (length != kUnknown) {
         if (length == 0) {
           Out("&");
@@ -430,7 +467,7 @@ void EnvelopeStream::Finish() {
   skeleton_.Append(skeleton_buffer_);
   std::string().swap(skeleton_buffer_);
   FlushOut();
-  std::string().swap(out_buffer_);
+  out_buffer_.reset();
 }
 
 void EnvelopeStream::Skeleton(std::string_view bytes) {
@@ -442,34 +479,31 @@ void EnvelopeStream::Skeleton(std::string_view bytes) {
 }
 
 void EnvelopeStream::Out(std::string_view bytes) {
-  if (out_buffer_.size() + bytes.size() <= out_buffer_.capacity()) {
-    out_buffer_.append(bytes);
-    return;
-  }
-  if (out_buffer_.size() + bytes.size() > kOutBufferBytes) {
+  if (out_size_ + bytes.size() > kOutBufferBytes) {
     FlushOut();
-    if (bytes.size() >= kOutBufferBytes) {
-      out_buffer_.assign(bytes);
-      FlushOut();
-      return;
-    }
+    if (bytes.size() >= kOutBufferBytes) return WriteOut(bytes);
   }
-  if (out_buffer_.capacity() < kOutBufferBytes) out_buffer_.reserve(kOutBufferBytes);
-  out_buffer_.append(bytes);
+  if (!out_buffer_) out_buffer_ = std::make_unique<char[]>(kOutBufferBytes);
+  std::memcpy(out_buffer_.get() + out_size_, bytes.data(), bytes.size());
+  out_size_ += bytes.size();
 }
 
 void EnvelopeStream::RewindOut(std::uint64_t position) {
   if (position >= flushed_) {
-    out_buffer_.resize(static_cast<std::size_t>(position - flushed_));
+    out_size_ = static_cast<std::size_t>(position - flushed_);
   } else {
     // What was written after position is written over later; the runs say where text ends.
-    out_buffer_.clear();
+    out_size_ = 0;
     flushed_ = position;
   }
 }
 
 void EnvelopeStream::FlushOut() {
-  std::string_view data = out_buffer_;
+  WriteOut(std::string_view(out_buffer_.get(), out_size_));
+  out_size_ = 0;
+}
+
+void EnvelopeStream::WriteOut(std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::pwrite(file_.get(), data.data(), data.size(), static_cast<off_t>(flushed_));
     if (n < 0) {
@@ -479,7 +513,6 @@ void EnvelopeStream::FlushOut() {
     data.remove_prefix(static_cast<std::size_t>(n));
     flushed_ += static_cast<std::uint64_t>(n);
   }
-  out_buffer_.clear();
 }
 
 }  // namespace tavrel

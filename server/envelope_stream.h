@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,9 +75,10 @@ class EnvelopeStream {
   // The decoded file: buffered, written at explicit offsets so that a reference can be taken
   // back and written again decoded.
   void Out(std::string_view bytes);
-  std::uint64_t OutPosition() const { return flushed_ + out_buffer_.size(); }
+  std::uint64_t OutPosition() const { return flushed_ + out_size_; }
   void RewindOut(std::uint64_t position);
   void FlushOut();
+  void WriteOut(std::string_view data);
 
   std::uint64_t received_ = 0;
   bool decided_ = false;
@@ -112,7 +114,8 @@ class EnvelopeStream {
   std::string skeleton_buffer_;
   std::vector<DivertedRun> runs_;
   Fd file_;
-  std::string out_buffer_;
+  std::unique_ptr<char[]> out_buffer_;
+  std::size_t out_size_ = 0;
   std::uint64_t flushed_ = 0;
 };
 
