@@ -98,6 +98,19 @@ Fd MakeFolderAt(int parent, const std::string& name) {
 class PendingFile {
  public:
   PendingFile(int folder, std::string_view prefix, const DocumentText& data) : folder_(folder) {
+    // Text received into a temporary file on the store's file system is named, not copied.
+    if (const auto whole = data.WholeFile();
+        whole && ::ftruncate(*whole, static_cast<off_t>(data.size())) == 0) {
+      if (auto linked = LinkTemporaryAt(*whole, folder, prefix)) {
+        name_ = std::move(*linked);
+        if (::fsync(*whole) != 0) {
+          const int error = errno;
+          ::unlinkat(folder_, name_.c_str(), 0);
+          throw std::system_error(error, std::generic_category(), "fsync");
+        }
+        return;
+      }
+    }
     auto [file, name] = CreateTemporaryAt(folder, prefix);
     name_ = std::move(name);
     try {

@@ -32,6 +32,12 @@ class DocumentText {
     return std::nullopt;
   }
   bool HasNul() const;
+  // The file when the text is the start of one file, the reader's own unnamed temporary file,
+  // which a store may then cut to the text's length and give a name instead of copying it.
+  std::optional<int> WholeFile() const {
+    if (pieces_.size() == 1 && pieces_[0].fd >= 0 && pieces_[0].offset == 0) return pieces_[0].fd;
+    return std::nullopt;
+  }
   // Calls sink with the text in order, in pieces of exactly chunk bytes but the last (none for
   // empty text); throws std::system_error when the file cannot be read.
   void ForEachChunk(std::size_t chunk, const std::function<void(std::string_view)>& sink) const;
