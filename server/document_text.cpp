@@ -76,7 +76,8 @@ void DocumentText::ForEachChunk(std::size_t chunk,
     std::uint64_t done = 0;
     while (done < piece.size) {
       if (!buffer) buffer = std::make_unique<char[]>(chunk);
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, chunk - held));
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(piece.size - done, chunk - held));
       if (piece.fd < 0) {
         std::copy_n(piece.memory.data() + done, n, buffer.get() + held);
       } else {
@@ -104,8 +105,9 @@ void DocumentText::WriteTo(int fd) const {
     std::uint64_t left = piece.size;
     bool in_kernel = true;
     while (left > 0 && in_kernel) {
-      const ssize_t n = ::copy_file_range(piece.fd, &offset, fd, nullptr,
-                                          static_cast<std::size_t>(std::min<std::uint64_t>(left, std::size_t{1} << 30)), 0);
+      const ssize_t n = ::copy_file_range(
+          piece.fd, &offset, fd, nullptr,
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, std::size_t{1} << 30)), 0);
       if (n > 0) {
         left -= static_cast<std::uint64_t>(n);
         continue;
@@ -133,7 +135,8 @@ std::string DocumentText::Read(std::size_t limit) const {
   std::size_t at = 0;
   for (const Piece& piece : pieces_) {
     if (at == text.size()) break;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size, text.size() - at));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size, text.size() - at));
     if (piece.fd < 0) {
       std::copy_n(piece.memory.data(), n, text.data() + at);
     } else {

@@ -174,7 +174,8 @@ void EnvelopeStream::Process(std::string_view bytes) {
   while (at < size && !after_nul_) {
     if (state_ == State::kText) {
       const void* less = std::memchr(data + at, '<', size - at);
-      std::size_t end = less != nullptr ? static_cast<std::size_t>(static_cast<const char*>(less) - data) : size;
+      std::size_t end =
+          less != nullptr ? static_cast<std::size_t>(static_cast<const char*>(less) - data) : size;
       if (const void* nul = std::memchr(data + at, '\0', end - at)) {
         end = static_cast<std::size_t>(static_cast<const char*>(nul) - data);
       }
@@ -190,11 +191,15 @@ void EnvelopeStream::Process(std::string_view bytes) {
     }
     if (state_ == State::kCData) {
       const void* greater = std::memchr(data + at, '>', size - at);
-      std::size_t end = greater != nullptr ? static_cast<std::size_t>(static_cast<const char*>(greater) - data) : size;
+      std::size_t end = greater != nullptr
+                            ? static_cast<std::size_t>(static_cast<const char*>(greater) - data)
+                            : size;
       if (const void* nul = std::memchr(data + at, '\0', end - at)) {
-        RunBytes(bytes.substr(at, static_cast<std::size_t>(static_cast<const char*>(nul) - data) - at));
+        RunBytes(
+            bytes.substr(at, static_cast<std::size_t>(static_cast<const char*>(nul) - data) - at));
         EndRun();
-        return HitNul(bytes.substr(static_cast<std::size_t>(static_cast<const char*>(nul) - data) + 1));
+        return HitNul(
+            bytes.substr(static_cast<std::size_t>(static_cast<const char*>(nul) - data) + 1));
       }
       const std::string_view content = bytes.substr(at, end - at);
       RunBytes(content);
@@ -341,8 +346,8 @@ void EnvelopeStream::Decode(std::string_view bytes) {
       char decoded[4];
       std::size_t decoded_size = 0;
       std::uint32_t code = 0;
-      std::size_t length = bytes.size() - end >= 6 ? QuickEntity(bytes.data() + end, decoded[0])
-                                                    : kUnknown;
+      std::size_t length =
+          bytes.size() - end >= 6 ? QuickEntity(bytes.data() + end, decoded[0]) : kUnknown;
       if (length != kUnknown) {
         decoded_size = 1;
         code = 1;
@@ -455,7 +460,8 @@ void EnvelopeStream::EndRun() {
     if (pending_.capacity() > kDivertBytes) std::string().swap(pending_);
     return;
   }
-  runs_.push_back(DivertedRun{SkeletonSize(), run_start_, OutPosition() - run_start_, run_has_nul_});
+  runs_.push_back(
+      DivertedRun{SkeletonSize(), run_start_, OutPosition() - run_start_, run_has_nul_});
   Skeleton(std::string_view(&kRunMark, 1));
 }
 

@@ -47,8 +47,9 @@ DocumentText ArgumentText(pugi::xml_node argument, const char* base,
   for (pugi::xml_node child : argument.children()) {
     if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
     const auto at = static_cast<std::uint64_t>(child.value() - base);
-    const auto run = std::lower_bound(runs.begin(), runs.end(), at,
-                                      [](const DivertedRun& r, std::uint64_t o) { return r.at < o; });
+    const auto run =
+        std::lower_bound(runs.begin(), runs.end(), at,
+                         [](const DivertedRun& r, std::uint64_t o) { return r.at < o; });
     if (run != runs.end() && run->at == at) {
       text.AddFile(file, run->offset, run->size, run->has_nul);
     } else if (child.type() == pugi::node_pcdata) {

@@ -1,12 +1,13 @@
 // The streaming envelope reader against the whole-body reader: for any body, in any cutting
 // into pieces, the same request, the same document text and the same fault.
+#include "server/envelope_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "server/envelope_stream.h"
 #include "server/request_dispatch.h"
 #include "server/server_fault.h"
 #include "server/soap_envelope.h"
@@ -73,17 +74,21 @@ constexpr char kHead[] =
     "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
     "<SOAP-ENV:Body><m:sendRequest xmlns:m=\"urn:xmladmin-request\">";
 constexpr char kRequest[] =
-    "<ns1>&lt;saveFile dir=\"/\" name=\"a.xml\" type=\"200\" username=\"u\" password=\"p\"/&gt;</ns1>";
+    "<ns1>&lt;saveFile dir=\"/\" name=\"a.xml\" type=\"200\" username=\"u\" "
+    "password=\"p\"/&gt;</ns1>";
 constexpr char kTail[] = "</m:sendRequest></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
-std::string Call(const std::string& ns2) { return kHead + std::string(kRequest) + ns2 + kTail; }
+std::string Call(const std::string& ns2) {
+  return kHead + std::string(kRequest) + ns2 + kTail;
+}
 
 std::vector<std::string> Cases() {
   const std::string big = kLong;
   return {
       Call("<ns2>" + big + "</ns2>"),
       Call("<ns2><![CDATA[" + big + "]]]></ns2>"),
-      Call("<ns2>" + big + "<![CDATA[" + big + "]]><!-- <x> -->" + big + "<?pi ?>" + big + "</ns2>"),
+      Call("<ns2>" + big + "<![CDATA[" + big + "]]><!-- <x> -->" + big + "<?pi ?>" + big +
+           "</ns2>"),
       Call("<ns2>" + big + "&#0;" + big + "</ns2>"),
       Call("<ns2>" + big + std::string(1, '\0') + big + "</ns2>"),
       Call("<ns2>" + big + "</ns2>") + std::string(1, '\0') + big + "<",
@@ -100,11 +105,12 @@ std::vector<std::string> Cases() {
       kHead + ("<ns1>" + LongText(1100000) + "</ns1>") + kTail,
       std::string("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"urn:other\"><SOAP-ENV:Body>") + big +
           "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
-      std::string("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">") +
+      std::string(
+          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">") +
           big + "</SOAP-ENV:Envelope>",
       std::string(kHead) + "<m:other xmlns:m=\"urn:x\">" + big + "</m:other>" + kTail,
       Call("<ns2><![CDATA[" + big),
-      Call("<ns2><![CDATA[" + big + "]") ,
+      Call("<ns2><![CDATA[" + big + "]"),
       Call("<ns2>" + big + "</ns2>") + "<",
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
           Call("<ns2>" + big + "\xE9\xFF</ns2>").substr(std::string(kHead).find("<SOAP")),
@@ -123,8 +129,8 @@ TEST(EnvelopeStreamTest, ReadsEveryCaseLikeTheWholeBodyReaderInAnyPieces) {
     SCOPED_TRACE("body of " + std::to_string(body.size()) + " bytes starting " +
                  body.substr(0, 60));
     const Outcome whole = ReadWhole(body);
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093},
-                                    std::size_t{65536}, body.size() + 1}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::size_t{65536}, body.size() + 1}) {
       EXPECT_EQ(ReadStreamed(body, piece), whole) << "pieces of " << piece;
     }
   }
@@ -151,9 +157,12 @@ TEST(EnvelopeStreamTest, LongDocumentTextGoesToTheFileAndSmallBodiesStayWhole) {
 // Bodies mutated at random from the cases' building blocks: the readers must agree on each.
 TEST(EnvelopeStreamTest, AgreesWithTheWholeBodyReaderOnMutatedBodies) {
   const std::vector<std::string> tokens = {
-      "<",   ">",   "</",        "/>",  "<!--", "-->", "<![CDATA[", "]]>", "]]", "<?", "?>",
-      "&",   "&#",  "&#x",       ";",   "\"",   "'",   "=",         " ",   "<!DOCTYPE a>",
-      "<ns2>", "</ns2>", "<ns1>", "</ns1>", std::string(1, '\0'), "&lt;", "&#0;", kLong};
+      "<",     ">",         "</",    "/>",     "<!--",
+      "-->",   "<![CDATA[", "]]>",   "]]",     "<?",
+      "?>",    "&",         "&#",    "&#x",    ";",
+      "\"",    "'",         "=",     " ",      "<!DOCTYPE a>",
+      "<ns2>", "</ns2>",    "<ns1>", "</ns1>", std::string(1, '\0'),
+      "&lt;",  "&#0;",      kLong};
   const std::string base = Call("<ns2>" + kLong + "</ns2>");
   std::mt19937 random(2212);
   int faults = 0;

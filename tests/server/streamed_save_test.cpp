@@ -35,10 +35,12 @@ TEST(StreamedSaveTest, LargeCDataSectionsAreStoredAsWritten) {
   ScratchServer server;
   SoapCaller caller(server);
   const std::string document = LargeDocument("&amp;]");
-  const std::string body = testing::Envelope(
-      testing::RequestElement("saveFile", {{"dir", "/"}, {"name", "cdata.xml"}, {"type", "100"},
-                                           {"username", server.user()},
-                                           {"password", server.password()}}));
+  const std::string body =
+      testing::Envelope(testing::RequestElement("saveFile", {{"dir", "/"},
+                                                             {"name", "cdata.xml"},
+                                                             {"type", "100"},
+                                                             {"username", server.user()},
+                                                             {"password", server.password()}}));
   const auto with_content = [&body](const std::string& content, std::size_t trailing) {
     const std::size_t end = body.find("</ns1>") + 6;
     return body.substr(0, end) + "<ns2>" + content + "</ns2>" + body.substr(end) +
@@ -46,10 +48,10 @@ TEST(StreamedSaveTest, LargeCDataSectionsAreStoredAsWritten) {
   };
   // The document as one CDATA section, with white space after the envelope, which is read (and
   // dropped) after the document.
-  EXPECT_EQ(testing::PostEnvelope(caller.client(),
-                                  with_content("<![CDATA[" + document + "]]>", 20000))
-                .answer,
-            "OK");
+  EXPECT_EQ(
+      testing::PostEnvelope(caller.client(), with_content("<![CDATA[" + document + "]]>", 20000))
+          .answer,
+      "OK");
   EXPECT_EQ(caller.GetContent("/", "cdata.xml").answer, document);
   // As two sections.
   EXPECT_EQ(testing::PostEnvelope(caller.client(),
