@@ -12,7 +12,8 @@ namespace tavrel {
 
 namespace {
 
-constexpr std::size_t kOutBufferBytes = 256 * 1024;
+// As large as the pieces a connection reads, so that a crowd of slow uploads stays cheap.
+constexpr std::size_t kOutBufferBytes = 64 * 1024;
 // The encoding is read from the first bytes; a declaration longer than this is refused anyway.
 constexpr std::size_t kMaxHeadBytes = 256 * 1024;
 // Stands in the skeleton for a diverted run: character data to the parser, like the run.
