@@ -82,18 +82,6 @@ int RecordedType(int types_folder, const std::string& name) {
   return TypeFromExtension(name);
 }
 
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const std::size_t chunk = std::min<std::size_t>(data.size(), std::size_t{1} << 30);
-    const ssize_t n = ::write(fd, data.data(), chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "write");
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // The folder name inside parent, created when missing; throws std::system_error when it cannot
 // be made or is anything but a real folder (a symbolic link included).
 Fd MakeFolderAt(int parent, const std::string& name) {
@@ -109,11 +97,24 @@ Fd MakeFolderAt(int parent, const std::string& name) {
 // rename.
 class PendingFile {
  public:
-  PendingFile(int folder, std::string_view prefix, std::string_view data) : folder_(folder) {
+  PendingFile(int folder, std::string_view prefix, const DocumentText& data) : folder_(folder) {
+    // Text received into a temporary file on the store's file system is named, not copied.
+    if (const auto whole = data.WholeFile();
+        whole && ::ftruncate(*whole, static_cast<off_t>(data.size())) == 0) {
+      if (auto linked = LinkTemporaryAt(*whole, folder, prefix)) {
+        name_ = std::move(*linked);
+        if (::fsync(*whole) != 0) {
+          const int error = errno;
+          ::unlinkat(folder_, name_.c_str(), 0);
+          throw std::system_error(error, std::generic_category(), "fsync");
+        }
+        return;
+      }
+    }
     auto [file, name] = CreateTemporaryAt(folder, prefix);
     name_ = std::move(name);
     try {
-      WriteAll(file.get(), data);
+      data.WriteTo(file.get());
       if (::fsync(file.get()) != 0)
         throw std::system_error(errno, std::generic_category(), "fsync");
       if (::close(file.release()) != 0) {
@@ -298,7 +299,7 @@ StoredDocument DocumentStore::Fetch(std::string_view dir, std::string_view name)
 }
 
 void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
-                          std::string_view text) {
+                          const DocumentText& text) {
   CheckEntryName(name);
   const Fd folder = OpenFolder(dir);
   const std::string entry_name(name);
@@ -307,7 +308,8 @@ void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
     const Fd types = MakeFolderAt(metadata.get(), kTypesFolder);
     // The slow writes happen before taking the lock; only the two renames are under it.
     PendingFile document(metadata.get(), kUploadPrefix, text);
-    PendingFile type_record(metadata.get(), kTypePrefix, std::to_string(type) + "\n");
+    const std::string type_text = std::to_string(type) + "\n";
+    PendingFile type_record(metadata.get(), kTypePrefix, DocumentText(type_text));
     std::unique_lock lock(CommitMutex());
     struct stat info {};
     if (::fstatat(folder.get(), entry_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {

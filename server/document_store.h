@@ -36,7 +36,9 @@ class DocumentStore final : public Repository {
   StoredDocument Fetch(std::string_view dir, std::string_view name) const override;
   // Creates or replaces a document atomically: readers see the old or the new text and type,
   // never a mixture; a failed store leaves the old document untouched.
-  void Store(std::string_view dir, std::string_view name, int type, std::string_view text) override;
+  using Repository::Store;
+  void Store(std::string_view dir, std::string_view name, int type,
+             const DocumentText& text) override;
   // Removes the upload temporaries an interrupted store left in the metadata folders of the
   // whole tree; only for start-up, when no store is in progress. Returns how many went.
   std::size_t RemoveStaleUploads() override;

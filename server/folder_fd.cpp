@@ -100,6 +100,21 @@ std::pair<Fd, std::string> CreateTemporaryAt(int folder, std::string_view prefix
   throw std::system_error(EEXIST, std::generic_category(), "create");
 }
 
+std::optional<std::string> LinkTemporaryAt(int fd, int folder, std::string_view prefix) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(0, sizeof(kLetters) - 2);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    if (::linkat(AT_FDCWD, path.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {
   return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix;
 }

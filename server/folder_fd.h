@@ -2,6 +2,7 @@
 // following a symbolic link, and the few operations the store needs relative to them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,11 @@ inline constexpr unsigned kFolderMode = 0700;
 // what the umask takes); returns its descriptor (open for writing) and name. Throws
 // std::system_error.
 std::pair<Fd, std::string> CreateTemporaryAt(int folder, std::string_view prefix);
+
+// Gives the unnamed temporary file fd a name inside folder, PREFIX and six characters like those
+// of CreateTemporaryAt; nothing when it cannot (another file system, no /proc, a file that
+// was once named).
+std::optional<std::string> LinkTemporaryAt(int fd, int folder, std::string_view prefix);
 
 // True when name is PREFIX followed by six characters, as CreateTemporaryAt makes them.
 bool IsTemporaryName(std::string_view name, std::string_view prefix);

@@ -352,7 +352,7 @@ StoredDocument PgRepository::Fetch(std::string_view dir, std::string_view name) 
 }
 
 void PgRepository::Store(std::string_view dir, std::string_view name, int type,
-                         std::string_view text) {
+                         const DocumentText& text) {
   CheckEntryName(name);
   SplitFolderPath(dir);
   const std::string type_text = std::to_string(type);
@@ -362,10 +362,10 @@ void PgRepository::Store(std::string_view dir, std::string_view name, int type,
       // The new content first, under no lock; the entry switches to it at the end.
       const std::string content =
           Value(c.Run("new_content", {{std::to_string(text.size())}}), 0, 0);
-      for (std::size_t offset = 0, seq = 0; offset < text.size(); offset += kChunkBytes, ++seq) {
-        c.Run("put_chunk",
-              {{content}, {std::to_string(seq)}, {text.substr(offset, kChunkBytes), true}});
-      }
+      std::size_t seq = 0;
+      text.ForEachChunk(kChunkBytes, [&](std::string_view chunk) {
+        c.Run("put_chunk", {{content}, {std::to_string(seq++)}, {chunk, true}});
+      });
       while (true) {
         PgResult inserted;
         try {
@@ -388,6 +388,9 @@ void PgRepository::Store(std::string_view dir, std::string_view name, int type,
     });
   } catch (const PgError& error) {
     ThrowFault(error);
+  } catch (const std::system_error& failure) {  // the received text could not be read back
+    throw ServerFault::StoreError("Could not store " + Quoted(name) + ": " +
+                                  failure.code().message());
   }
 }
 

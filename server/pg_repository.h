@@ -58,7 +58,9 @@ class PgRepository final : public Repository {
   // Copies the document into an unnamed temporary file one chunk at a time, so the reply
   // streams from there without holding a database connection while the client reads.
   StoredDocument Fetch(std::string_view dir, std::string_view name) const override;
-  void Store(std::string_view dir, std::string_view name, int type, std::string_view text) override;
+  using Repository::Store;
+  void Store(std::string_view dir, std::string_view name, int type,
+             const DocumentText& text) override;
   // Nothing to clear: an interrupted store is a rolled-back transaction.
   std::size_t RemoveStaleUploads() override { return 0; }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/document_text.h"
+
 namespace tavrel {
 
 inline constexpr int kFolderType = 1;
@@ -54,7 +56,10 @@ class Repository {
   // Creates or replaces a document atomically: readers see the old or the new text and type,
   // never a mixture; a failed store leaves the old document untouched.
   virtual void Store(std::string_view dir, std::string_view name, int type,
-                     std::string_view text) = 0;
+                     const DocumentText& text) = 0;
+  void Store(std::string_view dir, std::string_view name, int type, std::string_view text) {
+    Store(dir, name, type, DocumentText(text));
+  }
   // Clears what an interrupted store left behind; only for start-up. Returns how many
   // leftovers went.
   virtual std::size_t RemoveStaleUploads() = 0;

@@ -16,7 +16,8 @@ std::system_error Failure(const char* what) {
   return std::system_error(errno, std::generic_category(), what);
 }
 
-// A file with no name in the temporary folder; removed by the system once closed.
+}  // namespace
+
 Fd UnnamedTemporaryFile() {
   const std::string folder = std::filesystem::temp_directory_path().string();
   Fd file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
@@ -31,6 +32,8 @@ Fd UnnamedTemporaryFile() {
   ::unlink(pattern.c_str());
   return file;
 }
+
+namespace {
 
 void WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {

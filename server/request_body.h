@@ -12,6 +12,10 @@
 
 namespace tavrel {
 
+// A file with no name in the temporary folder, removed by the system once closed; throws
+// std::system_error.
+Fd UnnamedTemporaryFile();
+
 class RequestBody {
  public:
   // Bytes kept in memory before the body moves to a file.

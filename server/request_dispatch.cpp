@@ -60,8 +60,8 @@ int DocumentType(const DecodedAttributes& attributes) {
 }
 
 // XML cannot carry U+0000, and a stored document holding one would be cut short by any reader.
-void CheckDocumentText(std::string_view content) {
-  if (content.find('\0') != std::string_view::npos) {
+void CheckDocumentText(const DocumentText& content) {
+  if (content.HasNul()) {
     throw ServerFault("Invalid document text: control character U+0000 is not allowed");
   }
 }
@@ -80,7 +80,7 @@ std::string BuildListing(const std::vector<StoreEntry>& entries) {
   return listing;
 }
 
-Answer RequestDispatcher::Handle(std::string_view request, std::string_view content,
+Answer RequestDispatcher::Handle(std::string_view request, const DocumentText& content,
                                  std::string_view client_address, CallInfo* info) {
   CallInfo unused;
   CallInfo& call = info != nullptr ? *info : unused;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/document_text.h"
 #include "server/repository.h"
 #include "server/user_store.h"
 
@@ -40,7 +41,7 @@ class RequestDispatcher {
   // ServerFault for ill-formed requests, wrong credentials, logins backing off, unknown
   // operations and refused operations.
   // info, when given, learns the operation, user and login outcome even when Handle throws.
-  Answer Handle(std::string_view request, std::string_view content,
+  Answer Handle(std::string_view request, const DocumentText& content,
                 std::string_view client_address = "", CallInfo* info = nullptr);
 
  private:

@@ -1,7 +1,9 @@
 #include "server/soap_envelope.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "server/request_dispatch.h"
 #include "server/server_fault.h"
 #include "server/xml_text.h"
 
@@ -36,25 +38,27 @@ pugi::xml_node ChildElement(pugi::xml_node parent, std::string_view local_name) 
   return {};
 }
 
-// The character data of an argument element: a view into the parsed buffer when it is one
-// piece, else the pieces joined into spare. Text pieces have their references decoded here,
-// once, and keep their real length; CDATA sections are taken as written.
-std::string_view ArgumentText(pugi::xml_node argument, std::string& spare) {
-  std::string_view single;
-  int pieces = 0;
+// The character data of an argument element, in pieces: text has its references decoded here,
+// once, and keeps its real length; CDATA sections are taken as written; a piece standing for a
+// diverted run is that run's text in file.
+DocumentText ArgumentText(pugi::xml_node argument, const char* base,
+                          const std::vector<DivertedRun>& runs, int file) {
+  DocumentText text;
   for (pugi::xml_node child : argument.children()) {
     if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-    const std::string_view piece = child.type() == pugi::node_pcdata
-                                       ? DecodeReferencesInPlace(const_cast<char*>(child.value()))
-                                       : std::string_view(child.value());
-    if (++pieces == 1) {
-      single = piece;
+    const auto at = static_cast<std::uint64_t>(child.value() - base);
+    const auto run =
+        std::lower_bound(runs.begin(), runs.end(), at,
+                         [](const DivertedRun& r, std::uint64_t o) { return r.at < o; });
+    if (run != runs.end() && run->at == at) {
+      text.AddFile(file, run->offset, run->size, run->has_nul);
+    } else if (child.type() == pugi::node_pcdata) {
+      text.AddMemory(DecodeReferencesInPlace(const_cast<char*>(child.value())));
     } else {
-      if (pieces == 2) spare.assign(single);
-      spare += piece;
+      text.AddMemory(child.value());
     }
   }
-  return pieces > 1 ? std::string_view(spare) : single;
+  return text;
 }
 
 ServerFault MalformedCall(const std::string& why) {
@@ -83,7 +87,7 @@ void DecodeAttributes(pugi::xml_node root) {
 
 }  // namespace
 
-SoapCall::SoapCall(std::string& body) {
+SoapCall::SoapCall(std::string& body, const std::vector<DivertedRun>& runs, int file) {
   // Line ends are kept as sent (no normalisation), so documents keep their carriage returns
   // even from clients that do not write them as character references; whitespace-only text is
   // kept because it may be a whole document. References are decoded by this class rather than
@@ -111,9 +115,16 @@ SoapCall::SoapCall(std::string& body) {
   }
   const pugi::xml_node request = ChildElement(call, "ns1");
   if (!request) throw MalformedCall("sendRequest without its ns1 argument");
-  request_ = ArgumentText(request, joined_request_);
+  const DocumentText request_text = ArgumentText(request, body.data(), runs, file);
+  if (const auto single = request_text.Single()) {
+    request_ = *single;
+  } else {
+    // Past the longest request allowed, the rest cannot matter: it is refused for its length.
+    joined_request_ = request_text.Read(kMaxRequestBytes + 1);
+    request_ = joined_request_;
+  }
   if (const pugi::xml_node content = ChildElement(call, "ns2")) {
-    content_ = ArgumentText(content, joined_content_);
+    content_ = ArgumentText(content, body.data(), runs, file);
   }
 }
 

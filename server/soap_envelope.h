@@ -4,6 +4,10 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "server/document_text.h"
+#include "server/envelope_stream.h"
 
 namespace tavrel {
 
@@ -16,20 +20,22 @@ class SoapCall {
   // Parses the envelope in place (body is changed and must outlive the call object). Throws
   // ServerFault when body is not a SOAP 1.1 envelope whose Body holds sendRequest of
   // urn:xmladmin-request with an ns1 argument.
-  explicit SoapCall(std::string& body);
+  explicit SoapCall(std::string& body) : SoapCall(body, {}, -1) {}
+  // The same for the skeleton of a streamed body: the character data at each run's offset is
+  // that run's text in file.
+  SoapCall(std::string& skeleton, const std::vector<DivertedRun>& runs, int file);
 
-  // Text of ns1: the request element.
+  // Text of ns1: the request element (cut after kMaxRequestBytes + 1 bytes, enough to refuse it).
   std::string_view request() const { return request_; }
   // Text of ns2: the document of an upload; empty when ns2 is absent.
-  std::string_view content() const { return content_; }
+  const DocumentText& content() const { return content_; }
 
  private:
   pugi::xml_document document_;
   // Only used when an argument's text comes in several pieces (text and CDATA sections).
   std::string joined_request_;
-  std::string joined_content_;
   std::string_view request_;
-  std::string_view content_;
+  DocumentText content_;
 };
 
 // The parts of a reply envelope around the escaped answer text.

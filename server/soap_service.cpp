@@ -30,7 +30,7 @@ SoapService::SoapService(Repository& store, UserStore& users, std::size_t memory
                          LogSink log, ServerMetrics* metrics)
     : dispatcher_(store, users), budget_(memory_budget), log_(std::move(log)), metrics_(metrics) {}
 
-SoapReplyMessage SoapService::Handle(std::string_view soap_action, RequestBody body,
+SoapReplyMessage SoapService::Handle(std::string_view soap_action, EnvelopeStream body,
                                      std::string_view client_address) {
   CallInfo info;
   const auto with_call = [&info](SoapReplyMessage reply, CallOutcome outcome) {
@@ -45,18 +45,21 @@ SoapReplyMessage SoapService::Handle(std::string_view soap_action, RequestBody b
           "Missing or unknown SOAPAction header; expected " + std::string(kSoapAction),
           ServerFault::Code::kClient);
     }
-    // The parse works in place, and an argument in several pieces is joined into one more
-    // copy: twice the body at most. Bodies kept in memory are small enough to go without a
-    // share, so that a call never waits behind large bodies for one.
+    // The parse works in place on the skeleton (or on a body kept whole), and an argument in
+    // several pieces in memory is joined into one more copy: twice the text at most. Bodies
+    // kept in memory are small enough to go without a share, so that a call never waits behind
+    // large bodies for one.
+    body.Finish();
+    RequestBody& text_body = body.whole() ? body.whole_body() : body.skeleton();
     std::optional<MemoryBudget::Lease> lease;
-    if (body.size() > RequestBody::kInMemoryBytes) {
+    if (body.received() > RequestBody::kInMemoryBytes) {
       const auto start = std::chrono::steady_clock::now();
-      lease.emplace(budget_, 2 * body.size());
+      lease.emplace(budget_, 2 * text_body.size());
       if (metrics_ != nullptr)
         metrics_->ObserveBudgetWait(std::chrono::steady_clock::now() - start);
     }
-    std::string text = body.Take();
-    const SoapCall call(text);
+    std::string text = text_body.Take();
+    const SoapCall call = body.whole() ? SoapCall(text) : SoapCall(text, body.runs(), body.file());
     Answer answer = dispatcher_.Handle(call.request(), call.content(), client_address, &info);
     if (answer.document) {
       return with_call({200, {}, DocumentReply(std::move(*answer.document)), {}}, CallOutcome::kOk);

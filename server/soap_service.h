@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "server/document_reply.h"
+#include "server/envelope_stream.h"
 #include "server/repository.h"
 #include "server/request_body.h"
 #include "server/request_dispatch.h"
@@ -33,7 +34,7 @@ class SoapService {
 
   // Answers one call: soap_action is the SOAPAction header, client_address the peer. Every
   // failure becomes a SOAP fault (status 500); never throws.
-  SoapReplyMessage Handle(std::string_view soap_action, RequestBody body,
+  SoapReplyMessage Handle(std::string_view soap_action, EnvelopeStream body,
                           std::string_view client_address);
 
  private:

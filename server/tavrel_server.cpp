@@ -26,6 +26,7 @@
 
 #include "server/document_store.h"
 #include "server/envelope_scan.h"
+#include "server/envelope_stream.h"
 #include "server/pg_repository.h"
 #include "server/request_body.h"
 #include "server/request_head.h"
@@ -295,7 +296,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       return SendText(http::status::payload_too_large, "Request too large\n");
     }
     soap_action_ = std::string(request["SOAPAction"]);
-    body_ = RequestBody();
+    body_ = EnvelopeStream();
     scanner_ = EnvelopeScanner();
     received_ = 0;
     if (beast::iequals(request[http::field::expect], "100-continue")) {
@@ -341,7 +342,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     try {
       const std::string_view bytes(chunk_.get(), got);
       scanner_.Feed(bytes);
-      body_.Append(bytes);
+      body_.Feed(bytes);
     } catch (const ServerFault& fault) {
       return SendSoap(FaultReply(fault.faultcode(), fault.what()), true);
     } catch (const std::exception& failure) {
@@ -368,7 +369,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     phase_ = Phase::kHandling;
     Lowest().expires_never();
     chunk_.reset();
-    const bool large = body_.size() > RequestBody::kInMemoryBytes;
+    const bool large = body_.received() > RequestBody::kInMemoryBytes;
     if (large) ++shared_.large_in_flight;
     auto handle = [self = this->shared_from_this(), large] {
       if (large) LowerThisThreadsPriority();
@@ -568,7 +569,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   bool close_after_ = false;
   std::string soap_action_;
   std::unique_ptr<char[]> chunk_;
-  RequestBody body_;
+  EnvelopeStream body_;
   EnvelopeScanner scanner_;
   std::uint64_t received_ = 0;
   Clock::time_point body_start_;
