@@ -110,9 +110,10 @@ bool SaveActivePresentation(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  if (!StoreOnServer(context, content, doctype::kPresentation, size)) return false;
+  const std::optional<std::string> digest = StoreWithDigest(context, content, doctype::kPresentation, size);
+  if (!digest) return false;
   AfterStored(context, std::filesystem::path(saved).filename().string(), *presentation,
-              doctype::kPresentation, content);
+              doctype::kPresentation, *digest);
   return true;
 }
 

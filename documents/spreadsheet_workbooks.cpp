@@ -69,9 +69,10 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  if (!StoreOnServer(context, content, doctype::kSpreadsheet, size)) return false;
+  const std::optional<std::string> digest = StoreWithDigest(context, content, doctype::kSpreadsheet, size);
+  if (!digest) return false;
   AfterStored(context, std::filesystem::path(saved).filename().string(), *book,
-              doctype::kSpreadsheet, content);
+              doctype::kSpreadsheet, *digest);
   return true;
 }
 

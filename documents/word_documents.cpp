@@ -87,8 +87,10 @@ bool SaveActiveDocument(const ExchangeContext& context) {
          " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  if (!StoreOnServer(context, content, doctype::kWord, no_size ? 0 : size)) return false;
-  AfterStored(context, saved, *document, doctype::kWord, content);
+  const std::optional<std::string> digest =
+      StoreWithDigest(context, content, doctype::kWord, no_size ? 0 : size);
+  if (!digest) return false;
+  AfterStored(context, saved, *document, doctype::kWord, *digest);
   return true;
 }
 
