@@ -74,10 +74,8 @@ bool SaveActiveDocument(const ExchangeContext& context) {
   std::error_code no_size;
   const std::uint64_t size = fs::file_size(path, no_size);
   bool cancelled = false;
-  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled, [&path] {
-    std::string xml = ConvertRTFToXML(path);
-    return xml.empty() ? xml : Win1252ToUtf8Moved(std::move(xml));
-  });
+  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled,
+                                      [&path] { return ConvertRTFToUtf8XML(path); });
   if (cancelled) {
     ReportCancelledSave(context);
     return false;
