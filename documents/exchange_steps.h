@@ -83,8 +83,8 @@ void ShowServerTitle(Document& document, const ServerOrigin& origin) {
 
 // After the server stored the document saved in the work folder as localName, whose content
 // has the SHA-256 digest: records its origin, shows its server title, marks it saved, and
-// hands the digest to Session().StoredDigest. Failures of the last two go to standard error only: the document is
-// stored.
+// hands the digest to Session().StoredDigest. Failures of the last two go to standard error
+// only: the document is stored.
 template <typename Document>
 void AfterStored(const ExchangeContext& context, const std::string& localName, Document& document,
                  DocTypeCode type, const std::string& digest) {

@@ -2,6 +2,7 @@
 // as document XML, written back as RTF and opened in the word processor.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
@@ -74,8 +75,8 @@ bool SaveActiveDocument(const ExchangeContext& context) {
   std::error_code no_size;
   const std::uint64_t size = fs::file_size(path, no_size);
   bool cancelled = false;
-  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled,
-                                      [&path] { return ConvertRTFToUtf8XML(path); });
+  const std::string content =
+      RunStep(ProgressStep::kPreparing, &cancelled, [&path] { return ConvertRTFToUtf8XML(path); });
   if (cancelled) {
     ReportCancelledSave(context);
     return false;

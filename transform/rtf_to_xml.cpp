@@ -55,8 +55,10 @@ constexpr ByteTable kWordStop =
     MakeTable([](unsigned char b) { return NeedsEscape(b) || EndsControlWord(b) || b == '\t'; });
 
 // The same stops for a transcription into UTF-8, which also stops at every byte above ASCII.
-constexpr ByteTable kTextStopUtf8 = MakeTable([](unsigned char b) { return b >= 0x80 || kTextStop[b]; });
-constexpr ByteTable kWordStopUtf8 = MakeTable([](unsigned char b) { return b >= 0x80 || kWordStop[b]; });
+constexpr ByteTable kTextStopUtf8 =
+    MakeTable([](unsigned char b) { return b >= 0x80 || kTextStop[b]; });
+constexpr ByteTable kWordStopUtf8 =
+    MakeTable([](unsigned char b) { return b >= 0x80 || kWordStop[b]; });
 
 // The UTF-8 form of each byte above ASCII, taken from the one Windows-1252 table the rest of
 // the system uses, so that both ways of reaching UTF-8 give the same bytes.
