@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <system_error>
 
 #include "documents/progress_steps.h"
 #include "platform/user_interface.h"
@@ -45,6 +47,21 @@ bool StoreOnServer(const ExchangeContext& context, const std::string& content, D
     Warn("The document " + QuotedName(context.DocName) +
          " was not stored on the Tavrel server: the server gave no answer.");
   return false;
+}
+
+std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
+                                           const std::string& content, DocTypeCode type,
+                                           std::uint64_t document_size) {
+  // The digest of a long document takes a while: it is worked out while the server receives
+  // it. The content stays unchanged until the future is done (its destructor waits).
+  std::future<std::string> digest;
+  try {
+    digest = std::async(std::launch::async, [&content] { return Sha256Hex(content); });
+  } catch (const std::system_error&) {
+    // No second thread now: the digest is worked out after the transfer.
+  }
+  if (!StoreOnServer(context, content, type, document_size)) return std::nullopt;
+  return digest.valid() ? digest.get() : Sha256Hex(content);
 }
 
 std::string FetchFromServer(const ExchangeContext& context, DocumentForm form) {

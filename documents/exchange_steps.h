@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ bool CheckLocalName(const std::string& name);
 // message during the call; a cancelled one says so in the context's status line.
 bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
                    std::uint64_t document_size = 0);
+
+// StoreOnServer, with the SHA-256 of content worked out on a second thread while the content
+// travels: its digest when the server stored it, nullopt otherwise (already reported). Throws
+// what Sha256Hex throws, once the server has answered.
+std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
+                                           const std::string& content, DocTypeCode type,
+                                           std::uint64_t document_size = 0);
 
 // getContent (type 2) of the context's folder and name; "" on failure, already reported. Its
 // progress counts the document in its own size, as form says it travels.
@@ -73,14 +81,14 @@ void ShowServerTitle(Document& document, const ServerOrigin& origin) {
   }
 }
 
-// After the server stored the document saved in the work folder as localName: records its
-// origin, shows its server title, marks it saved, and hands the digest to
-// Session().StoredDigest. Failures of the last two go to standard error only: the document is
-// stored.
+// After the server stored the document saved in the work folder as localName, whose content
+// has the SHA-256 digest: records its origin, shows its server title, marks it saved, and
+// hands the digest to Session().StoredDigest. Failures of the last two go to standard error
+// only: the document is stored.
 template <typename Document>
 void AfterStored(const ExchangeContext& context, const std::string& localName, Document& document,
-                 DocTypeCode type, std::string_view content) {
-  const ServerOrigin origin = OriginOf(context, type, Sha256Hex(content));
+                 DocTypeCode type, const std::string& digest) {
+  const ServerOrigin origin = OriginOf(context, type, digest);
   RecordOrigin(context.WorkFolder + localName, origin);
   ShowServerTitle(document, origin);
   try {

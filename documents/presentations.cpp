@@ -2,6 +2,7 @@
 // that envelope, decoded into the work folder and opened in the presentation program.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -110,9 +111,11 @@ bool SaveActivePresentation(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  if (!StoreOnServer(context, content, doctype::kPresentation, size)) return false;
+  const std::optional<std::string> digest =
+      StoreWithDigest(context, content, doctype::kPresentation, size);
+  if (!digest) return false;
   AfterStored(context, std::filesystem::path(saved).filename().string(), *presentation,
-              doctype::kPresentation, content);
+              doctype::kPresentation, *digest);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // program. The file's bytes are Windows-1252 characters, the wire is UTF-8.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "base64/base64.h"
 #include "documents/exchange_steps.h"
@@ -69,9 +70,11 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
     ReportCancelledSave(context);
     return false;
   }
-  if (!StoreOnServer(context, content, doctype::kSpreadsheet, size)) return false;
+  const std::optional<std::string> digest =
+      StoreWithDigest(context, content, doctype::kSpreadsheet, size);
+  if (!digest) return false;
   AfterStored(context, std::filesystem::path(saved).filename().string(), *book,
-              doctype::kSpreadsheet, content);
+              doctype::kSpreadsheet, *digest);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // as document XML, written back as RTF and opened in the word processor.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
@@ -74,10 +75,8 @@ bool SaveActiveDocument(const ExchangeContext& context) {
   std::error_code no_size;
   const std::uint64_t size = fs::file_size(path, no_size);
   bool cancelled = false;
-  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled, [&path] {
-    std::string xml = ConvertRTFToXML(path);
-    return xml.empty() ? xml : Win1252ToUtf8Moved(std::move(xml));
-  });
+  const std::string content =
+      RunStep(ProgressStep::kPreparing, &cancelled, [&path] { return ConvertRTFToUtf8XML(path); });
   if (cancelled) {
     ReportCancelledSave(context);
     return false;
@@ -87,8 +86,10 @@ bool SaveActiveDocument(const ExchangeContext& context) {
          " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
-  if (!StoreOnServer(context, content, doctype::kWord, no_size ? 0 : size)) return false;
-  AfterStored(context, saved, *document, doctype::kWord, content);
+  const std::optional<std::string> digest =
+      StoreWithDigest(context, content, doctype::kWord, no_size ? 0 : size);
+  if (!digest) return false;
+  AfterStored(context, saved, *document, doctype::kWord, *digest);
   return true;
 }
 

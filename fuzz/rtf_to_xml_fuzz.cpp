@@ -1,6 +1,6 @@
 // Any bytes as an RTF document: the XML must be well-formed (pugixml and the readers take it),
 // and where the document has no carriage return it must come back byte for byte, groups the
-// input left open included.
+// input left open included; the direct UTF-8 transcription matches the converted one.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string wire = Win1252ToUtf8(xml);
+  // The direct UTF-8 transcription gives the same bytes.
+  if (Utf8DocumentXmlFromRtf(rtf) != wire) std::abort();
 
   pugi::xml_document document;
   if (!document.load_buffer(wire.data(), wire.size(), pugi::parse_default, pugi::encoding_utf8) ||

@@ -141,22 +141,27 @@ std::size_t EscapedTextSize(std::string_view text) {
   const char* const end = p + text.size();
   std::size_t size = text.size();
 #if defined(__SSE2__)
-  // Each & and CR grows by four bytes, each < and > by three; counted 16 bytes at a time.
+  // Each & and CR grows by four bytes, each < and > by three. The hits are counted 16 bytes at
+  // a time in per-lane byte counters, which are added up before any of them can overflow (the
+  // processor's population count is not assumed, and its library stand-in is slow).
   const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                cr = _mm_set1_epi8('\r');
+                cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  std::size_t fours = 0, threes = 0;
   while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto four = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))));
-    const auto three = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))));
-    // Most blocks hold nothing to escape (Base64 never does): no count for them.
-    if ((four | three) != 0) {
-      size += 4 * static_cast<std::size_t>(__builtin_popcount(four)) +
-              3 * static_cast<std::size_t>(__builtin_popcount(three));
+    __m128i four = zero, three = zero;
+    for (int block = 0; block < 255 && end - p >= 16; ++block, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // A match is -1 in its lane: subtracting it counts one.
+      four = _mm_sub_epi8(four, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
+      three = _mm_sub_epi8(three, _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
     }
-    p += 16;
+    const __m128i four_sums = _mm_sad_epu8(four, zero), three_sums = _mm_sad_epu8(three, zero);
+    fours += static_cast<std::size_t>(_mm_cvtsi128_si32(four_sums)) +
+             static_cast<std::size_t>(_mm_extract_epi16(four_sums, 4));
+    threes += static_cast<std::size_t>(_mm_cvtsi128_si32(three_sums)) +
+              static_cast<std::size_t>(_mm_extract_epi16(three_sums, 4));
   }
+  size += 4 * fours + 3 * threes;
 #endif
   for (; p != end; ++p) {
     const std::string_view rep = kTextTable[static_cast<unsigned char>(*p)];

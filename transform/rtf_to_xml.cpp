@@ -2,11 +2,13 @@
 // decodes no text, so that the RTF can be rebuilt byte for byte from the XML.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/windows1252.h"
 #include "transform/byte_sink.h"
 #include "transform/control_bytes.h"
 #include "transform/file_io.h"
@@ -52,6 +54,32 @@ constexpr ByteTable kTextStop =
 constexpr ByteTable kWordStop =
     MakeTable([](unsigned char b) { return NeedsEscape(b) || EndsControlWord(b) || b == '\t'; });
 
+// The same stops for a transcription into UTF-8, which also stops at every byte above ASCII.
+constexpr ByteTable kTextStopUtf8 =
+    MakeTable([](unsigned char b) { return b >= 0x80 || kTextStop[b]; });
+constexpr ByteTable kWordStopUtf8 =
+    MakeTable([](unsigned char b) { return b >= 0x80 || kWordStop[b]; });
+
+// The UTF-8 form of each byte above ASCII, taken from the one Windows-1252 table the rest of
+// the system uses, so that both ways of reaching UTF-8 give the same bytes.
+struct Utf8Forms {
+  std::array<std::array<char, 4>, 128> bytes{};
+  std::array<std::uint8_t, 128> size{};
+  Utf8Forms() {
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char byte = static_cast<char>(b);
+      const std::string form = Win1252ToUtf8(std::string_view(&byte, 1));
+      std::memcpy(bytes[b - 0x80].data(), form.data(), form.size());
+      size[b - 0x80] = static_cast<std::uint8_t>(form.size());
+    }
+  }
+};
+
+const Utf8Forms& Utf8Table() {
+  static const Utf8Forms forms;
+  return forms;
+}
+
 constexpr std::string_view kOpenGroup = "<G>";
 constexpr std::string_view kCloseGroup = "</G>";
 // The start tag of a group the file never closes: the reverse conversion writes no brace for it.
@@ -94,9 +122,12 @@ void MarkUnclosedGroups(std::string& xml, std::size_t count) {
 
 class Transcriber {
  public:
-  explicit Transcriber(std::string_view rtf)
+  Transcriber(std::string_view rtf, bool utf8)
       : in_(reinterpret_cast<const unsigned char*>(rtf.data())),
         n_(rtf.size()),
+        text_stop_(utf8 ? kTextStopUtf8 : kTextStop),
+        word_stop_(utf8 ? kWordStopUtf8 : kWordStop),
+        utf8_(utf8 ? &Utf8Table() : nullptr),
         // Room for the header and three output bytes per input byte, which most documents
         // stay within; dense control words or entities make the sink grow.
         out_(kHeader.size() + 3 * rtf.size() + kFooter.size()) {}
@@ -149,6 +180,11 @@ class Transcriber {
     return j < n_;
   }
 
+  // A byte above ASCII in a UTF-8 transcription.
+  void PutUtf8(unsigned char b) {
+    out_.Append(utf8_->bytes[b - 0x80].data(), utf8_->size[b - 0x80]);
+  }
+
   void EscapeXMLChar(unsigned char b) {
     switch (b) {
       case '<':
@@ -177,8 +213,13 @@ class Transcriber {
   void ControlWord() {
     out_.Append("<C id=\"\\");
     ++i_;
-    while (CopyUntil(kWordStop)) {
+    while (CopyUntil(word_stop_)) {
       const unsigned char d = in_[i_];
+      if (d >= 0x80) {  // only in a UTF-8 transcription
+        PutUtf8(d);
+        ++i_;
+        continue;
+      }
       if (EndsControlWord(d)) {
         if (d == ' ') {
           out_.Put(' ');
@@ -199,8 +240,13 @@ class Transcriber {
   // At the first byte of a text run, which is never a brace or a control word's backslash.
   void TextRun() {
     out_.Append("<D>");
-    while (CopyUntil(kTextStop)) {
+    while (CopyUntil(text_stop_)) {
       const unsigned char d = in_[i_];
+      if (d >= 0x80) {  // only in a UTF-8 transcription
+        PutUtf8(d);
+        ++i_;
+        continue;
+      }
       if (d == '{' || d == '}') break;
       if (d == '\\') {
         if (!(i_ + 1 < n_ && IsEscapedByBackslash(in_[i_ + 1]))) break;
@@ -218,6 +264,9 @@ class Transcriber {
 
   const unsigned char* in_;
   std::size_t n_;
+  const ByteTable& text_stop_;
+  const ByteTable& word_stop_;
+  const Utf8Forms* utf8_;  // nullptr: bytes above ASCII are copied as they are
   std::size_t i_ = 0;
   ByteSink out_;
 };
@@ -226,12 +275,22 @@ class Transcriber {
 
 std::string DocumentXmlFromRtf(std::string_view rtf) {
   if (rtf.empty()) return {};
-  return Transcriber(rtf).Run();
+  return Transcriber(rtf, false).Run();
 }
 
 std::string ConvertRTFToXML(const std::string& rtfPath) {
   const FileBytes rtf = ReadWholeFile(rtfPath);
   return DocumentXmlFromRtf(rtf.view());
+}
+
+std::string Utf8DocumentXmlFromRtf(std::string_view rtf) {
+  if (rtf.empty()) return {};
+  return Transcriber(rtf, true).Run();
+}
+
+std::string ConvertRTFToUtf8XML(const std::string& rtfPath) {
+  const FileBytes rtf = ReadWholeFile(rtfPath);
+  return Utf8DocumentXmlFromRtf(rtf.view());
 }
 
 }  // namespace norvane

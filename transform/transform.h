@@ -30,6 +30,12 @@ std::string ConvertRTFToXML(const std::string& rtfPath);
 // Document XML of RTF bytes held in memory; same rules as ConvertRTFToXML.
 std::string DocumentXmlFromRtf(std::string_view rtf);
 
+// ConvertRTFToXML's result in UTF-8 (each byte above ASCII as its Windows-1252 character), as
+// the wire carries it, without a second copy of the document; "" for an empty file.
+std::string ConvertRTFToUtf8XML(const std::string& rtfPath);
+// DocumentXmlFromRtf's result in UTF-8, as ConvertRTFToUtf8XML.
+std::string Utf8DocumentXmlFromRtf(std::string_view rtf);
+
 // Writes the RTF of UTF-8 document XML to rtfPath, replacing the file atomically. Returns false
 // (nothing written) for text that is not well-formed; true with nothing written when there is no
 // top-level Document element. CR LF and lone CR in the text come back as LF, and literal TAB,

@@ -26,6 +26,9 @@ std::vector<std::string> MarkupTexts() {
   }
   texts.push_back(std::string(100, '<'));
   texts.push_back(std::string(100, 'a') + "&");
+  // Markup in every byte of more blocks than a byte-wide counter can hold.
+  texts.push_back(std::string(16 * 600 + 5, '&'));
+  texts.push_back(std::string(16 * 255, '>') + std::string(16 * 300 + 7, '\r'));
   return texts;
 }
 

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/windows1252.h"
 #include "tests/common/temp_folder.h"
 #include "transform/transform.h"
 
@@ -117,7 +119,35 @@ TEST(DocumentXmlFromRtf, GrowsPastThreeBytesPerInputByte) {
   EXPECT_TRUE(DocumentXmlFromRtf(rtf) == Wrap(body));
 }
 
+// The UTF-8 transcription is the Windows-1252 one converted afterwards, for every byte in
+// text, in control words and after escapes, and for unclosed groups.
+TEST(Utf8DocumentXmlFromRtf, IsTheTranscriptionInUtf8) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  const std::vector<std::string> cases = {
+      "",
+      "{\\rtf1\\ansi caf\\'e9 caf\xE9 5 \x80 na\xEFve}",
+      "{" + every_byte + "}",
+      "{\\w" + every_byte + " text}",
+      "\\\x81\x8D\x8F\x90\x9D{\\\xFF\xFE}{\xA0",
+      std::string(70000, '\xE9') + "{\\x\xE9" + std::string(5000, '\x80'),
+  };
+  for (const std::string& rtf : cases) {
+    EXPECT_TRUE(Utf8DocumentXmlFromRtf(rtf) == Win1252ToUtf8(DocumentXmlFromRtf(rtf)))
+        << rtf.substr(0, 60);
+  }
+}
+
 using ConvertRTFToXMLTest = testing::TempFolderTest;
+
+TEST_F(ConvertRTFToXMLTest, Utf8FormReadsTheWholeFile) {
+  const std::string rtf = "{\\rtf1 caf\xE9 " + std::string(1 << 20, '\x80') + "}";
+  Write("doc.rtf", rtf);
+  EXPECT_TRUE(ConvertRTFToUtf8XML(PathOf("doc.rtf")) == Win1252ToUtf8(DocumentXmlFromRtf(rtf)));
+  Write("empty.rtf", "");
+  EXPECT_EQ(ConvertRTFToUtf8XML(PathOf("empty.rtf")), "");
+  EXPECT_THROW(ConvertRTFToUtf8XML(PathOf("missing.rtf")), TransformError);
+}
 
 TEST_F(ConvertRTFToXMLTest, ReadsTheWholeFile) {
   std::string rtf = "{\\rtf1 ";
