@@ -1,10 +1,10 @@
 #include "platform/office_pipe.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -31,21 +31,19 @@ std::optional<uid_t> ListenerOf(const std::string& path) {
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return std::nullopt;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
+  // A local connect waits only while the listener's queue is full; the timeout bounds that wait.
+  // A non-blocking connect would fail at once instead and leave no peer to ask about.
+  const timeval limit{3, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   std::optional<uid_t> uid;
-  int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  if (result != 0 && (errno == EINPROGRESS || errno == EAGAIN)) {
-    pollfd wait{fd, POLLOUT, 0};
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::poll(&wait, 1, 3000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-        error == 0)
-      result = 0;
-  }
   ucred peer{};
   socklen_t size = sizeof peer;
-  if (result == 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0) uid = peer.uid;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+      peer.uid != static_cast<uid_t>(-1))  // -1: the kernel knows no peer
+    uid = peer.uid;
   ::close(fd);
   return uid;
 }

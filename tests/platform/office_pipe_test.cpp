@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "tests/common/foreign_socket.h"
 
@@ -42,6 +43,32 @@ TEST(OfficePipe, AMissingOrOwnSocketPasses) {
   ASSERT_EQ(::listen(fd, 4), 0);
   EXPECT_EQ(ForeignOfficePipe(name), std::nullopt);
   ::close(fd);
+  ::unlink(path.c_str());
+}
+
+// A listener of our own whose queue is full (an office busy starting up) is no stranger: the
+// probe must not take the queue's refusal for a listener of unknown account.
+TEST(OfficePipe, OwnListenerWithAFullQueuePasses) {
+  const std::string name = UniqueName("busy");
+  const std::string path = OfficePipePath(name);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> waiting;  // connections nobody accepts, until the queue refuses more
+  for (int i = 0; i < 8; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+  EXPECT_EQ(ForeignOfficePipe(name), std::nullopt);
+  for (const int fd : waiting) ::close(fd);
+  ::close(listener);
   ::unlink(path.c_str());
 }
 
