@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "extension/dispatch_requests.h"
 #include "extension/norvane_process.h"
 #include "extension/office_message.h"
 #include "extension/server_documents.h"
@@ -62,15 +63,7 @@ class ProtocolHandler
   }
   uno::Sequence<uno::Reference<frame::XDispatch>> SAL_CALL
   queryDispatches(const uno::Sequence<frame::DispatchDescriptor>& requests) override {
-    try {
-      uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
-      for (sal_Int32 i = 0; i < requests.getLength(); ++i)
-        result.getArray()[i] =
-            queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
-      return result;
-    } catch (...) {
-      return {};  // no commands rather than a failure inside the office
-    }
+    return QueryEach(*this, requests);
   }
 
   // XDispatch, XNotifyingDispatch: the result says whether norvane was started (or its open

@@ -28,6 +28,7 @@
 #include <rtl/ref.hxx>
 #include <string>
 
+#include "extension/dispatch_requests.h"
 #include "extension/norvane_process.h"
 #include "extension/office_message.h"
 
@@ -102,15 +103,7 @@ class SaveInterceptor
   }
   uno::Sequence<uno::Reference<frame::XDispatch>> SAL_CALL
   queryDispatches(const uno::Sequence<frame::DispatchDescriptor>& requests) override {
-    try {
-      uno::Sequence<uno::Reference<frame::XDispatch>> result(requests.getLength());
-      for (sal_Int32 i = 0; i < requests.getLength(); ++i)
-        result.getArray()[i] =
-            queryDispatch(requests[i].FeatureURL, requests[i].FrameName, requests[i].SearchFlags);
-      return result;
-    } catch (...) {
-      return {};
-    }
+    return QueryEach(*this, requests);
   }
 
   // XDispatchProviderInterceptor

@@ -49,6 +49,13 @@ void Sample(std::string& out, const std::string& name, std::uint64_t value) {
   out += name + ' ' + std::to_string(value) + '\n';
 }
 
+// A metric of one unlabelled sample: its head, then its value.
+void Single(std::string& out, const char* name, const char* type, const char* help,
+            std::uint64_t value) {
+  Head(out, name, type, help);
+  Sample(out, name, value);
+}
+
 }  // namespace
 
 std::string_view OutcomeName(CallOutcome outcome) {
@@ -168,21 +175,17 @@ std::string ServerMetrics::Exposition(std::size_t open_connections) const {
     histogram(out, "tavrel_request_duration_seconds",
               "operation=\"" + std::string(operation) + "\"", h);
   }
-  Head(out, "tavrel_request_bytes_total", "counter", "Bytes of request bodies of SOAP calls.");
-  Sample(out, "tavrel_request_bytes_total", request_bytes_);
-  Head(out, "tavrel_reply_bytes_total", "counter", "Bytes of reply bodies of SOAP calls.");
-  Sample(out, "tavrel_reply_bytes_total", reply_bytes_);
-  Head(out, "tavrel_failed_logins_total", "counter",
-       "Calls refused for a wrong user name or password.");
-  Sample(out, "tavrel_failed_logins_total", failed_logins_);
-  Head(out, "tavrel_logins_delayed_total", "counter",
-       "Calls told to wait after too many failed logins.");
-  Sample(out, "tavrel_logins_delayed_total", delayed_logins_);
-  Head(out, "tavrel_open_connections", "gauge", "Client connections open now.");
-  Sample(out, "tavrel_open_connections", open_connections);
-  Head(out, "tavrel_store_errors_total", "counter",
-       "Reads and writes of the store (disk or database) that failed.");
-  Sample(out, "tavrel_store_errors_total", store_errors_);
+  Single(out, "tavrel_request_bytes_total", "counter", "Bytes of request bodies of SOAP calls.",
+         request_bytes_);
+  Single(out, "tavrel_reply_bytes_total", "counter", "Bytes of reply bodies of SOAP calls.",
+         reply_bytes_);
+  Single(out, "tavrel_failed_logins_total", "counter",
+         "Calls refused for a wrong user name or password.", failed_logins_);
+  Single(out, "tavrel_logins_delayed_total", "counter",
+         "Calls told to wait after too many failed logins.", delayed_logins_);
+  Single(out, "tavrel_open_connections", "gauge", "Client connections open now.", open_connections);
+  Single(out, "tavrel_store_errors_total", "counter",
+         "Reads and writes of the store (disk or database) that failed.", store_errors_);
   Head(out, "tavrel_parse_budget_wait_seconds", "histogram",
        "Time calls with bodies over 64 KiB waited for their share of the parse memory budget.");
   histogram(out, "tavrel_parse_budget_wait_seconds", "", budget_wait_);
