@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "automation/tavrel.h"
+#include "dialog/call_messages.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
 #include "dialog/start_place.h"
@@ -14,7 +15,6 @@
 #include "documents/server_origin.h"
 #include "documents/session.h"
 #include "platform/user_interface.h"
-#include "protocol/connector.h"
 #include "protocol/transport.h"
 #include "support/history.h"
 #include "support/utilities.h"
@@ -24,24 +24,6 @@ namespace {
 
 struct Credentials {
   std::string Domain, User, Password;
-};
-
-// The server of the record as the requests' connection while the store runs.
-class RecordedServer : public ConnectionSource {
- public:
-  explicit RecordedServer(std::string domain) : domain_(std::move(domain)) {
-    former_ = Transport().Connection;
-    Transport().Connection = this;
-  }
-  ~RecordedServer() override { Transport().Connection = former_; }
-  RecordedServer(const RecordedServer&) = delete;
-  RecordedServer& operator=(const RecordedServer&) = delete;
-  std::string DomainText() const override { return domain_; }
-  void ClearFolderChain() override {}  // there is no folder chain to empty
-
- private:
-  std::string domain_;
-  ConnectionSource* former_ = nullptr;
 };
 
 StartPlace PlaceOf(const ServerOrigin& origin) {
@@ -123,17 +105,17 @@ enum class Check { kSame, kChanged, kFailed, kCancelled };
 
 // Whether the server's content still has the recorded digest.
 Check CheckServerCopy(const ExchangeContext& context, const ServerOrigin& origin) {
-  const std::string current = exchange::FetchFromServer(context, FormOf(origin.Type));
-  if (current.empty()) {
-    const auto& connector = Transport().ServerConnector;
-    if (connector && connector->LastCallCancelled()) return Check::kCancelled;
-    if (!connector || !connector->LastCallToldUser())
-      exchange::Warn("The Tavrel server's copy of " + QuotedName(origin.Name) +
-                     " could not be read, so Norvane cannot tell whether someone else changed "
-                     "it: nothing was stored. Try again, or use Save to Tavrel Server.");
+  const CallResult current = exchange::FetchFromServer(context, FormOf(origin.Type));
+  if (current.Answer().empty()) {
+    if (current.kind == CallResult::Kind::kCancelled) return Check::kCancelled;
+    if (current.Answered())
+      exchange::Warn(context.UI,
+                     "The Tavrel server's copy of " + QuotedName(origin.Name) +
+                         " could not be read, so Norvane cannot tell whether someone else changed "
+                         "it: nothing was stored. Try again, or use Save to Tavrel Server.");
     return Check::kFailed;
   }
-  return Sha256Hex(current) == origin.Digest ? Check::kSame : Check::kChanged;
+  return Sha256Hex(current.text) == origin.Digest ? Check::kSame : Check::kChanged;
 }
 
 StoreBackOutcome SaveUnderAnotherName(DocTypeCode type, const ServerOrigin& origin) {
@@ -150,26 +132,31 @@ StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
   const std::string shown = std::filesystem::path(workCopy).filename().string();
   const std::optional<ServerOrigin> origin = ReadOrigin(workCopy);
   if (!origin) {
-    exchange::Warn("Norvane does not know which Tavrel server " + QuotedName(shown) +
-                   " came from, so it was not stored there. Use Save to Tavrel Server.");
+    exchange::Warn(UI(), "Norvane does not know which Tavrel server " + QuotedName(shown) +
+                             " came from, so it was not stored there. Use Save to Tavrel Server.");
     return StoreBackOutcome::kFailed;
   }
   if (origin->Type != type) {
-    exchange::Warn(QuotedName(origin->Name) + " came from the Tavrel server as " +
-                   DescribeEntryType(origin->Type) + ": it was not stored as " +
-                   DescribeEntryType(type) + ".");
+    exchange::Warn(UI(), QuotedName(origin->Name) + " came from the Tavrel server as " +
+                             DescribeEntryType(origin->Type) + ": it was not stored as " +
+                             DescribeEntryType(type) + ".");
     return StoreBackOutcome::kFailed;
   }
   std::optional<Credentials> credentials = KeptCredentials(*origin);
   if (!credentials) credentials = AskCredentials(*origin);
   if (!credentials) return StoreBackOutcome::kCancelled;
 
-  const RecordedServer server(credentials->Domain);
   std::string status;
-  const std::string workFolder = std::filesystem::path(workCopy).parent_path().string() + "/";
   const ExchangeContext context{
-      origin->Folder,   origin->Name, credentials->User, credentials->Password, workFolder,
-      Session().Office, &status};
+      .Account = {credentials->Domain, credentials->User, credentials->Password},
+      .ServerDir = origin->Folder,
+      .DocName = origin->Name,
+      .WorkFolder = std::filesystem::path(workCopy).parent_path().string() + "/",
+      .Office = Session().Office,
+      .UI = UI(),
+      .Server = Transport().ServerConnector,
+      .TellCall = [](const CallResult& result) { TellCallResult(UI(), result); },
+      .StatusLine = &status};
   switch (CheckServerCopy(context, *origin)) {
     case Check::kSame:
       break;
@@ -211,7 +198,7 @@ StoreBackOutcome StoreBack(DocTypeCode type, const std::string& workCopy) {
       office.WordGlobal = office.Hosts.word();
     outcome = Store(type, workCopy);
   } catch (const std::exception& e) {
-    exchange::ReportFailure("The document was not stored on the Tavrel server", e);
+    exchange::ReportFailure(UI(), "The document was not stored on the Tavrel server", e);
   }
   if (outcome != StoreBackOutcome::kStored) KeepModified(type);
   return outcome;

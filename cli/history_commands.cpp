@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "cli/call_messages.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "protocol/listing.h"
 #include "protocol/request_builders.h"
-#include "protocol/transport.h"
 #include "support/history.h"
 #include "support/utilities.h"
 
 namespace norvane::cli {
 namespace {
 
-// What the dialog's Connection page holds, without the dialog; also the request builders'
-// domain.
-struct ConnectionPage : ConnectionSource {
+// What the dialog's Connection page holds, without the dialog.
+struct ConnectionPage {
   std::string domain, user, password;
   bool savePassword = false;
 
@@ -29,8 +29,6 @@ struct ConnectionPage : ConnectionSource {
     password = history.HistPasswords[0];
     savePassword = !password.empty();
   }
-  std::string DomainText() const override { return domain; }
-  void ClearFolderChain() override {}
 };
 
 struct LoginOptions {
@@ -54,7 +52,6 @@ void Login(const LoginOptions& o) {
   ConnectionPage page;
   ConnectionUtils::History history;
   if (ConnectionUtils::LoadHistory(history)) page.Fill(history);
-  Transport().Connection = &page;
   if (!o.server.empty()) page.domain = o.server;
   if (!o.user.empty()) page.user = o.user;
   if (!o.server.empty() || !o.user.empty()) {
@@ -85,11 +82,12 @@ void Login(const LoginOptions& o) {
   if (page.user.empty() || page.domain.empty()) {
     throw CommandFailed("Values are empty!!! (give --server and --user)");
   }
-  const std::string answer = SendGetFiles("/", page.user, page.password, doctype::kNone);
-  Transport().Connection = nullptr;
-  if (answer.empty() || Transport().LastListing.FileNames.empty()) {
-    throw CommandFailed("Login to " + page.domain + " failed");
-  }
+  const std::string failed = "Login to " + page.domain + " failed";
+  Listing listing;
+  AnswerOrFail(SendGetFiles(Connector(), {page.domain, page.user, page.password}, "/",
+                            doctype::kNone, listing, ConsoleWatched()),
+               failed);
+  if (listing.FileNames.empty()) throw CommandFailed(failed);
   const std::string kept = page.savePassword ? page.password : "";
   const bool recorded = ConnectionUtils::UpdateHistory(history, page.domain, page.user, kept) !=
                         ConnectionUtils::HistoryUpdate::kNone;

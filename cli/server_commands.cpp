@@ -1,8 +1,8 @@
 // ls, mkdir, rm, get and put: the server operations of the dialog and of the document routines,
 // without a window. Every command takes the same connection options (ConnectionOptions); the
 // password comes from $NORVANE_PASSWORD or, with --password-stdin, from standard input, never
-// from the command line. Messages of the library (faults, the connection message) go to
-// standard error through the console user interface, with a progress bar for long transfers.
+// from the command line. How a call ended without an answer (a fault, the connection message)
+// goes to standard error (cli/call_messages.h), with a progress bar for long transfers.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base64/base64.h"
+#include "cli/call_messages.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/history_commands.h"
@@ -21,7 +22,6 @@
 #include "platform/windows1252.h"
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
-#include "protocol/transport.h"
 #include "protocol/xml_escaping.h"
 #include "support/utilities.h"
 #include "transform/transform.h"
@@ -39,12 +39,10 @@ struct ConnectionOptions {
   bool password_stdin = false;
 };
 
-// The connection of one command: the request builders read the domain from it, as from the
-// dialog's domain box.
-struct Session : ConnectionSource {
-  std::string domain, user, password;
-  std::string DomainText() const override { return domain; }
-  void ClearFolderChain() override {}  // there is no folder chain to empty
+// The connection of one command and the last listing it read.
+struct Session {
+  ServerAccount account;
+  Listing listing;
 };
 
 void AddConnectionOptions(CLI::App* command, ConnectionOptions& o) {
@@ -66,45 +64,39 @@ std::string ReadPasswordLine() {
 
 // The one place where the options become a connection. Without --server the most recent
 // history entry is used; its saved password only goes with its own user name.
-std::unique_ptr<Session> OpenSession(const ConnectionOptions& o) {
-  auto s = std::make_unique<Session>();
-  s->domain = TrimAll(o.server);
-  s->user = o.user;
+Session OpenSession(const ConnectionOptions& o) {
+  Session session;
+  ServerAccount* s = &session.account;
+  s->Domain = TrimAll(o.server);
+  s->Username = o.user;
   std::optional<std::string> saved_password;
-  if (s->domain.empty()) {
+  if (s->Domain.empty()) {
     const std::optional<SavedConnection> last = MostRecentConnection();
     if (!last) {
       throw CLI::ValidationError("--server", "no server given and no connection in the history");
     }
-    s->domain = last->domain;
-    if (s->user.empty()) s->user = last->user;
-    if (s->user == last->user && !last->password.empty()) saved_password = last->password;
+    s->Domain = last->domain;
+    if (s->Username.empty()) s->Username = last->user;
+    if (s->Username == last->user && !last->password.empty()) saved_password = last->password;
   }
-  if (s->user.empty()) throw CLI::ValidationError("--user", "no user name given");
+  if (s->Username.empty()) throw CLI::ValidationError("--user", "no user name given");
   if (o.password_stdin) {
-    s->password = ReadPasswordLine();
+    s->Password = ReadPasswordLine();
   } else if (const char* env = std::getenv(kPasswordVariable)) {
-    s->password = env;
+    s->Password = env;
   } else if (saved_password) {
-    s->password = *saved_password;
+    s->Password = *saved_password;
   }
-  Transport().Connection = s.get();
-  return s;
+  return session;
 }
 
-struct SessionScope {
-  std::unique_ptr<Session> session;
-  explicit SessionScope(const ConnectionOptions& o) : session(OpenSession(o)) {}
-  ~SessionScope() { Transport().Connection = nullptr; }
-  Session* operator->() const { return session.get(); }
-};
-
-// Lists dir with the given dtype into the transport's listing; throws CommandFailed when no
+// Lists dir with the given dtype into the session's listing; throws CommandFailed when no
 // listing comes back.
-void ListFolder(const Session& s, const std::string& dir, DocTypeCode dtype) {
-  Transport().LastListing = Listing();
-  const std::string answer = SendGetFiles(dir, s.user, s.password, dtype);
-  if (answer.empty()) throw CommandFailed("No listing of " + dir + " from " + s.domain);
+void ListFolder(Session& s, const std::string& dir, DocTypeCode dtype) {
+  s.listing = Listing();
+  const std::string answer =
+      AnswerOrFail(SendGetFiles(Connector(), s.account, dir, dtype, s.listing, ConsoleWatched()),
+                   "No listing of " + dir + " from " + s.account.Domain);
   // The listing keeps its old state for an answer of another kind; say so rather than show it.
   pugi::xml_document doc;
   if (!doc.load_buffer(answer.data(), answer.size(), pugi::parse_minimal, pugi::encoding_utf8) ||
@@ -119,9 +111,9 @@ void List(const ConnectionOptions& o, const std::string& dir, int dtype, bool ra
   if (raw && ::isatty(STDOUT_FILENO)) {
     throw CLI::ValidationError("--raw", "standard output is a terminal; names are escaped there");
   }
-  SessionScope s(o);
-  ListFolder(*s.session, dir, static_cast<DocTypeCode>(dtype));
-  const Listing& shared = Transport().LastListing;
+  Session s = OpenSession(o);
+  ListFolder(s, dir, static_cast<DocTypeCode>(dtype));
+  const Listing& shared = s.listing;
   std::string out;
   for (std::size_t i = 0; i < shared.FileNames.size(); ++i) {
     out += std::to_string(shared.FileTypes[i]) + '\t';
@@ -134,22 +126,21 @@ void List(const ConnectionOptions& o, const std::string& dir, int dtype, bool ra
 void MakeFolder(const ConnectionOptions& o, const std::string& dir, const std::string& typed) {
   const std::string name = CollapseRepeats(typed, " ");
   if (name.empty()) throw CLI::ValidationError("NAME", "the folder name is empty");
-  SessionScope s(o);
-  ListFolder(*s.session, dir, doctype::kNone);
-  if (IsInFileList(Transport().LastListing, name)) throw CommandFailed("Folders already exists!");
-  if (SendCreateFolder(dir, name, doctype::kFolder, s->user, s->password).empty()) {
-    throw CommandFailed("The folder " + name + " was not created in " + dir);
-  }
+  Session s = OpenSession(o);
+  ListFolder(s, dir, doctype::kNone);
+  if (IsInFileList(s.listing, name)) throw CommandFailed("Folders already exists!");
+  AnswerOrFail(
+      SendCreateFolder(Connector(), s.account, {dir, name, doctype::kFolder}, ConsoleWatched()),
+      "The folder " + name + " was not created in " + dir);
 }
 
 void Remove(const ConnectionOptions& o, const std::string& dir, const std::string& name) {
-  SessionScope s(o);
-  ListFolder(*s.session, dir, doctype::kNone);
-  if (!IsInFileList(Transport().LastListing, name)) throw CommandFailed(name + " is not in " + dir);
-  if (SendDelete(dir, name, GetFileType(Transport().LastListing, name), s->user, s->password)
-          .empty()) {
-    throw CommandFailed(name + " was not deleted from " + dir);
-  }
+  Session s = OpenSession(o);
+  ListFolder(s, dir, doctype::kNone);
+  if (!IsInFileList(s.listing, name)) throw CommandFailed(name + " is not in " + dir);
+  AnswerOrFail(SendDelete(Connector(), s.account, {dir, name, GetFileType(s.listing, name)},
+                          ConsoleWatched()),
+               name + " was not deleted from " + dir);
 }
 
 // Writes the file of a fetched document at path, as the open routine of its type writes it.
@@ -244,16 +235,17 @@ std::filesystem::path OutputPath(const std::string& name, const std::string& out
 void Get(const ConnectionOptions& o, const std::string& dir, const std::string& name,
          const std::string& output) {
   const std::filesystem::path path = OutputPath(name, output);
-  SessionScope s(o);
-  ListFolder(*s.session, dir, doctype::kNone);
-  if (!IsInFileList(Transport().LastListing, name)) {
+  Session s = OpenSession(o);
+  ListFolder(s, dir, doctype::kNone);
+  if (!IsInFileList(s.listing, name)) {
     throw CommandFailed("File " + name + " does not exist in the current FOLDER.");
   }
-  const DocTypeCode type = GetFileType(Transport().LastListing, name);
+  const DocTypeCode type = GetFileType(s.listing, name);
   if (type == doctype::kFolder) throw CommandFailed(name + " is a folder");
   if (type == doctype::kPdf) throw CommandFailed(name + " is a PDF document, which is not opened");
-  std::string answer = SendGetContent(dir, name, doctype::kContent, s->user, s->password);
-  if (answer.empty()) throw CommandFailed("No content of " + name + " from " + s->domain);
+  std::string answer = AnswerOrFail(
+      SendGetContent(Connector(), s.account, {dir, name, doctype::kContent}, ConsoleWatched()),
+      "No content of " + name + " from " + s.account.Domain);
   WriteDocument(type, answer, path);  // written beside the file, then renamed over it
 }
 
@@ -273,11 +265,10 @@ std::string EncodeDocument(DocTypeCode type, const std::string& path) {
 void Put(const ConnectionOptions& o, const std::string& dir, const std::string& name,
          const std::string& file, int type) {
   std::string content = EncodeDocument(static_cast<DocTypeCode>(type), file);
-  SessionScope s(o);
-  if (SendSaveFile(dir, name, static_cast<DocTypeCode>(type), s->user, s->password, content)
-          .empty()) {
-    throw CommandFailed(name + " was not stored in " + dir);
-  }
+  const Session s = OpenSession(o);
+  AnswerOrFail(SendSaveFile(Connector(), s.account, {dir, name, static_cast<DocTypeCode>(type)},
+                            content, ConsoleWatched()),
+               name + " was not stored in " + dir);
 }
 
 }  // namespace

@@ -55,9 +55,14 @@ std::string HiddenEntriesText(std::size_t hidden) {
 }  // namespace
 
 bool OpenDialog::RedrawFiles(const std::string& dir) {
-  BusyPointer busy;
+  BusyPointer busy(UI());
   const DocTypeCode shown = Session().CurDocType;
-  const std::string answer = SendGetFiles(dir, UsernameText.Text, PasswordText.Text, shown);
+  const CallResult result = SendGetFiles(Transport().ServerConnector, Account(), dir, shown,
+                                         Transport().LastListing, Watched());
+  Told(result);
+  // A listing that could not be read is no refusal: the caller may still try the root.
+  listing_told_ = !result.Answered() && result.kind != CallResult::Kind::kStepFailed;
+  const std::string& answer = result.Answer();
   ListView.Items.clear();
   ListView.SelectedIndex = -1;
   FilenameText.Text = "";

@@ -208,13 +208,20 @@ void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
                             const std::string& workFolder) {
   if (!routine) return;
   DocumentSession& s = Session();
-  const ExchangeContext context{s.CurServerDir,      s.CurDocName, UsernameText.Text,
-                                PasswordText.Text,   workFolder,   s.Office,
-                                &StatusLabel.Caption};
   bool close = false;
   bool failed = true;
   {
-    const FailureCount count;
+    FailureCount count;
+    const ExchangeContext context{
+        .Account = Account(),
+        .ServerDir = s.CurServerDir,
+        .DocName = s.CurDocName,
+        .WorkFolder = workFolder,
+        .Office = s.Office,
+        .UI = count,
+        .Server = Transport().ServerConnector,
+        .TellCall = [this, &count](const CallResult& result) { Told(result, &count); },
+        .StatusLine = &StatusLabel.Caption};
     try {
       close = routine(context);
       failed = count.Told() > 0;

@@ -6,13 +6,13 @@
 #include <system_error>
 #include <vector>
 
+#include "dialog/call_messages.h"
 #include "dialog/connection_page.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/start_place.h"
 #include "platform/install_layout.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
-#include "protocol/connector.h"
 #include "protocol/transport.h"
 #include "support/history.h"
 #include "support/history_storage.h"
@@ -45,13 +45,10 @@ std::string WorkFolder(const std::string& key) {
 
 OpenDialog::OpenDialog() {
   LayOut();
-  Transport().Connection = this;
   Form_Load();
 }
 
-OpenDialog::~OpenDialog() {
-  if (Transport().Connection == this) Transport().Connection = nullptr;
-}
+OpenDialog::~OpenDialog() = default;
 
 // Design values of the form: captions, pictures, colours, places.
 void OpenDialog::LayOut() {
@@ -220,8 +217,7 @@ bool OpenDialog::ListStartFolder() {
       return true;
     }
     // A refusal the user was told of (the password, the network) would only repeat at the root.
-    const auto& connector = Transport().ServerConnector;
-    if (connector && connector->LastCallToldUser()) {
+    if (listing_told_) {
       ResetFolderChain();
       ShowUpOneLevelState();
       return false;
@@ -249,7 +245,6 @@ void OpenDialog::Unload() {
   } catch (const std::exception&) {
     // Writing the history is best effort: a close is never refused.
   }
-  if (Transport().Connection == this) Transport().Connection = nullptr;
   if (DialogUI* windows = DialogWindows()) windows->DialogClosed(*this);
 }
 
@@ -347,6 +342,22 @@ void OpenDialog::HelpButton_Click() {
 void OpenDialog::ClearFolderChain() {
   ImageCombo.Items.clear();
   ImageCombo.SelectedIndex = -1;
+}
+
+ServerAccount OpenDialog::Account() const {
+  return {UrlDomainCombo.Text, UsernameText.Text, PasswordText.Text};
+}
+
+CallOptions OpenDialog::Watched() {
+  CallOptions options;
+  options.progress = [](const TransferProgress& p) { return UI().Progress(p); };
+  return options;
+}
+
+bool OpenDialog::Told(const CallResult& result, UserInterface* ui) {
+  const bool shown = TellCallResult(ui ? *ui : UI(), result);
+  if (result.kind == CallResult::Kind::kStepFailed) ClearFolderChain();
+  return shown;
 }
 
 void OpenDialog::Handle(const std::function<void()>& body) {

@@ -1,8 +1,9 @@
 // The open/save dialog as a toolkit-free model: controls under their own names, and handlers
 // that follow the dialog's rules. A view draws the controls and forwards events; every handler
 // reports failures in a message box, never throws, and ends with UI().ModelChanged(). The
-// dialog reads and writes the current document of Session() and registers as the transport's
-// connection source.
+// dialog reads and writes the current document of Session(); its server calls go to the domain
+// in UrlDomainCombo with the credentials of the Connection page, and it alone turns their
+// results into messages (Told).
 #pragma once
 
 #include <functional>
@@ -11,6 +12,8 @@
 
 #include "dialog/controls.h"
 #include "documents/routines.h"
+#include "protocol/call_result.h"
+#include "protocol/request_builders.h"
 #include "protocol/transport.h"
 #include "support/history.h"
 
@@ -69,12 +72,12 @@ enum class DialogOutcome {
 // The text the domain box shows until the user types a server.
 inline constexpr char kDomainDesignText[] = "Tavrel server name";
 
-class OpenDialog : public ConnectionSource {
+class OpenDialog {
  public:
-  // Builds the controls with their design values, registers as Transport().Connection and runs
-  // start-up (which may list the root folder with the last connection of the history).
+  // Builds the controls with their design values and runs start-up (which may list the root
+  // folder with the last connection of the history).
   OpenDialog();
-  ~OpenDialog() override;
+  ~OpenDialog();
   OpenDialog(const OpenDialog&) = delete;
   OpenDialog& operator=(const OpenDialog&) = delete;
 
@@ -221,9 +224,16 @@ class OpenDialog : public ConnectionSource {
   // the dialog when it returns true. An empty routine does nothing.
   void RunRoutine(const DocumentRoutines::Routine& routine, const std::string& workFolder);
 
-  // ---- ConnectionSource ------------------------------------------------------------------
-  std::string DomainText() const override { return UrlDomainCombo.Text; }
-  void ClearFolderChain() override;
+  // ---- server calls ----------------------------------------------------------------------
+  // The server and credentials of the dialog's calls: UrlDomainCombo, UsernameText, PasswordText.
+  ServerAccount Account() const;
+  // Options of the dialog's calls: their progress goes to UI().
+  static CallOptions Watched();
+  // Shows how a call ended without an answer (see TellCallResult), on ui (UI() when null); a
+  // failed step of the call's own also empties the folder chain. True when a box was shown.
+  bool Told(const CallResult& result, UserInterface* ui = nullptr);
+  // Empties ImageCombo (the failure path of a call's own step).
+  void ClearFolderChain();
 
  private:
   void Form_Load();
@@ -250,6 +260,9 @@ class OpenDialog : public ConnectionSource {
 
   bool loaded_ = true;
   bool restore_pending_ = false;
+  // Whether the user already knows why the last listing gave nothing: it was refused or could
+  // not be read (a message), or the user cancelled it.
+  bool listing_told_ = false;
 };
 
 // name with its type's usual extension (".rtf", ".xml", ".ppt") added when it has none (a dot

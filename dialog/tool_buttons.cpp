@@ -130,12 +130,13 @@ bool OpenDialog::DeleteAction() {
   }
   const std::string dir = ImageCombo.SelectedText();
   const DocTypeCode type = GetFileType(Transport().LastListing, name);
-  std::string answer;
   {
-    BusyPointer busy;  // around the request only: the listing shows its own
-    answer = SendDelete(dir, name, type, UsernameText.Text, PasswordText.Text);
+    BusyPointer busy(UI());  // around the request only: the listing shows its own
+    const CallResult result =
+        SendDelete(Transport().ServerConnector, Account(), {dir, name, type}, Watched());
+    Told(result);
+    if (result.Answer().empty()) return false;
   }
-  if (answer.empty()) return false;
   RedrawFiles(ImageCombo.SelectedText());
   return true;
 }
@@ -151,12 +152,13 @@ bool OpenDialog::CreateFolderAction() {
   }
   if (name.empty()) return true;
   const std::string dir = ImageCombo.SelectedText();
-  std::string answer;
   {
-    BusyPointer busy;  // around the request only: the listing shows its own
-    answer = SendCreateFolder(dir, name, doctype::kFolder, UsernameText.Text, PasswordText.Text);
+    BusyPointer busy(UI());  // around the request only: the listing shows its own
+    const CallResult result = SendCreateFolder(Transport().ServerConnector, Account(),
+                                               {dir, name, doctype::kFolder}, Watched());
+    Told(result);
+    if (result.Answer().empty()) return false;
   }
-  if (answer.empty()) return false;
   if (RedrawFiles(ImageCombo.SelectedText())) SelectListed(name);
   return true;
 }

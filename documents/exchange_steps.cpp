@@ -10,42 +10,51 @@
 #include "documents/progress_steps.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
-#include "protocol/connector.h"
 #include "protocol/request_builders.h"
-#include "protocol/transport.h"
 #include "support/utilities.h"
 
 namespace norvane::exchange {
-void Warn(const std::string& text) {
-  UI().MessageBox(text, kExclamation);
+void Warn(UserInterface& ui, const std::string& text) {
+  ui.MessageBox(text, kExclamation);
 }
 
-bool CheckLocalName(const std::string& name) {
+bool CheckLocalName(UserInterface& ui, const std::string& name) {
   const bool bad = name.empty() || name == "." || name == ".." ||
                    name.find_first_of(std::string("/\\\0", 3)) != std::string::npos;
   if (!bad) return true;
   std::string shown = name;
   std::replace(shown.begin(), shown.end(), '\0', '?');
-  Warn("The name \"" + shown +
-       "\" cannot be used for a file in the work folder: a name must not be empty, \".\" or "
-       "\"..\", nor contain \"/\", \"\\\" or a NUL character.");
+  Warn(ui,
+       "The name \"" + shown +
+           "\" cannot be used for a file in the work folder: a name must not be empty, \".\" or "
+           "\"..\", nor contain \"/\", \"\\\" or a NUL character.");
   return false;
+}
+
+CallOptions WatchedBy(const ExchangeContext& context) {
+  CallOptions options;
+  options.progress = [&ui = context.UI](const TransferProgress& p) { return ui.Progress(p); };
+  return options;
 }
 
 bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
                    std::uint64_t document_size) {
-  const DocumentSizeScope counted_in(document_size);
-  const std::string answer = SendSaveFile(context.ServerDir, context.DocName, type,
-                                          context.Username, context.Password, content);
-  if (!answer.empty()) return true;
-  const auto& connector = Transport().ServerConnector;
-  if (connector && connector->LastCallCancelled()) {
+  CallOptions options = WatchedBy(context);
+  options.document_size = document_size;
+  const CallResult result =
+      SendSaveFile(context.Server, context.Account, {context.ServerDir, context.DocName, type},
+                   content, std::move(options));
+  if (!result.Answer().empty()) return true;
+  if (result.kind == CallResult::Kind::kCancelled) {
     ReportCancelledSave(context);
     return false;
   }
-  if (!connector || !connector->LastCallToldUser())
-    Warn("The document " + QuotedName(context.DocName) +
-         " was not stored on the Tavrel server: the server gave no answer.");
+  if (result.Answered()) {
+    Warn(context.UI, "The document " + QuotedName(context.DocName) +
+                         " was not stored on the Tavrel server: the server gave no answer.");
+  } else if (context.TellCall) {
+    context.TellCall(result);
+  }
   return false;
 }
 
@@ -64,27 +73,31 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
   return digest.valid() ? digest.get() : Sha256Hex(content);
 }
 
-std::string FetchFromServer(const ExchangeContext& context, DocumentForm form) {
-  const ArrivingDocumentScope arriving(form);
-  return SendGetContent(context.ServerDir, context.DocName, doctype::kContent, context.Username,
-                        context.Password);
-}
-
-std::string CurrentServer() {
-  const ConnectionSource* source = Transport().Connection;
-  return source ? source->DomainText() : std::string();
+CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form) {
+  CallOptions options = WatchedBy(context);
+  options.arriving = form;
+  CallResult result =
+      SendGetContent(context.Server, context.Account,
+                     {context.ServerDir, context.DocName, doctype::kContent}, options);
+  if (!result.Answered() && context.TellCall) context.TellCall(result);
+  return result;
 }
 
 ServerOrigin OriginOf(const ExchangeContext& context, DocTypeCode type, const std::string& digest) {
-  return {CurrentServer(), context.Username, context.ServerDir, context.DocName, type, digest};
+  return {context.Account.Domain,
+          context.Account.Username,
+          context.ServerDir,
+          context.DocName,
+          type,
+          digest};
 }
 
-bool RecordOrigin(const std::string& path, const ServerOrigin& origin) {
+bool RecordOrigin(UserInterface& ui, const std::string& path, const ServerOrigin& origin) {
   try {
     WriteOrigin(path, origin);
     return true;
   } catch (const std::exception& e) {
-    UI().MessageBoxWithDetails(
+    ui.MessageBoxWithDetails(
         "Norvane could not note that " + QuotedName(origin.Name) +
             " belongs to the Tavrel server: Save will keep it on this computer only. Use Save "
             "to Tavrel Server to store it there.",
@@ -112,12 +125,12 @@ std::string Win1252ToUtf8Moved(std::string&& bytes) {
   return utf8;
 }
 
-void ReportFailure(const std::string& what, const std::exception& e) {
-  Warn(what + ": " + e.what());
+void ReportFailure(UserInterface& ui, const std::string& what, const std::exception& e) {
+  Warn(ui, what + ": " + e.what());
 }
 
-bool OpenWithOneRetry(const std::string& docName, const std::function<void()>& step,
-                      const std::function<void()>& renew) {
+bool OpenWithOneRetry(UserInterface& ui, const std::string& docName,
+                      const std::function<void()>& step, const std::function<void()>& renew) {
   try {
     step();
     return true;
@@ -129,7 +142,7 @@ bool OpenWithOneRetry(const std::string& docName, const std::function<void()>& s
     step();
     return true;
   } catch (const std::exception& e) {
-    ReportFailure("The document " + QuotedName(docName) + " could not be opened", e);
+    ReportFailure(ui, "The document " + QuotedName(docName) + " could not be opened", e);
     return false;
   }
 }

@@ -13,23 +13,28 @@
 #include "documents/server_origin.h"
 #include "documents/session.h"
 #include "platform/user_interface.h"
+#include "protocol/call_result.h"
+#include "protocol/connector.h"
 #include "support/doc_types.h"
 
 namespace norvane {
 
 namespace exchange {
 
-// A message box with the exclamation icon and no title of its own.
-void Warn(const std::string& text);
+// A message box on ui with the exclamation icon and no title of its own.
+void Warn(UserInterface& ui, const std::string& text);
 
 // True when name can be a file directly inside a work folder: not empty, not "." or "..", and
-// without "/", "\\" or NUL. Otherwise tells the user and returns false.
-bool CheckLocalName(const std::string& name);
+// without "/", "\\" or NUL. Otherwise tells the user on ui and returns false.
+bool CheckLocalName(UserInterface& ui, const std::string& name);
+
+// The options of the context's server calls: their progress goes to its user interface.
+CallOptions WatchedBy(const ExchangeContext& context);
 
 // Sends content (never empty) with saveFile to the context's folder and name; true when the
 // server answered. Its progress counts in document_size, the document's own size (0 unknown).
-// An empty answer is a failed save: the user is told unless the transport already showed a
-// message during the call; a cancelled one says so in the context's status line.
+// A call that ended without an answer goes to context.TellCall; an empty answer is a failed
+// save the user is told of; a cancelled one says so in the context's status line.
 bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
                    std::uint64_t document_size = 0);
 
@@ -40,32 +45,29 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
                                            const std::string& content, DocTypeCode type,
                                            std::uint64_t document_size = 0);
 
-// getContent (type 2) of the context's folder and name; "" on failure, already reported. Its
-// progress counts the document in its own size, as form says it travels.
-std::string FetchFromServer(const ExchangeContext& context, DocumentForm form);
+// getContent (type 2) of the context's folder and name; a result without an answer has gone to
+// context.TellCall. Its progress counts the document in its own size, as form says it travels.
+CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form);
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
 std::string Win1252ToUtf8Moved(std::string&& bytes);
 
-// Tells the user that what failed, and why: "what: reason".
-void ReportFailure(const std::string& what, const std::exception& e);
+// Tells the user on ui that what failed, and why: "what: reason".
+void ReportFailure(UserInterface& ui, const std::string& what, const std::exception& e);
 
 // The open step of a downloaded document: runs step; when it throws, renew() makes a new
 // application object and step runs once more. A second failure (or a failing renew) is told to
-// the user. True when the document was opened.
-bool OpenWithOneRetry(const std::string& docName, const std::function<void()>& step,
-                      const std::function<void()>& renew);
+// the user on ui. True when the document was opened.
+bool OpenWithOneRetry(UserInterface& ui, const std::string& docName,
+                      const std::function<void()>& step, const std::function<void()>& renew);
 
-// The domain the requests of this thread go to now; "" without a connection.
-std::string CurrentServer();
-
-// The record of a work copy the context's exchange moved: the current server, the context's
-// user, folder and name, type and the digest of the content as it was received or sent.
+// The record of a work copy the context's exchange moved: the context's server, user, folder
+// and name, type and the digest of the content as it was received or sent.
 ServerOrigin OriginOf(const ExchangeContext& context, DocTypeCode type, const std::string& digest);
 
-// Writes origin as the record of the work copy at path; when that fails the user is told that
-// Save will not store the document on the server. False then.
-bool RecordOrigin(const std::string& path, const ServerOrigin& origin);
+// Writes origin as the record of the work copy at path; when that fails the user is told on ui
+// that Save will not store the document on the server. False then.
+bool RecordOrigin(UserInterface& ui, const std::string& path, const ServerOrigin& origin);
 
 // Writes to standard error that the office refused a window title or saved state.
 void NoteTitleRefused(const std::exception& e);
@@ -89,7 +91,7 @@ template <typename Document>
 void AfterStored(const ExchangeContext& context, const std::string& localName, Document& document,
                  DocTypeCode type, const std::string& digest) {
   const ServerOrigin origin = OriginOf(context, type, digest);
-  RecordOrigin(context.WorkFolder + localName, origin);
+  RecordOrigin(context.UI, context.WorkFolder + localName, origin);
   ShowServerTitle(document, origin);
   try {
     document.SetModified(false);

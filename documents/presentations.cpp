@@ -76,37 +76,38 @@ bool SaveActivePresentation(const ExchangeContext& context) {
   const std::string& name = context.DocName;
   const auto app = context.Office.CallerPPTApp;
   if (!app) {
-    Warn("No presentation program was handed over: nothing was saved.");
+    Warn(context.UI, "No presentation program was handed over: nothing was saved.");
     return true;
   }
   std::shared_ptr<Presentation> presentation;
   try {
     presentation = app->ActivePresentation();
   } catch (const HostError&) {
-    Warn("There is no open presentation to save.");
+    Warn(context.UI, "There is no open presentation to save.");
     return true;
   }
-  if (!ReportStep(ProgressStep::kPreparing)) {
+  if (!ReportStep(context.UI, ProgressStep::kPreparing)) {
     ReportCancelledSave(context);
     return false;
   }
   // The presentation program's own save runs beside the user interface, so a long one shows
   // the progress window; it cannot stop halfway safely, so its Cancel is off.
-  RunStep(ProgressStep::kPreparing, nullptr, [&presentation, file = context.WorkFolder + name] {
-    presentation->SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
-  });
+  RunStep(context.UI, ProgressStep::kPreparing, nullptr,
+          [&presentation, file = context.WorkFolder + name] {
+            presentation->SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
+          });
   // The presentation program may have chosen another file name (an added extension).
   const std::string saved = app->ActivePresentation()->FullName();
   std::string data = LoadBinaryFile(saved);
   if (data.empty()) {
-    Warn("The saved file " + QuotedName(saved) +
-         " is empty: nothing was sent to the Tavrel server.");
+    Warn(context.UI, "The saved file " + QuotedName(saved) +
+                         " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
   const std::uint64_t size = data.size();
   bool cancelled = false;
-  const std::string content =
-      RunStep(ProgressStep::kPreparing, &cancelled, [&data] { return Envelope(std::move(data)); });
+  const std::string content = RunStep(context.UI, ProgressStep::kPreparing, &cancelled,
+                                      [&data] { return Envelope(std::move(data)); });
   if (cancelled) {
     ReportCancelledSave(context);
     return false;
@@ -153,40 +154,41 @@ std::string WriteFromEnvelope(std::string&& answer, const std::string& name,
 }  // namespace
 
 bool SavePPTFile(const ExchangeContext& context) {
-  BusyPointer busy;
+  BusyPointer busy(context.UI);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(name)) return false;  // the user may type another name
+  if (!CheckLocalName(context.UI, name)) return false;  // the user may type another name
   try {
     if (!SaveActivePresentation(context)) return false;
   } catch (const std::exception& e) {
-    ReportFailure("The presentation " + QuotedName(name) + " was not saved on the Tavrel server",
+    ReportFailure(context.UI,
+                  "The presentation " + QuotedName(name) + " was not saved on the Tavrel server",
                   e);
   }
   return true;
 }
 
 bool OpenPPTFile(const ExchangeContext& context) {
-  BusyPointer busy;
+  BusyPointer busy(context.UI);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(name)) return false;
+  if (!CheckLocalName(context.UI, name)) return false;
   try {
     const std::string path = context.WorkFolder + name;
     if (IsPPTOpen(context, name)) {
-      UI().MessageBox("The PowerPoint Presentation " + QuotedName(name) + "is already opened.",
-                      kExclamation);
+      context.UI.MessageBox(
+          "The PowerPoint Presentation " + QuotedName(name) + "is already opened.", kExclamation);
       return false;
     }
     RemoveUnheldWorkCopies(context);
-    std::string answer = FetchFromServer(context, DocumentForm::kBase64);
+    std::string answer = FetchFromServer(context, DocumentForm::kBase64).TakeAnswer();
     if (!answer.empty()) {
       const std::string digest = Sha256Hex(answer);
       // An answer that is no presentation leaves the dialog open for another choice.
       // Decoding and writing cannot stop halfway safely: its Cancel is off.
-      const std::string problem = RunStep(ProgressStep::kWriting, nullptr, [&] {
+      const std::string problem = RunStep(context.UI, ProgressStep::kWriting, nullptr, [&] {
         return WriteFromEnvelope(std::move(answer), name, path);
       });
       if (!problem.empty()) {
-        Warn(problem);
+        Warn(context.UI, problem);
         return false;
       }
       // The presentation program is one running instance: every new object reaches it.
@@ -198,15 +200,15 @@ bool OpenPPTFile(const ExchangeContext& context) {
         app->SetVisible(true);
         opened = app->OpenPresentation(path, false, false, true);
       };
-      if (!OpenWithOneRetry(name, open, [] {})) {
+      if (!OpenWithOneRetry(context.UI, name, open, [] {})) {
         DiscardWorkCopy(path);
         return true;
       }
       const ServerOrigin origin = OriginOf(context, doctype::kPresentation, digest);
-      if (RecordOrigin(path, origin)) ShowServerTitle(*opened, origin);
+      if (RecordOrigin(context.UI, path, origin)) ShowServerTitle(*opened, origin);
     }
   } catch (const std::exception& e) {
-    ReportFailure("The presentation " + QuotedName(name) + " could not be opened", e);
+    ReportFailure(context.UI, "The presentation " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }

@@ -2,11 +2,11 @@
 
 namespace norvane::exchange {
 
-bool ReportStep(ProgressStep step, bool can_cancel) {
+bool ReportStep(UserInterface& ui, ProgressStep step, bool can_cancel) {
   TransferProgress p;
   p.step = step;
   p.can_cancel = can_cancel;
-  return UI().Progress(p);
+  return ui.Progress(p);
 }
 
 void ReportCancelledSave(const ExchangeContext& context) {

@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/user_interface.h"
+#include "protocol/call_result.h"
+#include "protocol/connector.h"
+#include "protocol/request_builders.h"
 #include "support/doc_types.h"
 
 namespace norvane {
@@ -51,12 +55,16 @@ void ResetSession();
 
 // What an open or save routine works with.
 struct ExchangeContext {
-  std::string ServerDir;  // the server folder
-  std::string DocName;    // name on the server and in the work folder
-  std::string Username;   // credentials of the requests
-  std::string Password;
+  ServerAccount Account;   // the server and the credentials of the requests
+  std::string ServerDir;   // the server folder
+  std::string DocName;     // name on the server and in the work folder
   std::string WorkFolder;  // the document type's work folder, ending in "/"
   OfficePrograms& Office;
+  UserInterface& UI;        // the routine's messages, questions, pointer and progress
+  const Connector& Server;  // what the routine's server calls go through
+  // Turns a server call that ended without an answer into what the user sees (the caller's
+  // adapter); empty: nothing is shown.
+  std::function<void(const CallResult&)> TellCall;
   // The dialog's status line, where a routine that leaves the dialog open without a message
   // box says how it ended (a cancelled save); nullptr: nowhere.
   std::string* StatusLine = nullptr;

@@ -35,36 +35,36 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
   const std::string& name = context.DocName;
   const auto app = context.Office.CallerXLApp;
   if (!app) {
-    Warn("No spreadsheet program was handed over: nothing was saved.");
+    Warn(context.UI, "No spreadsheet program was handed over: nothing was saved.");
     return true;
   }
   std::shared_ptr<Workbook> book;
   try {
     book = app->ActiveWorkbook();
   } catch (const HostError&) {
-    Warn("There is no open workbook to save.");
+    Warn(context.UI, "There is no open workbook to save.");
     return true;
   }
-  if (!ReportStep(ProgressStep::kPreparing)) {
+  if (!ReportStep(context.UI, ProgressStep::kPreparing)) {
     ReportCancelledSave(context);
     return false;
   }
   // The spreadsheet program's own save runs beside the user interface, so a long one shows the
   // progress window; it cannot stop halfway safely, so its Cancel is off.
-  RunStep(ProgressStep::kPreparing, nullptr, [&book, file = context.WorkFolder + name] {
+  RunStep(context.UI, ProgressStep::kPreparing, nullptr, [&book, file = context.WorkFolder + name] {
     book->SaveAs(file, kXmlSpreadsheetFormat, kAccessModeNoChange);
   });
   // The spreadsheet program may have chosen another file name (an added extension).
   const std::string saved = app->ActiveWorkbook()->FullName();
   std::string bytes = LoadBinaryFile(saved);
   if (bytes.empty()) {
-    Warn("The saved file " + QuotedName(saved) +
-         " is empty: nothing was sent to the Tavrel server.");
+    Warn(context.UI, "The saved file " + QuotedName(saved) +
+                         " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
   const std::uint64_t size = bytes.size();
   bool cancelled = false;
-  const std::string content = RunStep(ProgressStep::kPreparing, &cancelled,
+  const std::string content = RunStep(context.UI, ProgressStep::kPreparing, &cancelled,
                                       [&bytes] { return Win1252ToUtf8Moved(std::move(bytes)); });
   if (cancelled) {
     ReportCancelledSave(context);
@@ -81,33 +81,34 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
 }  // namespace
 
 bool SaveExcelFile(const ExchangeContext& context) {
-  BusyPointer busy;
+  BusyPointer busy(context.UI);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(name)) return false;  // the user may type another name
+  if (!CheckLocalName(context.UI, name)) return false;  // the user may type another name
   try {
     if (!SaveActiveWorkbook(context)) return false;
   } catch (const std::exception& e) {
-    ReportFailure("The workbook " + QuotedName(name) + " was not saved on the Tavrel server", e);
+    ReportFailure(context.UI,
+                  "The workbook " + QuotedName(name) + " was not saved on the Tavrel server", e);
   }
   return true;
 }
 
 bool OpenExcelFile(const ExchangeContext& context) {
-  BusyPointer busy;
+  BusyPointer busy(context.UI);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(name)) return false;
+  if (!CheckLocalName(context.UI, name)) return false;
   try {
     const std::string path = context.WorkFolder + name;
     if (IsExcelOpen(context, name)) {
-      UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
+      context.UI.MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
     RemoveUnheldWorkCopies(context);
-    std::string answer = FetchFromServer(context, DocumentForm::kText);
+    std::string answer = FetchFromServer(context, DocumentForm::kText).TakeAnswer();
     if (!answer.empty()) {
       const std::string digest = Sha256Hex(answer);
       // Writing cannot stop halfway safely: its Cancel is off.
-      RunStep(ProgressStep::kWriting, nullptr, [&] {
+      RunStep(context.UI, ProgressStep::kWriting, nullptr, [&] {
         Utf8ToWin1252InPlace(answer);
         answer += "\r\n";
         // Beside, then renamed over the old copy; not flushed to the disk first, as the
@@ -116,7 +117,7 @@ bool OpenExcelFile(const ExchangeContext& context) {
       });
       std::shared_ptr<Workbook> opened;
       const bool open = OpenWithOneRetry(
-          name,
+          context.UI, name,
           [&] {
             auto app = ExcelApp(context.Office);
             if (!app) throw HostError("no spreadsheet program is available");
@@ -132,10 +133,10 @@ bool OpenExcelFile(const ExchangeContext& context) {
         return true;
       }
       const ServerOrigin origin = OriginOf(context, doctype::kSpreadsheet, digest);
-      if (RecordOrigin(path, origin)) ShowServerTitle(*opened, origin);
+      if (RecordOrigin(context.UI, path, origin)) ShowServerTitle(*opened, origin);
     }
   } catch (const std::exception& e) {
-    ReportFailure("The workbook " + QuotedName(name) + " could not be opened", e);
+    ReportFailure(context.UI, "The workbook " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }

@@ -51,39 +51,39 @@ bool SaveActiveDocument(const ExchangeContext& context) {
   const std::string& name = context.DocName;
   auto app = WordApp(context.Office);
   if (!app) {
-    Warn("No word processor is available: nothing was saved.");
+    Warn(context.UI, "No word processor is available: nothing was saved.");
     return true;
   }
   if (app->DocumentsCount() < 1) {
-    Warn("There is no open document to save.");
+    Warn(context.UI, "There is no open document to save.");
     return true;
   }
   const std::string& workdir = context.WorkFolder;
-  if (!ReportStep(ProgressStep::kPreparing)) {
+  if (!ReportStep(context.UI, ProgressStep::kPreparing)) {
     ReportCancelledSave(context);
     return false;
   }
   // The word processor's own save runs beside the user interface, so a long one shows the
   // progress window; it cannot stop halfway safely, so its Cancel is off.
   const std::shared_ptr<WordDocument> document = app->ActiveDocument();
-  RunStep(ProgressStep::kPreparing, nullptr,
+  RunStep(context.UI, ProgressStep::kPreparing, nullptr,
           [&document, file = workdir + name] { document->SaveAs(file, kRtfFormat); });
   // The word processor may have chosen another file name (an added extension).
   const std::string saved = app->ActiveDocument()->Name();
-  if (!CheckLocalName(saved)) return true;
+  if (!CheckLocalName(context.UI, saved)) return true;
   const std::string path = workdir + saved;
   std::error_code no_size;
   const std::uint64_t size = fs::file_size(path, no_size);
   bool cancelled = false;
-  const std::string content =
-      RunStep(ProgressStep::kPreparing, &cancelled, [&path] { return ConvertRTFToUtf8XML(path); });
+  const std::string content = RunStep(context.UI, ProgressStep::kPreparing, &cancelled,
+                                      [&path] { return ConvertRTFToUtf8XML(path); });
   if (cancelled) {
     ReportCancelledSave(context);
     return false;
   }
   if (content.empty()) {
-    Warn("The saved file " + QuotedName(path) +
-         " is empty: nothing was sent to the Tavrel server.");
+    Warn(context.UI, "The saved file " + QuotedName(path) +
+                         " is empty: nothing was sent to the Tavrel server.");
     return true;
   }
   const std::optional<std::string> digest =
@@ -96,47 +96,48 @@ bool SaveActiveDocument(const ExchangeContext& context) {
 }  // namespace
 
 bool SaveWordFile(const ExchangeContext& context) {
-  BusyPointer busy;
+  BusyPointer busy(context.UI);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(name)) return false;  // the user may type another name
+  if (!CheckLocalName(context.UI, name)) return false;  // the user may type another name
   try {
     if (!SaveActiveDocument(context)) return false;
   } catch (const std::exception& e) {
-    ReportFailure("The document " + QuotedName(name) + " was not saved on the Tavrel server", e);
+    ReportFailure(context.UI,
+                  "The document " + QuotedName(name) + " was not saved on the Tavrel server", e);
   }
   return true;
 }
 
 bool OpenWordFile(const ExchangeContext& context) {
-  BusyPointer busy;
+  BusyPointer busy(context.UI);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(name)) return false;
+  if (!CheckLocalName(context.UI, name)) return false;
   try {
     const std::string path = context.WorkFolder + name;
     if (IsDocOpen(context, name)) {
-      UI().MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
+      context.UI.MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
     RemoveUnheldWorkCopies(context);
-    std::string answer = FetchFromServer(context, DocumentForm::kText);
+    std::string answer = FetchFromServer(context, DocumentForm::kText).TakeAnswer();
     if (!answer.empty()) {
       const std::string digest = Sha256Hex(answer);
       // Writing cannot stop halfway safely: its Cancel is off.
-      const RtfWritten written =
-          RunStep(ProgressStep::kWriting, nullptr, [&] { return WriteRtf(answer, path); });
+      const RtfWritten written = RunStep(context.UI, ProgressStep::kWriting, nullptr,
+                                         [&] { return WriteRtf(answer, path); });
       std::string().swap(answer);
       switch (written) {
         case RtfWritten::kNotWellFormed:
-          UI().MessageBox("ERROR: Unable to load the XML document", kOkOnly);
+          context.UI.MessageBox("ERROR: Unable to load the XML document", kOkOnly);
           break;
         case RtfWritten::kNoDocument:
-          Warn("The server's answer for " + QuotedName(name) +
-               " is not a word-processor document: nothing was written or opened.");
+          Warn(context.UI, "The server's answer for " + QuotedName(name) +
+                               " is not a word-processor document: nothing was written or opened.");
           break;
         case RtfWritten::kWritten: {
           std::shared_ptr<WordDocument> opened;
           const bool open = OpenWithOneRetry(
-              name,
+              context.UI, name,
               [&] {
                 auto app = WordAppOrThrow(context.Office);
                 opened = app->OpenDocument(path, false);
@@ -151,13 +152,13 @@ bool OpenWordFile(const ExchangeContext& context) {
             break;
           }
           const ServerOrigin origin = OriginOf(context, doctype::kWord, digest);
-          if (RecordOrigin(path, origin)) ShowServerTitle(*opened, origin);
+          if (RecordOrigin(context.UI, path, origin)) ShowServerTitle(*opened, origin);
           break;
         }
       }
     }
   } catch (const std::exception& e) {
-    ReportFailure("The document " + QuotedName(name) + " could not be opened", e);
+    ReportFailure(context.UI, "The document " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }

@@ -42,13 +42,13 @@ MessageAnswer UserInterface::MessageBoxWithDetails(const std::string& text, int 
   return MessageBox(text, style, title);
 }
 
-BusyPointer::BusyPointer() {
-  UI().SetBusyPointer(true);
+BusyPointer::BusyPointer(UserInterface& ui) : ui_(ui) {
+  ui_.SetBusyPointer(true);
 }
 
 BusyPointer::~BusyPointer() {
   try {
-    UI().SetBusyPointer(false);
+    ui_.SetBusyPointer(false);
   } catch (...) {
     // A view that fails to restore the pointer must not end the program from a destructor.
   }

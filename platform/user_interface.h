@@ -45,42 +45,16 @@ struct TransferProgress {
   // The document's own size when the exchange carries one (its wire form is larger); 0 unknown.
   std::uint64_t document_size = 0;
   bool can_cancel = true;  // false in a step that cannot stop safely
-  // True while the reply carries a document (see ArrivingDocumentScope): document_received is
+  // True while the reply carries a document (see DocumentForm): document_received is
   // then how much of it has come, in its own size. False: replies count in wire bytes only.
   bool receiving_document = false;
   std::uint64_t document_received = 0;
 };
 
-// The document size the transfers of this thread carry while the scope lives (see
-// TransferProgress::document_size); scopes nest.
-class DocumentSizeScope {
- public:
-  explicit DocumentSizeScope(std::uint64_t size);
-  ~DocumentSizeScope();
-  DocumentSizeScope(const DocumentSizeScope&) = delete;
-  DocumentSizeScope& operator=(const DocumentSizeScope&) = delete;
-  // The size of the innermost scope of this thread; 0 outside every scope.
-  static std::uint64_t Current();
-
- private:
-  std::uint64_t previous_;
-};
-
-// How a document travels inside the replies of this thread while the scope lives, so that what
-// has arrived can be counted in the document's own size: kText, its text (one byte a character,
-// XML escapes undone); kBase64, the bytes that text decodes to. Scopes nest; kNone outside.
+// How a document travels inside a reply, so that what has arrived can be counted in the
+// document's own size: kText, its text (one byte a character, XML escapes undone); kBase64, the
+// bytes that text decodes to; kNone, not counted.
 enum class DocumentForm { kNone, kText, kBase64 };
-class ArrivingDocumentScope {
- public:
-  explicit ArrivingDocumentScope(DocumentForm form);
-  ~ArrivingDocumentScope();
-  ArrivingDocumentScope(const ArrivingDocumentScope&) = delete;
-  ArrivingDocumentScope& operator=(const ArrivingDocumentScope&) = delete;
-  static DocumentForm Current();
-
- private:
-  DocumentForm previous_;
-};
 
 // A failure that carries technical detail (a program's own text, an internal address) apart from
 // its message in plain words; views show the detail in a Details part, never in its place.
@@ -132,13 +106,16 @@ class UserInterface {
   virtual bool Progress(const TransferProgress&) { return true; }
 };
 
-// The busy pointer from construction to destruction, failures included.
+// The busy pointer of ui from construction to destruction, failures included.
 class BusyPointer {
  public:
-  BusyPointer();
+  explicit BusyPointer(UserInterface& ui);
   ~BusyPointer();
   BusyPointer(const BusyPointer&) = delete;
   BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  UserInterface& ui_;
 };
 
 // The user interface this thread uses: the one set, or a console one (messages on standard

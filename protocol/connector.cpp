@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/user_interface.h"
 #include "protocol/http_post.h"
 #include "protocol/soap_envelope.h"
 #include "protocol/xml_escaping.h"
@@ -19,20 +18,23 @@ const char* const kConnectionFailedMessage =
 
 namespace {
 
-// Refuses texts that cannot travel in XML 1.0; true when the call may go on.
-bool CheckSendable(const std::string& request, const std::string& content) {
+using Kind = CallResult::Kind;
+
+// The refusal of a text that cannot travel in XML 1.0; nullopt when the call may go on.
+std::optional<CallResult> Unsendable(std::string_view request, std::string_view content) {
   std::optional<xml::UnsendableChar> bad = xml::FindUnsendable(request);
   const char* what = "request";
   if (!bad) {
     bad = xml::FindUnsendable(content);
     what = "document";
   }
-  if (!bad) return true;
-  UI().MessageBox(std::string("The ") + what + " holds a character that cannot be sent to the " +
-                      "server (" + xml::DescribeUnsendable(*bad) + " at byte " +
-                      std::to_string(bad->offset) + ").\r\nNothing was sent.",
-                  kExclamation);
-  return false;
+  if (!bad) return std::nullopt;
+  return CallResult::Of(Kind::kUnsendable, std::string("The ") + what +
+                                               " holds a character that cannot be sent to "
+                                               "the server (" +
+                                               xml::DescribeUnsendable(*bad) + " at byte " +
+                                               std::to_string(bad->offset) +
+                                               ").\r\nNothing was sent.");
 }
 
 // The host and port of an endpoint URL ("docs.example.com:8080"), for messages.
@@ -44,10 +46,10 @@ std::string HostOf(const std::string& url) {
 }
 
 // The connection message; its third line names the server and why no answer was read.
-void ShowConnectionFailed(const std::string& url, const std::string& reason) {
-  UI().MessageBox(std::string(kConnectionFailedMessage) + "\r\nServer " + HostOf(url) + ": " +
-                      (reason.empty() ? std::string("no answer could be read") : reason),
-                  kExclamation);
+CallResult NoAnswer(const std::string& url, const std::string& reason) {
+  return CallResult::Of(Kind::kNoAnswer,
+                        std::string(kConnectionFailedMessage) + "\r\nServer " + HostOf(url) + ": " +
+                            (reason.empty() ? std::string("no answer could be read") : reason));
 }
 
 }  // namespace
@@ -62,57 +64,47 @@ std::uint64_t MaxReplyBytes() {
   return value;
 }
 
-std::string Connector::SendRequest(const std::string& urlstr, const std::string& request,
-                                   const std::string& content, std::uint64_t reply_cap) {
-  told_user_ = true;  // every way out below tells the user, but an answer or an empty one
-  cancelled_ = false;
-  if (!CheckSendable(request, content)) return "";
+CallResult Connector::SendRequest(const std::string& urlstr, std::string_view request,
+                                  const CallOptions& options) const {
+  if (std::optional<CallResult> refused = Unsendable(request, options.content)) return *refused;
 
   // The envelope is escaped as it goes out: a document is never held a second time.
-  soap::EnvelopeReader envelope(request, content);
+  soap::EnvelopeReader envelope(request, options.content);
   const StreamedBody body{envelope.size(), [&envelope](char* out, std::size_t room) {
                             return envelope.Read(out, room);
                           }};
   ReplyLimits limits;
   limits.max_bytes = MaxReplyBytes();
-  if (reply_cap != 0) limits.max_bytes = std::min(limits.max_bytes, reply_cap);
-  HttpOutcome outcome = PostSoapMessage(urlstr, body, limits);
+  if (options.reply_cap != 0) limits.max_bytes = std::min(limits.max_bytes, options.reply_cap);
+  const TransferWatch watch{options.progress, options.document_size, options.arriving};
+  HttpOutcome outcome = PostSoapMessage(urlstr, body, limits, watch);
 
   switch (outcome.kind) {
     case HttpOutcome::Kind::kCancelled:
-      cancelled_ = true;
-      return "";
+      return CallResult::Of(Kind::kCancelled);
     case HttpOutcome::Kind::kFailed:
-      ShowConnectionFailed(urlstr, outcome.reason);
-      return "";
+      return NoAnswer(urlstr, outcome.reason);
     case HttpOutcome::Kind::kReplied:
       break;
   }
   soap::Reply reply = soap::ReadReply(outcome.status, std::move(outcome.body));
   switch (reply.kind) {
     case soap::Reply::Kind::kAnswer:
-      told_user_ = false;
-      return std::move(reply.text);
+      return CallResult::Of(Kind::kAnswer, std::move(reply.text));
     case soap::Reply::Kind::kFault:
-      error_msg_ = std::move(reply.text);
-      // The server refused: a failure, with the warning icon as every failure box has; its text
-      // is the server's own.
-      UI().MessageBox(error_msg_, kExclamation | kFromServer);
-      return "";
+      return CallResult::Of(Kind::kFault, std::move(reply.text));
     case soap::Reply::Kind::kUnreadable:
       break;
     case soap::Reply::Kind::kUnknownEncoding:
       // The name is one of letters, digits and ". _ -", or empty when the server's was not.
-      ShowConnectionFailed(
-          urlstr, (reply.text.empty() ? std::string("the reply declares an encoding")
-                                      : "the reply is in the encoding \"" + reply.text + "\"") +
-                      ", which cannot be read (UTF-8, UTF-16, ISO-8859-1 and "
-                      "windows-1252 can)");
-      return "";
+      return NoAnswer(urlstr,
+                      (reply.text.empty() ? std::string("the reply declares an encoding")
+                                          : "the reply is in the encoding \"" + reply.text + "\"") +
+                          ", which cannot be read (UTF-8, UTF-16, ISO-8859-1 and "
+                          "windows-1252 can)");
   }
-  ShowConnectionFailed(urlstr, "the reply is not a SOAP answer (HTTP status " +
-                                   std::to_string(outcome.status) + ")");
-  return "";
+  return NoAnswer(urlstr, "the reply is not a SOAP answer (HTTP status " +
+                              std::to_string(outcome.status) + ")");
 }
 
 }  // namespace norvane

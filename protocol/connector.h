@@ -2,7 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "platform/user_interface.h"
+#include "protocol/call_result.h"
 
 namespace norvane {
 
@@ -19,34 +24,35 @@ inline constexpr std::uint64_t kDefaultMaxReplyBytes = (std::uint64_t{2048} + 1)
 // Missing, zero or unreadable: kDefaultMaxReplyBytes.
 std::uint64_t MaxReplyBytes();
 
+// Receives the progress of a transfer; false cancels it.
+using ProgressObserver = std::function<bool(const TransferProgress&)>;
+
+// What one call carries besides its request.
+struct CallOptions {
+  std::string_view content;     // the second argument; empty: none is sent
+  std::uint64_t reply_cap = 0;  // the most the reply may hold when lower than MaxReplyBytes()
+  ProgressObserver progress;    // empty: the transfer goes on unwatched
+  // The document's own size, handed to progress (TransferProgress::document_size); 0 unknown.
+  std::uint64_t document_size = 0;
+  // How a document travels in the reply, so that progress counts it in its own size.
+  DocumentForm arriving = DocumentForm::kNone;
+};
+
 class Connector {
  public:
-  // Posts request (and content, only when not empty) to urlstr; returns the joined text of every
-  // unprefixed "return" element. "" after a fault (shown, kept in ErrorMsg), any other failure
-  // (the connection message shown), a cancelled transfer (nothing shown) or an empty answer.
-  // All texts are UTF-8. A text holding a character XML cannot carry (a C0 control other than
-  // TAB LF CR, U+FFFE, U+FFFF, malformed UTF-8) is refused with a message; nothing is sent.
-  // Transfer progress goes to UI().Progress; its false cancels the call (nothing shown; a
-  // request cut off before its end never reaches the server whole). HTTPS trusts the CA file
-  // of the setting "CAFile" under "Software\Belvano\Norvane" when set, else the system store.
-  // A reply over MaxReplyBytes(), or over reply_cap when that is lower, is refused as it
-  // arrives (as soon as its announced length shows it), with the connection message; so is a
-  // transfer under 1 KB/s for 60 s. Received XML is walked without recursion, and the text of
-  // a "return" inside another counts once, so the work is linear in the reply.
-  std::string SendRequest(const std::string& urlstr, const std::string& request,
-                          const std::string& content = "", std::uint64_t reply_cap = 0);
-  // Text of the last fault received; never cleared.
-  const std::string& ErrorMsg() const { return error_msg_; }
-  // Whether the user already knows how the last call ended without an answer: a message was
-  // shown, or the user cancelled. False after an answer and after an empty answer.
-  bool LastCallToldUser() const { return told_user_; }
-  // Whether the user cancelled the last call.
-  bool LastCallCancelled() const { return cancelled_; }
-
- private:
-  std::string error_msg_;
-  bool told_user_ = false;
-  bool cancelled_ = false;
+  // Posts request (and options.content, only when not empty) to urlstr; the answer is the
+  // joined text of every unprefixed "return" element. All texts are UTF-8. A text holding a
+  // character XML cannot carry (a C0 control other than TAB LF CR, U+FFFE, U+FFFF, malformed
+  // UTF-8) gives kUnsendable; nothing is sent. A false from options.progress gives kCancelled (a
+  // request cut off before its end never reaches the server whole); what it throws is thrown
+  // once the transfer has stopped. HTTPS trusts the CA file of the setting "CAFile" under
+  // "Software\Belvano\Norvane" when set, else the system store. A reply over MaxReplyBytes(),
+  // or over options.reply_cap when that is lower, is refused as it arrives (as soon as its
+  // announced length shows it) with kNoAnswer; so is a transfer under 1 KB/s for 60 s. Received
+  // XML is walked without recursion, and the text of a "return" inside another counts once, so
+  // the work is linear in the reply. Shows nothing.
+  CallResult SendRequest(const std::string& urlstr, std::string_view request,
+                         const CallOptions& options = {}) const;
 };
 
 }  // namespace norvane

@@ -32,7 +32,8 @@ struct Transfer {
   // The document the reply carries, counted in its own size as it arrives (kNone: not counted).
   DocumentForm form = DocumentForm::kNone;
   ReplyTextCounter text;
-  std::exception_ptr ui_error;  // thrown by the user interface; rethrown after the transfer
+  const TransferWatch* watch = nullptr;
+  std::exception_ptr ui_error;  // thrown by the observer; rethrown after the transfer
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user) {
@@ -71,7 +72,7 @@ int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
   p.send_total = static_cast<std::uint64_t>(ultotal);
   p.received = static_cast<std::uint64_t>(dlnow);
   p.receive_total = static_cast<std::uint64_t>(dltotal);
-  p.document_size = DocumentSizeScope::Current();
+  p.document_size = t.watch->document_size;
   if (t.form != DocumentForm::kNone) {
     p.receiving_document = true;
     const std::uint64_t characters = t.text.Characters();
@@ -79,7 +80,7 @@ int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
     p.document_received = t.form == DocumentForm::kBase64 ? characters / 4 * 3 : characters;
   }
   try {
-    if (UI().Progress(p)) return 0;
+    if (!t.watch->progress || t.watch->progress(p)) return 0;
     t.cancelled = true;
   } catch (...) {
     t.ui_error = std::current_exception();
@@ -137,7 +138,7 @@ size_t OnUpload(char* buffer, size_t size, size_t count, void* user) {
 }  // namespace
 
 HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
-                            const ReplyLimits& limits) {
+                            const ReplyLimits& limits, const TransferWatch& watch) {
   InitCurlOnce();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return {};
@@ -155,7 +156,8 @@ HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
   Transfer t;
   t.curl = c;
   t.max_bytes = limits.max_bytes;
-  t.form = ArrivingDocumentScope::Current();
+  t.watch = &watch;
+  t.form = watch.arriving;
   char curl_text[CURL_ERROR_SIZE] = "";
   const std::string ca_file = GetRegString("Software\\Belvano\\Norvane", "CAFile");
 

@@ -1,10 +1,12 @@
-// One HTTP(S) POST of a SOAP message with libcurl, progress reported to the user interface.
+// One HTTP(S) POST of a SOAP message with libcurl, progress reported to an observer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/user_interface.h"
 
 namespace norvane {
 
@@ -21,7 +23,7 @@ struct HttpOutcome {
   enum class Kind {
     kReplied,    // a complete HTTP reply arrived (any status)
     kFailed,     // no complete reply: cannot connect, reset, cut short, timed out, TLS refused
-    kCancelled,  // the user interface's Progress returned false
+    kCancelled,  // the watch's progress observer returned false
   };
   Kind kind = Kind::kFailed;
   long status = 0;     // HTTP status of a reply
@@ -37,11 +39,20 @@ struct StreamedBody {
   std::function<std::size_t(char* out, std::size_t room)> read;
 };
 
+// Who watches a transfer: progress (empty: nobody; its false cancels), and what it is told of
+// the document the exchange carries (TransferProgress::document_size, receiving_document).
+struct TransferWatch {
+  std::function<bool(const TransferProgress&)> progress;
+  std::uint64_t document_size = 0;              // 0 unknown
+  DocumentForm arriving = DocumentForm::kNone;  // kNone: the reply counts in wire bytes only
+};
+
 // Posts body to url with the SOAPAction header, its length announced. The CA file named by the
 // setting "CAFile" under "Software\Belvano\Norvane" is trusted for HTTPS when set, else the
 // system's store. Waits at most 30 s for the connection; keeps to limits. limits.max_bytes must
-// not be 0. Within an ArrivingDocumentScope its progress counts the reply's text as it arrives.
+// not be 0. With watch.arriving set, progress counts the reply's text as it arrives. What
+// watch.progress throws is thrown once the transfer has stopped.
 HttpOutcome PostSoapMessage(const std::string& url, const StreamedBody& body,
-                            const ReplyLimits& limits);
+                            const ReplyLimits& limits, const TransferWatch& watch = {});
 
 }  // namespace norvane

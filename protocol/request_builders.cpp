@@ -1,13 +1,8 @@
 #include "protocol/request_builders.h"
 
 #include <exception>
-#include <memory>
 #include <string_view>
 
-#include "platform/user_interface.h"
-#include "protocol/connector.h"
-#include "protocol/listing.h"
-#include "protocol/transport.h"
 #include "protocol/xml_escaping.h"
 #include "support/utilities.h"
 
@@ -39,111 +34,95 @@ class ElementWriter {
 };
 
 // The four requests that name one entry share their first attributes.
-ElementWriter EntryRequest(std::string_view element, const std::string& dir,
-                           const std::string& name, DocTypeCode type, const std::string& username,
-                           const std::string& password, std::string_view sid) {
+ElementWriter EntryRequest(std::string_view element, const ServerEntry& entry,
+                           const ServerAccount& account, std::string_view sid) {
   ElementWriter w(element);
-  w.Attr("dir", dir).Attr("name", name).Attr("type", type);
-  w.Attr("username", username).Attr("password", password);
+  w.Attr("dir", entry.Dir).Attr("name", entry.Name).Attr("type", entry.Type);
+  w.Attr("username", account.Username).Attr("password", account.Password);
   w.Attr("sid", sid).Attr("version", "2.0").Attr("vtype", kEdition);
   return w;
 }
 
-Connector& ServerConnector() {
-  auto& connector = Transport().ServerConnector;
-  if (!connector) connector = std::make_unique<Connector>();
-  return *connector;
-}
-
-std::string EndpointURL() {
-  ConnectionSource* source = Transport().Connection;
-  return GetEndpointURL(source ? source->DomainText() : std::string());
-}
-
-// The failure path of every builder: say what went wrong, empty the folder chain, answer "".
-std::string Fail(const char* what, const std::exception& e) {
-  UI().MessageBox(std::string(what) + "\r\n" + e.what(), kOkOnly);
-  if (ConnectionSource* source = Transport().Connection) source->ClearFolderChain();
-  return "";
-}
-
+// Runs body; anything it throws becomes kStepFailed, whose text says what failed and why.
 template <typename Body>
-std::string Send(const char* failure_text, Body body) {
+CallResult Send(const char* failure_text, Body body) {
   try {
     return body();
   } catch (const std::exception& e) {
-    return Fail(failure_text, e);
+    return CallResult::Of(CallResult::Kind::kStepFailed,
+                          std::string(failure_text) + "\r\n" + e.what());
   }
 }
 
 }  // namespace
 
-std::string GetFilesRequest(const std::string& dir, const std::string& username,
-                            const std::string& password, DocTypeCode dtype) {
+std::string GetFilesRequest(const std::string& dir, const ServerAccount& account,
+                            DocTypeCode dtype) {
   ElementWriter w("<getFiles");
-  w.Attr("dir", dir).Attr("username", username).Attr("password", password);
+  w.Attr("dir", dir).Attr("username", account.Username).Attr("password", account.Password);
   w.Attr("sid", "").Attr("vid", "2.0").Attr("vtype", kEdition).Attr("dtype", dtype);
   return w.End("  />");
 }
 
-std::string DeleteRequest(const std::string& dir, const std::string& name, DocTypeCode type,
-                          const std::string& username, const std::string& password) {
-  return EntryRequest("<delete", dir, name, type, username, password, "").End(" />");
+std::string DeleteRequest(const ServerEntry& entry, const ServerAccount& account) {
+  return EntryRequest("<delete", entry, account, "").End(" />");
 }
 
-std::string CreateFolderRequest(const std::string& dir, const std::string& name, DocTypeCode type,
-                                const std::string& username, const std::string& password) {
-  return EntryRequest("<createFolder", dir, name, type, username, password, "").End("  />");
+std::string CreateFolderRequest(const ServerEntry& entry, const ServerAccount& account) {
+  return EntryRequest("<createFolder", entry, account, "").End("  />");
 }
 
-std::string GetContentRequest(const std::string& dir, const std::string& name, DocTypeCode type,
-                              const std::string& username, const std::string& password) {
-  return EntryRequest("<getContent", dir, name, type, username, password, "635").End(" />");
+std::string GetContentRequest(const ServerEntry& entry, const ServerAccount& account) {
+  return EntryRequest("<getContent", entry, account, "635").End(" />");
 }
 
-std::string SaveFileRequest(const std::string& dir, const std::string& name, DocTypeCode type,
-                            const std::string& username, const std::string& password) {
-  return EntryRequest("<saveFile", dir, name, type, username, password, "").End(" />");
+std::string SaveFileRequest(const ServerEntry& entry, const ServerAccount& account) {
+  return EntryRequest("<saveFile", entry, account, "").End(" />");
 }
 
-std::string SendGetFiles(const std::string& dir, const std::string& username,
-                         const std::string& password, DocTypeCode dtype) {
-  const std::string request = GetFilesRequest(dir, username, password, dtype);
+CallResult SendGetFiles(const Connector& connector, const ServerAccount& account,
+                        const std::string& dir, DocTypeCode dtype, Listing& listing,
+                        CallOptions options) {
+  const std::string request = GetFilesRequest(dir, account, dtype);
+  options.reply_cap = kMaxListingReplyBytes;
   return Send("The server's folder listing could not be read.", [&] {
-    std::string answer =
-        ServerConnector().SendRequest(EndpointURL(), request, "", kMaxListingReplyBytes);
-    if (!answer.empty()) ParseListing(answer, Transport().LastListing);
-    return answer;
+    CallResult result = connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+    if (result.Answered() && !result.text.empty()) ParseListing(result.text, listing);
+    return result;
   });
 }
 
-std::string SendDelete(const std::string& dir, const std::string& name, DocTypeCode type,
-                       const std::string& username, const std::string& password) {
-  const std::string request = DeleteRequest(dir, name, type, username, password);
-  return Send("The entry could not be deleted on the server.",
-              [&] { return ServerConnector().SendRequest(EndpointURL(), request); });
+CallResult SendDelete(const Connector& connector, const ServerAccount& account,
+                      const ServerEntry& entry, const CallOptions& options) {
+  const std::string request = DeleteRequest(entry, account);
+  return Send("The entry could not be deleted on the server.", [&] {
+    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+  });
 }
 
-std::string SendCreateFolder(const std::string& dir, const std::string& name, DocTypeCode type,
-                             const std::string& username, const std::string& password) {
-  const std::string request = CreateFolderRequest(dir, name, type, username, password);
-  return Send("The folder could not be created on the server.",
-              [&] { return ServerConnector().SendRequest(EndpointURL(), request); });
+CallResult SendCreateFolder(const Connector& connector, const ServerAccount& account,
+                            const ServerEntry& entry, const CallOptions& options) {
+  const std::string request = CreateFolderRequest(entry, account);
+  return Send("The folder could not be created on the server.", [&] {
+    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+  });
 }
 
-std::string SendGetContent(const std::string& dir, const std::string& name, DocTypeCode type,
-                           const std::string& username, const std::string& password) {
-  const std::string request = GetContentRequest(dir, name, type, username, password);
-  return Send("The document could not be fetched from the server.",
-              [&] { return ServerConnector().SendRequest(EndpointURL(), request); });
+CallResult SendGetContent(const Connector& connector, const ServerAccount& account,
+                          const ServerEntry& entry, const CallOptions& options) {
+  const std::string request = GetContentRequest(entry, account);
+  return Send("The document could not be fetched from the server.", [&] {
+    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+  });
 }
 
-std::string SendSaveFile(const std::string& dir, const std::string& name, DocTypeCode type,
-                         const std::string& username, const std::string& password,
-                         const std::string& content) {
-  const std::string request = SaveFileRequest(dir, name, type, username, password);
-  return Send("The document could not be stored on the server.",
-              [&] { return ServerConnector().SendRequest(EndpointURL(), request, content); });
+CallResult SendSaveFile(const Connector& connector, const ServerAccount& account,
+                        const ServerEntry& entry, std::string_view content, CallOptions options) {
+  const std::string request = SaveFileRequest(entry, account);
+  options.content = content;
+  return Send("The document could not be stored on the server.", [&] {
+    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+  });
 }
 
 }  // namespace norvane

@@ -124,14 +124,11 @@ void BM_Exchange(benchmark::State& state, const Case* c) {
   ExchangeBench& bench = *world->bench;
   const std::string& document = world->Document(c->type);
   const std::string wire = WireText(*c, document);
+  const ServerAccount account{"", world->server->user(), world->server->password()};
   const std::string request =
-      c->save
-          ? soap::BuildEnvelope(SaveFileRequest("/", c->doc_name, c->type, world->server->user(),
-                                                world->server->password()),
-                                wire)
-          : soap::BuildEnvelope(GetContentRequest("/", c->doc_name, doctype::kContent,
-                                                  world->server->user(), world->server->password()),
-                                "");
+      c->save ? soap::BuildEnvelope(SaveFileRequest({"/", c->doc_name, c->type}, account), wire)
+              : soap::BuildEnvelope(
+                    GetContentRequest({"/", c->doc_name, doctype::kContent}, account), "");
   const fs::path scratch = world->root / "conversion-scratch";
   if (c->type == doctype::kWord && c->save) {
     std::ofstream(scratch, std::ios::binary) << document;

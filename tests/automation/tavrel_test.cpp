@@ -62,7 +62,6 @@ TEST_F(TavrelTest, OpenShowsTheDialogInOpenModeAndReturnsFalseAfterItClosed) {
   EXPECT_EQ(shown[0].curDocType, 200);
   EXPECT_EQ(ui.closed, 1);
   EXPECT_EQ(Dialogs().Dialog, nullptr);  // the next use loads it again
-  EXPECT_EQ(Transport().Connection, nullptr);
 }
 
 TEST_F(TavrelTest, SaveAsTakesTheFileNameFromTheWordProcessorForEveryOtherType) {

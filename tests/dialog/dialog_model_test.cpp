@@ -67,7 +67,6 @@ TEST_F(DialogModelTest, StartUpWithoutHistoryShowsTheConnectionPage) {
   EXPECT_EQ(d.WORDWORKDIR, (install / "quenta").string() + "/work/");
   EXPECT_EQ(d.XLWORKDIR, (install / "ledra").string() + "/work/");
   EXPECT_EQ(d.PPTWORKDIR, (install / "vistan").string() + "/work/");
-  EXPECT_EQ(Transport().Connection, &d);
   EXPECT_TRUE(ui.pointer.empty());  // nothing was listed
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -142,7 +141,6 @@ TEST_F(DialogModelTest, CancelEmptiesTheDocumentNameAndClosesOnce) {
   EXPECT_EQ(Session().CurDocName, "");
   EXPECT_FALSE(d.IsLoaded());
   EXPECT_EQ(ui.closed, 1);
-  EXPECT_EQ(Transport().Connection, nullptr);
   d.Unload();
   EXPECT_EQ(ui.closed, 1);
   EXPECT_FALSE(std::filesystem::exists(HistoryPath()));  // no entry: nothing written

@@ -49,7 +49,7 @@ std::string ArgumentText(const std::string& body, const char* name) {
 class ConnectorTest : public ProtocolTest {
  protected:
   ScriptedServer server;
-  Connector connector;
+  ShownConnector connector{ui};
 };
 
 TEST_F(ConnectorTest, PostsOneEnvelopeWithTheRequestEscapedAsCharacterData) {
@@ -111,7 +111,8 @@ TEST_P(ReplyRules, AnswerMessagesAndErrorMsg) {
     }
   }
   EXPECT_EQ(ui.messages, expected);
-  EXPECT_EQ(connector.ErrorMsg(), c.error_msg);
+  const CallResult& last = connector.last;
+  EXPECT_EQ(last.kind == CallResult::Kind::kFault ? last.text : "", c.error_msg);
   // Callers add a message of their own only where the transport has not told the user.
   EXPECT_EQ(connector.LastCallToldUser(), !c.messages.empty());
 }
@@ -273,7 +274,7 @@ TEST_F(ConnectorTest, OtherDeclaredEncodingsAreRefusedByName) {
   }
 }
 
-TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
+TEST_F(ConnectorTest, EachCallEndsOnItsOwn) {
   server.Reply(FaultReply("first"));
   connector.SendRequest(server.url(), "<a/>");
   server.Reply(FaultReply("second"));
@@ -282,7 +283,7 @@ TEST_F(ConnectorTest, ErrorMsgKeepsTheLastFaultAfterLaterSuccesses) {
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "fine");
   server.Reply({200, "garbage"});
   EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
-  EXPECT_EQ(connector.ErrorMsg(), "second");
+  EXPECT_EQ(connector.last.kind, CallResult::Kind::kNoAnswer);
   EXPECT_THAT(ui.messages,
               ElementsAre(ShownMessage{"first", kExclamation | kFromServer},
                           ShownMessage{"second", kExclamation | kFromServer},
@@ -297,7 +298,7 @@ TEST_F(ConnectorTest, ServerDownShowsTheConnectionMessageOncePerRequest) {
   EXPECT_EQ(connector.SendRequest(url, "<a/>", "content"), "");
   const ShownMessage refused = ConnectionFailed(domain, "Couldn't connect to server");
   EXPECT_THAT(ui.messages, ElementsAre(refused, refused));
-  EXPECT_EQ(connector.ErrorMsg(), "");
+  EXPECT_EQ(connector.last.kind, CallResult::Kind::kNoAnswer);
 }
 
 TEST_F(ConnectorTest, ResetConnectionIsAConnectionFailure) {

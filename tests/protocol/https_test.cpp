@@ -51,7 +51,7 @@ class HttpsTest : public ProtocolTest {
   }
 
   fs::path folder_;
-  Connector connector;
+  ShownConnector connector{ui};
 };
 
 TEST_F(HttpsTest, ServerIsTrustedOnlyThroughTheCaFileSetting) {

@@ -1,5 +1,6 @@
 // Common set-up of the protocol tests: the install fixture without a settings file, a fresh
-// transport and a stand-in for the dialog's domain box.
+// transport, and the calls as the dialog makes them: progress to the scripted user interface,
+// results shown through the dialog's adapter, a stand-in for its domain box and folder chain.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "dialog/call_messages.h"
+#include "protocol/call_result.h"
+#include "protocol/connector.h"
+#include "protocol/request_builders.h"
 #include "protocol/transport.h"
 #include "tests/common/install_fixture.h"
 
@@ -29,12 +34,32 @@ inline std::string ExpectedEnvelope(const std::string& ns1, const std::string& n
 }
 
 // Stands in for the dialog's domain box and folder chain.
-class FakeConnection : public ConnectionSource {
- public:
+struct FakeConnection {
   std::string domain;
   int folder_chain_clears = 0;
-  std::string DomainText() const override { return domain; }
-  void ClearFolderChain() override { ++folder_chain_clears; }
+};
+
+// A connector whose calls report progress to ui and end as the dialog shows them: the answer,
+// or "" with the reason shown on ui. last is the result of the latest call.
+class ShownConnector {
+ public:
+  explicit ShownConnector(UserInterface& ui) : ui_(ui) {}
+  std::string SendRequest(const std::string& url, const std::string& request,
+                          const std::string& content = "", std::uint64_t reply_cap = 0) {
+    CallOptions options;
+    options.content = content;
+    options.reply_cap = reply_cap;
+    options.progress = [this](const TransferProgress& p) { return ui_.Progress(p); };
+    last = Connector().SendRequest(url, request, options);
+    TellCallResult(ui_, last);
+    return last.Answer();
+  }
+  // Whether the user knows how the latest call ended without an answer (a message, a cancel).
+  bool LastCallToldUser() const { return !last.Answered(); }
+  CallResult last;
+
+ private:
+  UserInterface& ui_;
 };
 
 class ProtocolTest : public InstallTest {
@@ -42,9 +67,51 @@ class ProtocolTest : public InstallTest {
   void SetUp() override {
     InstallTest::SetUp();
     ::unsetenv("NORVANE_SETTINGS");  // no CA file or other setting
-    Transport().Connection = &connection;
   }
   void ResetState() override { ResetTransport(); }
+
+  // The builders as the dialog calls them: to connection.domain, listings into
+  // Transport().LastListing, the result shown on ui, a failed step of the call's own emptying
+  // the folder chain; the answer or "".
+  std::string Shown(const CallResult& result) {
+    TellCallResult(ui, result);
+    if (result.kind == CallResult::Kind::kStepFailed) ++connection.folder_chain_clears;
+    return result.Answer();
+  }
+  CallOptions Watched() {
+    CallOptions options;
+    options.progress = [this](const TransferProgress& p) { return ui.Progress(p); };
+    return options;
+  }
+  ServerAccount As(const std::string& username, const std::string& password) const {
+    return {connection.domain, username, password};
+  }
+  std::string SendGetFiles(const std::string& dir, const std::string& username,
+                           const std::string& password, DocTypeCode dtype) {
+    return Shown(norvane::SendGetFiles(Connector(), As(username, password), dir, dtype,
+                                       Transport().LastListing, Watched()));
+  }
+  std::string SendDelete(const std::string& dir, const std::string& name, DocTypeCode type,
+                         const std::string& username, const std::string& password) {
+    return Shown(
+        norvane::SendDelete(Connector(), As(username, password), {dir, name, type}, Watched()));
+  }
+  std::string SendCreateFolder(const std::string& dir, const std::string& name, DocTypeCode type,
+                               const std::string& username, const std::string& password) {
+    return Shown(norvane::SendCreateFolder(Connector(), As(username, password), {dir, name, type},
+                                           Watched()));
+  }
+  std::string SendGetContent(const std::string& dir, const std::string& name, DocTypeCode type,
+                             const std::string& username, const std::string& password) {
+    return Shown(
+        norvane::SendGetContent(Connector(), As(username, password), {dir, name, type}, Watched()));
+  }
+  std::string SendSaveFile(const std::string& dir, const std::string& name, DocTypeCode type,
+                           const std::string& username, const std::string& password,
+                           const std::string& content) {
+    return Shown(norvane::SendSaveFile(Connector(), As(username, password), {dir, name, type},
+                                       content, Watched()));
+  }
 
   FakeConnection connection;
 };

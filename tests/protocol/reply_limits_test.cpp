@@ -71,7 +71,7 @@ class ReplyLimitsTest : public ProtocolTest {
   }
 
   ScriptedServer server;
-  Connector connector;
+  ShownConnector connector{ui};
   std::filesystem::path settings_;
 };
 

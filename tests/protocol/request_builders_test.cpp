@@ -36,19 +36,19 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
     std::string ns1;
   };
   const std::vector<Case> cases = {
-      {[] { return SendGetFiles("/docs", "ann", "pw", 300); },
+      {[this] { return SendGetFiles("/docs", "ann", "pw", 300); },
        "&lt;getFiles dir=\"/docs\" username=\"ann\" password=\"pw\" sid=\"\" vid=\"2.0\" "
        "vtype=\"Standard\" dtype=\"300\"  /&gt;"},
-      {[] { return SendDelete("/docs", "old", 1, "ann", "pw"); },
+      {[this] { return SendDelete("/docs", "old", 1, "ann", "pw"); },
        "&lt;delete dir=\"/docs\" name=\"old\" type=\"1\" username=\"ann\" password=\"pw\" "
        "sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
-      {[] { return SendCreateFolder("/", "new", 1, "ann", ""); },
+      {[this] { return SendCreateFolder("/", "new", 1, "ann", ""); },
        "&lt;createFolder dir=\"/\" name=\"new\" type=\"1\" username=\"ann\" password=\"\" "
        "sid=\"\" version=\"2.0\" vtype=\"Standard\"  /&gt;"},
-      {[] { return SendGetContent("/docs/2005", "a.doc", 2, "", "pw"); },
+      {[this] { return SendGetContent("/docs/2005", "a.doc", 2, "", "pw"); },
        "&lt;getContent dir=\"/docs/2005\" name=\"a.doc\" type=\"2\" username=\"\" "
        "password=\"pw\" sid=\"635\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
-      {[] { return SendSaveFile("/", "b.xls", -200, "ann", "pw", ""); },
+      {[this] { return SendSaveFile("/", "b.xls", -200, "ann", "pw", ""); },
        "&lt;saveFile dir=\"/\" name=\"b.xls\" type=\"-200\" username=\"ann\" password=\"pw\" "
        "sid=\"\" version=\"2.0\" vtype=\"Standard\" /&gt;"},
   };
@@ -82,7 +82,7 @@ TEST_F(BuilderTest, ListingWithoutDocumentTypeSendsDtypeZero) {
 TEST_F(BuilderTest, ValuesAreEscapedSoTheServerReadsThemBack) {
   const std::string name = "a\"b<c>&d\te\nf\rg 'h' é";
   const std::string password = "p&\"<>\r\n\t";
-  EXPECT_EQ(DeleteRequest("/x&y", name, 100, "u\"", password),
+  EXPECT_EQ(DeleteRequest({"/x&y", name, 100}, As("u\"", password)),
             "<delete dir=\"/x&amp;y\" name=\"a&quot;b&lt;c&gt;&amp;d&#9;e&#10;f&#13;g 'h' é\" "
             "type=\"100\" username=\"u&quot;\" password=\"p&amp;&quot;&lt;&gt;&#13;&#10;&#9;\" "
             "sid=\"\" version=\"2.0\" vtype=\"Standard\" />");
@@ -102,16 +102,15 @@ TEST_F(BuilderTest, ValuesAreEscapedSoTheServerReadsThemBack) {
   EXPECT_EQ(std::string(del.attribute("password").value()), password);
 }
 
-TEST_F(BuilderTest, ServerConnectorIsCreatedOnFirstUseAndKept) {
-  EXPECT_EQ(Transport().ServerConnector, nullptr);
+TEST_F(BuilderTest, AFaultIsTheServersTextAndTheNextCallGoesOn) {
+  server.Reply(FaultReply("Bad password"));
+  const CallResult refused = norvane::SendGetContent(Connector(), As("u", "p"), {"/", "a", 2});
+  EXPECT_EQ(refused.kind, CallResult::Kind::kFault);
+  EXPECT_EQ(refused.text, "Bad password");
   server.Reply(FaultReply("Bad password"));
   EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "");
-  ASSERT_NE(Transport().ServerConnector, nullptr);
-  const Connector* first = Transport().ServerConnector.get();
   server.Reply(AnswerReply("ok"));
   EXPECT_EQ(SendCreateFolder("/", "n", 1, "u", "p"), "ok");
-  EXPECT_EQ(Transport().ServerConnector.get(), first);
-  EXPECT_EQ(Transport().ServerConnector->ErrorMsg(), "Bad password");
   // The transport told the user; the builder added nothing and kept the folder chain.
   EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"Bad password", kExclamation | kFromServer}));
   EXPECT_EQ(connection.folder_chain_clears, 0);
@@ -167,7 +166,7 @@ TEST_F(BuilderTest, UnreadableListingTakesTheFailurePath) {
 }
 
 TEST_F(BuilderTest, FailurePathWithoutConnectionSourceStillAnswersEmpty) {
-  Transport().Connection = nullptr;  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
+  connection.domain = "";  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
   EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].style, 48);
