@@ -33,7 +33,8 @@ StartPlace PlaceOf(const ServerOrigin& origin) {
 // The password the history (or the keyring) keeps for the record's server and user.
 std::optional<Credentials> KeptCredentials(const ServerOrigin& origin) {
   ConnectionUtils::History history;
-  ConnectionUtils::LoadHistory(history);
+  ConnectionUtils::LoadHistory(history, Dialogs().Trouble);
+  TellHistoryTrouble(UI(), Dialogs().Trouble);
   for (std::size_t i = 0; i < history.size(); ++i) {
     if (history.HistDomains[i] == origin.Server && history.HistUsers[i] == origin.User &&
         !history.HistPasswords[i].empty())

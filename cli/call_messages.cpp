@@ -32,4 +32,9 @@ std::string AnswerOrFail(CallResult&& result, const std::string& failure) {
   throw CommandFailed(failure);
 }
 
+void TellHistoryTrouble(ConnectionUtils::HistoryTrouble& trouble) {
+  for (const ConnectionUtils::HistoryNotice& notice : trouble.Take())
+    UI().MessageBox(notice.text, notice.style);
+}
+
 }  // namespace norvane::cli

@@ -51,7 +51,10 @@ std::string ReadPasswordLine() {
 void Login(const LoginOptions& o) {
   ConnectionPage page;
   ConnectionUtils::History history;
-  if (ConnectionUtils::LoadHistory(history)) page.Fill(history);
+  ConnectionUtils::HistoryTrouble trouble;
+  const bool loaded = ConnectionUtils::LoadHistory(history, trouble);
+  TellHistoryTrouble(trouble);
+  if (loaded) page.Fill(history);
   if (!o.server.empty()) page.domain = o.server;
   if (!o.user.empty()) page.user = o.user;
   if (!o.server.empty() || !o.user.empty()) {
@@ -89,16 +92,22 @@ void Login(const LoginOptions& o) {
                failed);
   if (listing.FileNames.empty()) throw CommandFailed(failed);
   const std::string kept = page.savePassword ? page.password : "";
-  const bool recorded = ConnectionUtils::UpdateHistory(history, page.domain, page.user, kept) !=
-                        ConnectionUtils::HistoryUpdate::kNone;
-  ConnectionUtils::SaveHistory(history);
+  const bool recorded =
+      ConnectionUtils::UpdateHistory(history, page.domain, page.user, kept, trouble) !=
+      ConnectionUtils::HistoryUpdate::kNone;
+  TellHistoryTrouble(trouble);
+  ConnectionUtils::SaveHistory(history, trouble);
+  TellHistoryTrouble(trouble);
   std::cout << "Logged in to " << page.domain << " as " << page.user
             << (recorded ? "" : " (not recorded: the history cannot hold these values)") << '\n';
 }
 
 void ListHistory() {
   ConnectionUtils::History s;
-  if (!ConnectionUtils::LoadHistory(s)) return;
+  ConnectionUtils::HistoryTrouble trouble;
+  const bool loaded = ConnectionUtils::LoadHistory(s, trouble);
+  TellHistoryTrouble(trouble);
+  if (!loaded) return;
   for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
     std::cout << s.HistDomains[i] << '\t' << s.HistUsers[i] << '\t'
               << (s.HistPasswords[i].empty() ? "no password saved" : "password saved") << '\n';
@@ -109,7 +118,10 @@ void ListHistory() {
 
 std::optional<SavedConnection> MostRecentConnection() {
   ConnectionUtils::History history;
-  if (!ConnectionUtils::LoadHistory(history)) return std::nullopt;
+  ConnectionUtils::HistoryTrouble trouble;
+  const bool loaded = ConnectionUtils::LoadHistory(history, trouble);
+  TellHistoryTrouble(trouble);
+  if (!loaded) return std::nullopt;
   return SavedConnection{ConnectionUtils::GetHistDomain(history, 0),
                          ConnectionUtils::GetHistUser(history, 0),
                          ConnectionUtils::GetHistPassword(history, 0)};

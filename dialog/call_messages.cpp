@@ -23,4 +23,9 @@ bool TellCallResult(UserInterface& ui, const CallResult& result) {
   return false;
 }
 
+void TellHistoryTrouble(UserInterface& ui, ConnectionUtils::HistoryTrouble& trouble) {
+  for (const ConnectionUtils::HistoryNotice& notice : trouble.Take())
+    ui.MessageBox(notice.text, notice.style);
+}
+
 }  // namespace norvane

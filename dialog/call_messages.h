@@ -1,9 +1,10 @@
-// Where the result of a server call becomes what the dialog's user sees: the one place that
-// gives each way a call can end its message box.
+// Where the result of a server call, and the history's trouble, become what the dialog's user
+// sees: the one place that gives each way a call can end its message box.
 #pragma once
 
 #include "platform/user_interface.h"
 #include "protocol/call_result.h"
+#include "support/history_storage.h"
 
 namespace norvane {
 
@@ -12,5 +13,8 @@ namespace norvane {
 // step of the call's own in a plain box. An answer (even an empty one) and a cancel show
 // nothing. True when a box was shown.
 bool TellCallResult(UserInterface& ui, const CallResult& result);
+
+// Shows on ui each notice trouble holds, oldest first, and empties it.
+void TellHistoryTrouble(UserInterface& ui, ConnectionUtils::HistoryTrouble& trouble);
 
 }  // namespace norvane

@@ -1,11 +1,15 @@
 #include "dialog/connection_page.h"
 
+#include "dialog/open_dialog.h"
+
 namespace norvane {
 
 using namespace ConnectionUtils;
 
 bool RestoreConnectionPage(History& history, const ConnectionPage& page) {
-  if (!LoadHistory(history)) return false;
+  const bool loaded = LoadHistory(history, Dialogs().Trouble);
+  OpenDialog::TellTrouble();
+  if (!loaded) return false;
   page.UrlDomainCombo.Items = DomainList(history);
   page.UrlDomainCombo.Text = history.HistDomains[0];
   page.ConnectionText.Text = history.HistDomains[0];
@@ -18,7 +22,10 @@ bool RestoreConnectionPage(History& history, const ConnectionPage& page) {
 void RecordConnection(History& history, const ConnectionPage& page) {
   const std::string password = page.SavePwdCheck.Value == 1 ? page.PasswordText.Text : "";
   ComboBox& combo = page.UrlDomainCombo;
-  switch (UpdateHistory(history, combo.Text, page.UsernameText.Text, password)) {
+  const HistoryUpdate update =
+      UpdateHistory(history, combo.Text, page.UsernameText.Text, password, Dialogs().Trouble);
+  OpenDialog::TellTrouble();
+  switch (update) {
     case HistoryUpdate::kAdded:
       // A new entry shows in the list by its domain alone until the list is rebuilt.
       combo.Items.insert(combo.Items.begin(), combo.Text);

@@ -33,7 +33,9 @@ void Place(Control& c, int left, int top, int width, int height) {
 
 // InstallPath of an add-in's key + "/work/"; made owner-only when nobody installed it.
 std::string WorkFolder(const std::string& key) {
-  const ConnectionUtils::HistoryFolder install = ConnectionUtils::InstallFolder(key);
+  const ConnectionUtils::HistoryFolder install =
+      ConnectionUtils::InstallFolder(key, Dialogs().Trouble);
+  OpenDialog::TellTrouble();
   std::string folder = install.path + "/work/";
   if (install.created_here) {
     ConnectionUtils::CreatePrivateFolder(folder.substr(0, folder.size() - 1));
@@ -234,7 +236,8 @@ void OpenDialog::Activate(const Control& control) {
 }
 
 void OpenDialog::Form_Unload() {
-  ConnectionUtils::SaveHistory(Dialogs().History);
+  ConnectionUtils::SaveHistory(Dialogs().History, Dialogs().Trouble);
+  TellTrouble();
 }
 
 void OpenDialog::Unload() {
@@ -318,7 +321,8 @@ DialogMode OpenDialog::Mode() const {
 
 void OpenDialog::Help() {
   const ConnectionUtils::HistoryFolder install =
-      ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane");
+      ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane", Dialogs().Trouble);
+  TellTrouble();
   std::string page = install.path + "/docs/running.html";
   // The built-in per-user folder is the user's own, not an install: unless the user has put a
   // guide there, the one installed with the program is shown.
@@ -352,6 +356,10 @@ CallOptions OpenDialog::Watched() {
   CallOptions options;
   options.progress = [](const TransferProgress& p) { return UI().Progress(p); };
   return options;
+}
+
+void OpenDialog::TellTrouble() {
+  TellHistoryTrouble(UI(), Dialogs().Trouble);
 }
 
 bool OpenDialog::Told(const CallResult& result, UserInterface* ui) {

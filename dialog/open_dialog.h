@@ -234,6 +234,8 @@ class OpenDialog {
   bool Told(const CallResult& result, UserInterface* ui = nullptr);
   // Empties ImageCombo (the failure path of a call's own step).
   void ClearFolderChain();
+  // Shows on UI() what the history noted in Dialogs().Trouble (see TellHistoryTrouble).
+  static void TellTrouble();
 
  private:
   void Form_Load();
@@ -270,7 +272,8 @@ class OpenDialog {
 // alone are unchanged.
 std::string WithUsualExtension(const std::string& name, DocTypeCode type);
 
-// What the dialogs of this thread share: the dialog instance and the connection history.
+// What the dialogs of this thread share: the dialog instance, the connection history and
+// what went wrong with it.
 struct DialogState {
   DialogState();
   ~DialogState();
@@ -278,10 +281,12 @@ struct DialogState {
   std::unique_ptr<OpenDialog> Dialog;                // created on first use; destroyed on close
   DialogOutcome LastOutcome = DialogOutcome::kNone;  // how the last dialog closed
   ConnectionUtils::History History;  // read and written by each dialog's start and close
+  // What the history and the install folders have to tell, each trouble once.
+  ConnectionUtils::HistoryTrouble Trouble;
 };
 // This thread's dialog state.
 DialogState& Dialogs();
-// Destroys this thread's dialog (without its shutdown) and forgets the history.
+// Destroys this thread's dialog (without its shutdown) and forgets the history and its trouble.
 void ResetDialogs();
 
 // The shared dialog instance: Dialogs().Dialog, created (and started up) on first use.

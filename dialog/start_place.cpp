@@ -48,7 +48,8 @@ std::optional<StartPlace> TakeStartPlace() {
 void RestoreStartPlace(OpenDialog& d, const StartPlace& place) {
   using namespace ConnectionUtils;
   History& history = Dialogs().History;
-  LoadHistory(history);
+  LoadHistory(history, Dialogs().Trouble);
+  OpenDialog::TellTrouble();
   std::string password;
   for (std::size_t i = 0; i < history.size(); ++i) {
     if (history.HistDomains[i] == place.Domain && history.HistUsers[i] == place.User) {

@@ -54,8 +54,13 @@ std::string At(const std::vector<std::string>& list, int i) {
 
 }  // namespace
 
+std::string HistoryFilePath(HistoryTrouble& trouble) {
+  return InstallFolder(kNorvaneKey, trouble).path + "/history/history." + GetLoginUserName();
+}
+
 std::string HistoryFilePath() {
-  return InstallFolder(kNorvaneKey).path + "/history/history." + GetLoginUserName();
+  HistoryTrouble unnoted;
+  return HistoryFilePath(unnoted);
 }
 
 std::string HistoryHeader() {
@@ -101,8 +106,8 @@ bool CreatePrivateFolder(const std::string& folder) {
   return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST;
 }
 
-bool LoadHistory(History& history) {
-  const std::optional<std::string> bytes_read = ReadHistoryFile(HistoryFilePath());
+bool LoadHistory(History& history, HistoryTrouble& trouble) {
+  const std::optional<std::string> bytes_read = ReadHistoryFile(HistoryFilePath(trouble), trouble);
   if (!bytes_read) return false;
   const std::string& bytes = *bytes_read;
   // The trailing CR LF is deciphered with the rest and becomes the last, unread line.
@@ -111,7 +116,7 @@ bool LoadHistory(History& history) {
   const std::size_t n = lines.size() - 1;
   if (n == 0) return false;
   if (lines[0] != Utf8ToWin1252(HistoryHeader())) {
-    UI().MessageBox("Corrupt history file!!", kOkOnly);
+    trouble.Note("Corrupt history file!!", kOkOnly);
     return false;
   }
   History read;
@@ -130,24 +135,26 @@ bool LoadHistory(History& history) {
   return true;
 }
 
-void SaveHistory(const History& history) {
+void SaveHistory(const History& history, HistoryTrouble& trouble) {
   if (history.empty()) return;
-  const std::string path = HistoryFilePath();
+  const std::string path = HistoryFilePath(trouble);
   // With the built-in per-user folders nobody installed the folder: make it, owner-only.
-  if (InstallFolder(kNorvaneKey).created_here) CreatePrivateFolder(Parent(path));
+  if (InstallFolder(kNorvaneKey, trouble).created_here) CreatePrivateFolder(Parent(path));
   // The history only saves typing: a failed save keeps the old file and the session goes on.
   WriteHistoryFile(
-      path, EncodeHistoryFile(
-                HistoryHeader(), HistoryKey(), history.HistDomains, history.HistUsers,
-                PasswordsForFile(history.HistDomains, history.HistUsers, history.HistPasswords)));
+      path,
+      EncodeHistoryFile(
+          HistoryHeader(), HistoryKey(), history.HistDomains, history.HistUsers,
+          PasswordsForFile(history.HistDomains, history.HistUsers, history.HistPasswords)),
+      trouble);
 }
 
 HistoryUpdate UpdateHistory(History& history, const std::string& domain, const std::string& user,
-                            const std::string& typed_password) {
+                            const std::string& typed_password, HistoryTrouble& trouble) {
   // An entry whose domain or user name the file cannot hold is left out of the history; a
   // password neither the file nor the keyring can keep is recorded empty, and the user told.
   if (!IsStorable(domain, user, "")) return HistoryUpdate::kNone;
-  const std::string password = KeepablePassword(domain, user, typed_password);
+  const std::string password = KeepablePassword(domain, user, typed_password, trouble);
   for (std::size_t i = 0; i < history.size(); ++i) {
     if (history.HistUsers[i] == user && history.HistDomains[i] == domain) {
       history.HistPasswords[i] = password;

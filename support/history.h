@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/history_storage.h"
+
 namespace norvane::ConnectionUtils {
 
 // The cipher key used when the setting "HistoryKey" under "Software\Belvano\Norvane" is empty.
@@ -31,6 +33,8 @@ enum class HistoryUpdate {
 
 // The install folder of "Software\Belvano\Norvane" (InstallFolder: the built-in per-user one
 // when the settings file gives none) + "/history/history." + login user name.
+std::string HistoryFilePath(HistoryTrouble& trouble);
+// HistoryFilePath for a caller that only wants to know the path (a fallback goes unnoted).
 std::string HistoryFilePath();
 // The header line: login user name, ".", machine name.
 std::string HistoryHeader();
@@ -51,20 +55,20 @@ std::string ListEntry(const std::string& domain, const std::string& user);
 
 // Reads the file into history (replacing its entries); empty passwords are filled from the
 // desktop keyring where it keeps them. False (history untouched) when there is no file, no line
-// break, no entry, a foreign header ("Corrupt history file!!" is shown), or a file that cannot
-// be read (told once per process).
-bool LoadHistory(History& history);
+// break, no entry, a foreign header (the notice "Corrupt history file!!"), or a file that cannot
+// be read (noted in trouble, once).
+bool LoadHistory(History& history, HistoryTrouble& trouble);
 // Writes the entries to the file, atomically and owner-only, removing what killed writers left
 // beside it; nothing when there is none. Saved passwords go to the desktop keyring where there is
-// one, and the file then holds them empty. A failure is told once per process and ends nothing.
-// Creates the history folder (0700) when nobody installed it.
-void SaveHistory(const History& history);
+// one, and the file then holds them empty. A failure is noted in trouble, once, and ends
+// nothing. Creates the history folder (0700) when nobody installed it.
+void SaveHistory(const History& history, HistoryTrouble& trouble);
 // Records domain, user and password: updates the password of an existing entry of the same
 // domain and user and moves it to the top, or puts a new entry in front. A domain or user the
 // file cannot hold: nothing. A password neither the file nor the keyring can keep is recorded
-// empty, and the user told.
+// empty, with a notice in trouble.
 HistoryUpdate UpdateHistory(History& history, const std::string& domain, const std::string& user,
-                            const std::string& password);
+                            const std::string& password, HistoryTrouble& trouble);
 // Moves entry i to the top; false (nothing moved) when i is out of range.
 bool MoveHistoryToTop(History& history, int i);
 // ListEntry of every entry, in order: the dialog's domain list.

@@ -2,64 +2,65 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "platform/settings_file.h"
-#include "platform/user_interface.h"
 #include "platform/whole_file.h"
 #include "support/history.h"
 #include "support/keyring.h"
 
 namespace norvane::ConnectionUtils {
-namespace {
-
-bool told_history_trouble = false;
-bool told_install_fallback = false;
-
 // The history is a convenience: of everything that goes wrong with it the user hears once.
-void TellOnce(const std::string& text) {
-  if (told_history_trouble) return;
-  told_history_trouble = true;
-  UI().MessageBox(text, kExclamation);
+void HistoryTrouble::FileTrouble(std::string text) {
+  if (file_noted_) return;
+  file_noted_ = true;
+  Note(std::move(text), kExclamation);
 }
 
-}  // namespace
+void HistoryTrouble::InstallFallback(std::string text) {
+  if (fallback_noted_) return;
+  fallback_noted_ = true;
+  Note(std::move(text), kExclamation);
+}
 
-HistoryFolder InstallFolder(const std::string& keyPath) {
+void HistoryTrouble::Note(std::string text, int style) {
+  pending_.push_back({std::move(text), style});
+}
+
+std::vector<HistoryNotice> HistoryTrouble::Take() {
+  return std::exchange(pending_, {});
+}
+
+HistoryFolder InstallFolder(const std::string& keyPath, HistoryTrouble& trouble) {
   const norvane::InstallFolder folder = InstallPathOf(keyPath);
   if (folder.defaulted) {
-    if (!told_install_fallback) {
-      told_install_fallback = true;
-      UI().MessageBox("The settings file " + SettingsFilePath() + " gives no InstallPath under " +
-                          keyPath + ": Norvane uses " + folder.path + " instead.",
-                      kExclamation);
-    }
+    trouble.InstallFallback("The settings file " + SettingsFilePath() +
+                            " gives no InstallPath under " + keyPath + ": Norvane uses " +
+                            folder.path + " instead.");
   }
   return {folder.path, folder.defaulted || SettingsFilePath().empty()};
 }
 
-void ForgetToldTrouble() {
-  told_history_trouble = false;
-  told_install_fallback = false;
-}
-
-std::optional<std::string> ReadHistoryFile(const std::string& path) {
+std::optional<std::string> ReadHistoryFile(const std::string& path, HistoryTrouble& trouble) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
   try {
     return ReadEntireFile(path);
   } catch (const FileError& e) {
-    TellOnce(std::string("The connection history could not be read (") + e.what() +
-             "); Norvane goes on without it.");
+    trouble.FileTrouble(std::string("The connection history could not be read (") + e.what() +
+                        "); Norvane goes on without it.");
     return std::nullopt;
   }
 }
 
-void WriteHistoryFile(const std::string& path, const std::string& bytes) {
+void WriteHistoryFile(const std::string& path, const std::string& bytes, HistoryTrouble& trouble) {
   RemoveStaleReplacements(path);
   try {
     // Owner-only, and replaced whole: the history is the old file or the new one, never torn.
     ReplaceFile(path, bytes, {.mode = S_IRUSR | S_IWUSR, .sync = true});
   } catch (const FileError& e) {
-    TellOnce(std::string("The connection history could not be written (") + e.what() + ").");
+    trouble.FileTrouble(std::string("The connection history could not be written (") + e.what() +
+                        ").");
   }
 }
 
@@ -90,10 +91,10 @@ void PasswordsFromKeyring(const std::vector<std::string>& domains,
 }
 
 std::string KeepablePassword(const std::string& domain, const std::string& user,
-                             const std::string& password) {
+                             const std::string& password, HistoryTrouble& trouble) {
   if (password.empty() || IsStorable(domain, user, password)) return password;
   if (keyring::Store(domain, user, password) == keyring::Answer::kDone) return password;
-  UI().MessageBox(
+  trouble.Note(
       "The password holds a character the connection history cannot hold (a TAB, a line break "
       "or one outside Windows-1252): it was not saved.",
       kExclamation);

@@ -270,8 +270,10 @@ int Run(const std::vector<std::string>& wanted) {
   // Ctrl+S of each type's document opened from the server, with the password kept in the
   // history as a user who ticked "save password" has it.
   ConnectionUtils::History history;
-  ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), server.password());
-  ConnectionUtils::SaveHistory(history);
+  ConnectionUtils::HistoryTrouble trouble;  // a set-up: nothing to tell
+  ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), server.password(),
+                                 trouble);
+  ConnectionUtils::SaveHistory(history, trouble);
   for (const Case& open : Cases()) {
     const std::string suffix = std::string(open.name).substr(std::string(open.name).find('-'));
     const std::string row = "store-back" + suffix;

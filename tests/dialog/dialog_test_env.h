@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/call_messages.h"
 #include "dialog/open_dialog.h"
 #include "documents/session.h"
 #include "protocol/transport.h"
@@ -35,7 +36,12 @@ class DialogTest : public InstallTest {
     ResetDialogs();
     ResetSession();
     ResetTransport();
-    ConnectionUtils::ForgetToldTrouble();
+  }
+
+  // Saves the history as closing the dialog does: its trouble shown on ui.
+  void SaveHistory(const ConnectionUtils::History& history) {
+    ConnectionUtils::SaveHistory(history, Dialogs().Trouble);
+    TellHistoryTrouble(ui, Dialogs().Trouble);
   }
 
   std::filesystem::path HistoryPath() const { return ConnectionUtils::HistoryFilePath(); }

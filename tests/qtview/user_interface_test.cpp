@@ -441,8 +441,10 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
   {
     // A kept password the server no longer takes: the next restore has to fail.
     ConnectionUtils::History history;
-    ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), "changed since");
-    ConnectionUtils::SaveHistory(history);
+    ConnectionUtils::HistoryTrouble trouble;  // a set-up: nothing to tell
+    ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), "changed since",
+                                   trouble);
+    ConnectionUtils::SaveHistory(history, trouble);
   }
 
   OpenDialog& dialog = LoadDialog();
@@ -478,8 +480,10 @@ TEST_F(UserInterfaceTest, TheSaveNameSurvivesTheRestoreAfterTheWindowIsUp) {
   options.demo_content = true;
   tavrel::ScratchServer server(options);
   ConnectionUtils::History history;
-  ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), server.password());
-  ConnectionUtils::SaveHistory(history);
+  ConnectionUtils::HistoryTrouble trouble;  // a set-up: nothing to tell
+  ConnectionUtils::UpdateHistory(history, server.domain(), server.user(), server.password(),
+                                 trouble);
+  ConnectionUtils::SaveHistory(history, trouble);
 
   OpenDialog& dialog = LoadDialog();
   dialog.Caption = SaveAsCaptionForTest();
