@@ -11,6 +11,7 @@
 #include "documents/host_interfaces.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
+#include "documents/save_skeleton.h"
 #include "documents/work_copies.h"
 #include "platform/user_interface.h"
 #include "support/utilities.h"
@@ -70,55 +71,42 @@ std::string_view TextOf(pugi::xml_node root, std::string& joined) {
   return joined;
 }
 
-// Saves the caller's active presentation into the work folder and sends it. False when the
-// dialog should stay open (the server did not store it).
-bool SaveActivePresentation(const ExchangeContext& context) {
-  const std::string& name = context.DocName;
-  const auto app = context.Office.CallerPPTApp;
-  if (!app) {
-    Warn(context.UI, "No presentation program was handed over: nothing was saved.");
-    return true;
+// The caller's active presentation, saved into the work folder and sent as Base64 in the
+// envelope.
+class PresentationSave : public SaveSteps<Presentation> {
+ public:
+  std::shared_ptr<Presentation> Find(const ExchangeContext& context) override {
+    app_ = context.Office.CallerPPTApp;
+    if (!app_) {
+      Warn(context.UI, "No presentation program was handed over: nothing was saved.");
+      return nullptr;
+    }
+    try {
+      return app_->ActivePresentation();
+    } catch (const HostError&) {
+      Warn(context.UI, "There is no open presentation to save.");
+      return nullptr;
+    }
   }
-  std::shared_ptr<Presentation> presentation;
-  try {
-    presentation = app->ActivePresentation();
-  } catch (const HostError&) {
-    Warn(context.UI, "There is no open presentation to save.");
-    return true;
+  void SaveAs(Presentation& presentation, const std::string& file) override {
+    presentation.SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
   }
-  if (!ReportStep(context.UI, ProgressStep::kPreparing)) {
-    ReportCancelledSave(context);
-    return false;
+  std::optional<std::string> SavedFile(const ExchangeContext&) override {
+    return app_->ActivePresentation()->FullName();
   }
-  // The presentation program's own save runs beside the user interface, so a long one shows
-  // the progress window; it cannot stop halfway safely, so its Cancel is off.
-  RunStep(context.UI, ProgressStep::kPreparing, nullptr,
-          [&presentation, file = context.WorkFolder + name] {
-            presentation->SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
-          });
-  // The presentation program may have chosen another file name (an added extension).
-  const std::string saved = app->ActivePresentation()->FullName();
-  std::string data = LoadBinaryFile(saved);
-  if (data.empty()) {
-    Warn(context.UI, "The saved file " + QuotedName(saved) +
-                         " is empty: nothing was sent to the Tavrel server.");
-    return true;
+  bool Read(const std::string& path) override {
+    data_ = LoadBinaryFile(path);
+    size_ = data_.size();
+    return !data_.empty();
   }
-  const std::uint64_t size = data.size();
-  bool cancelled = false;
-  const std::string content = RunStep(context.UI, ProgressStep::kPreparing, &cancelled,
-                                      [&data] { return Envelope(std::move(data)); });
-  if (cancelled) {
-    ReportCancelledSave(context);
-    return false;
-  }
-  const std::optional<std::string> digest =
-      StoreWithDigest(context, content, doctype::kPresentation, size);
-  if (!digest) return false;
-  AfterStored(context, std::filesystem::path(saved).filename().string(), *presentation,
-              doctype::kPresentation, *digest);
-  return true;
-}
+  std::uint64_t Size() const override { return size_; }
+  std::string Encode(const std::string&) override { return Envelope(std::move(data_)); }
+
+ private:
+  std::shared_ptr<PresentationApplication> app_;
+  std::string data_;
+  std::uint64_t size_ = 0;
+};
 
 // Decodes the envelope into the file at path. "" when written; else, with nothing written, the
 // message that tells the user why the answer is not a presentation. Touches neither the user
@@ -154,17 +142,8 @@ std::string WriteFromEnvelope(std::string&& answer, const std::string& name,
 }  // namespace
 
 bool SavePPTFile(const ExchangeContext& context) {
-  BusyPointer busy(context.UI);
-  const std::string& name = context.DocName;
-  if (!CheckLocalName(context.UI, name)) return false;  // the user may type another name
-  try {
-    if (!SaveActivePresentation(context)) return false;
-  } catch (const std::exception& e) {
-    ReportFailure(context.UI,
-                  "The presentation " + QuotedName(name) + " was not saved on the Tavrel server",
-                  e);
-  }
-  return true;
+  PresentationSave steps;
+  return SaveToServer(context, doctype::kPresentation, "The presentation", steps);
 }
 
 bool OpenPPTFile(const ExchangeContext& context) {

@@ -10,6 +10,7 @@
 #include "documents/host_interfaces.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
+#include "documents/save_skeleton.h"
 #include "documents/work_copies.h"
 #include "platform/user_interface.h"
 #include "platform/windows1252.h"
@@ -29,68 +30,47 @@ std::shared_ptr<SpreadsheetApplication> ExcelApp(OfficePrograms& office) {
   return office.ExcelGlobal;
 }
 
-// Saves the caller's active workbook into the work folder and sends its text. False when the
-// dialog should stay open (the server did not store it).
-bool SaveActiveWorkbook(const ExchangeContext& context) {
-  const std::string& name = context.DocName;
-  const auto app = context.Office.CallerXLApp;
-  if (!app) {
-    Warn(context.UI, "No spreadsheet program was handed over: nothing was saved.");
-    return true;
+// The caller's active workbook, saved as XML Spreadsheet and sent as its text.
+class WorkbookSave : public SaveSteps<Workbook> {
+ public:
+  std::shared_ptr<Workbook> Find(const ExchangeContext& context) override {
+    app_ = context.Office.CallerXLApp;
+    if (!app_) {
+      Warn(context.UI, "No spreadsheet program was handed over: nothing was saved.");
+      return nullptr;
+    }
+    try {
+      return app_->ActiveWorkbook();
+    } catch (const HostError&) {
+      Warn(context.UI, "There is no open workbook to save.");
+      return nullptr;
+    }
   }
-  std::shared_ptr<Workbook> book;
-  try {
-    book = app->ActiveWorkbook();
-  } catch (const HostError&) {
-    Warn(context.UI, "There is no open workbook to save.");
-    return true;
+  void SaveAs(Workbook& book, const std::string& file) override {
+    book.SaveAs(file, kXmlSpreadsheetFormat, kAccessModeNoChange);
   }
-  if (!ReportStep(context.UI, ProgressStep::kPreparing)) {
-    ReportCancelledSave(context);
-    return false;
+  std::optional<std::string> SavedFile(const ExchangeContext&) override {
+    return app_->ActiveWorkbook()->FullName();
   }
-  // The spreadsheet program's own save runs beside the user interface, so a long one shows the
-  // progress window; it cannot stop halfway safely, so its Cancel is off.
-  RunStep(context.UI, ProgressStep::kPreparing, nullptr, [&book, file = context.WorkFolder + name] {
-    book->SaveAs(file, kXmlSpreadsheetFormat, kAccessModeNoChange);
-  });
-  // The spreadsheet program may have chosen another file name (an added extension).
-  const std::string saved = app->ActiveWorkbook()->FullName();
-  std::string bytes = LoadBinaryFile(saved);
-  if (bytes.empty()) {
-    Warn(context.UI, "The saved file " + QuotedName(saved) +
-                         " is empty: nothing was sent to the Tavrel server.");
-    return true;
+  bool Read(const std::string& path) override {
+    bytes_ = LoadBinaryFile(path);
+    size_ = bytes_.size();
+    return !bytes_.empty();
   }
-  const std::uint64_t size = bytes.size();
-  bool cancelled = false;
-  const std::string content = RunStep(context.UI, ProgressStep::kPreparing, &cancelled,
-                                      [&bytes] { return Win1252ToUtf8Moved(std::move(bytes)); });
-  if (cancelled) {
-    ReportCancelledSave(context);
-    return false;
-  }
-  const std::optional<std::string> digest =
-      StoreWithDigest(context, content, doctype::kSpreadsheet, size);
-  if (!digest) return false;
-  AfterStored(context, std::filesystem::path(saved).filename().string(), *book,
-              doctype::kSpreadsheet, *digest);
-  return true;
-}
+  std::uint64_t Size() const override { return size_; }
+  std::string Encode(const std::string&) override { return Win1252ToUtf8Moved(std::move(bytes_)); }
+
+ private:
+  std::shared_ptr<SpreadsheetApplication> app_;
+  std::string bytes_;
+  std::uint64_t size_ = 0;
+};
 
 }  // namespace
 
 bool SaveExcelFile(const ExchangeContext& context) {
-  BusyPointer busy(context.UI);
-  const std::string& name = context.DocName;
-  if (!CheckLocalName(context.UI, name)) return false;  // the user may type another name
-  try {
-    if (!SaveActiveWorkbook(context)) return false;
-  } catch (const std::exception& e) {
-    ReportFailure(context.UI,
-                  "The workbook " + QuotedName(name) + " was not saved on the Tavrel server", e);
-  }
-  return true;
+  WorkbookSave steps;
+  return SaveToServer(context, doctype::kSpreadsheet, "The workbook", steps);
 }
 
 bool OpenExcelFile(const ExchangeContext& context) {

@@ -8,6 +8,7 @@
 #include "documents/host_interfaces.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
+#include "documents/save_skeleton.h"
 #include "documents/work_copies.h"
 #include "platform/user_interface.h"
 #include "platform/whole_file.h"
@@ -45,67 +46,49 @@ RtfWritten WriteRtf(const std::string& xml, const std::string& path) {
   return RtfWritten::kWritten;
 }
 
-// Saves the active document as RTF in the work folder and sends its document XML. False when
-// the dialog should stay open (the server did not store it).
-bool SaveActiveDocument(const ExchangeContext& context) {
-  const std::string& name = context.DocName;
-  auto app = WordApp(context.Office);
-  if (!app) {
-    Warn(context.UI, "No word processor is available: nothing was saved.");
+// The word processor's document, saved as RTF and sent as its document XML.
+class WordSave : public SaveSteps<WordDocument> {
+ public:
+  std::shared_ptr<WordDocument> Find(const ExchangeContext& context) override {
+    app_ = WordApp(context.Office);
+    if (!app_) {
+      Warn(context.UI, "No word processor is available: nothing was saved.");
+      return nullptr;
+    }
+    if (app_->DocumentsCount() < 1) {
+      Warn(context.UI, "There is no open document to save.");
+      return nullptr;
+    }
+    return app_->ActiveDocument();
+  }
+  void SaveAs(WordDocument& document, const std::string& file) override {
+    document.SaveAs(file, kRtfFormat);
+  }
+  std::optional<std::string> SavedFile(const ExchangeContext& context) override {
+    const std::string saved = app_->ActiveDocument()->Name();
+    if (!CheckLocalName(context.UI, saved)) return std::nullopt;
+    return context.WorkFolder + saved;
+  }
+  bool Read(const std::string& path) override {
+    // Converted straight from the file; an empty one shows as an empty text.
+    std::error_code no_size;
+    const std::uint64_t size = fs::file_size(path, no_size);
+    size_ = no_size ? 0 : size;
     return true;
   }
-  if (app->DocumentsCount() < 1) {
-    Warn(context.UI, "There is no open document to save.");
-    return true;
-  }
-  const std::string& workdir = context.WorkFolder;
-  if (!ReportStep(context.UI, ProgressStep::kPreparing)) {
-    ReportCancelledSave(context);
-    return false;
-  }
-  // The word processor's own save runs beside the user interface, so a long one shows the
-  // progress window; it cannot stop halfway safely, so its Cancel is off.
-  const std::shared_ptr<WordDocument> document = app->ActiveDocument();
-  RunStep(context.UI, ProgressStep::kPreparing, nullptr,
-          [&document, file = workdir + name] { document->SaveAs(file, kRtfFormat); });
-  // The word processor may have chosen another file name (an added extension).
-  const std::string saved = app->ActiveDocument()->Name();
-  if (!CheckLocalName(context.UI, saved)) return true;
-  const std::string path = workdir + saved;
-  std::error_code no_size;
-  const std::uint64_t size = fs::file_size(path, no_size);
-  bool cancelled = false;
-  const std::string content = RunStep(context.UI, ProgressStep::kPreparing, &cancelled,
-                                      [&path] { return ConvertRTFToUtf8XML(path); });
-  if (cancelled) {
-    ReportCancelledSave(context);
-    return false;
-  }
-  if (content.empty()) {
-    Warn(context.UI, "The saved file " + QuotedName(path) +
-                         " is empty: nothing was sent to the Tavrel server.");
-    return true;
-  }
-  const std::optional<std::string> digest =
-      StoreWithDigest(context, content, doctype::kWord, no_size ? 0 : size);
-  if (!digest) return false;
-  AfterStored(context, saved, *document, doctype::kWord, *digest);
-  return true;
-}
+  std::uint64_t Size() const override { return size_; }
+  std::string Encode(const std::string& path) override { return ConvertRTFToUtf8XML(path); }
+
+ private:
+  std::shared_ptr<WordApplication> app_;
+  std::uint64_t size_ = 0;
+};
 
 }  // namespace
 
 bool SaveWordFile(const ExchangeContext& context) {
-  BusyPointer busy(context.UI);
-  const std::string& name = context.DocName;
-  if (!CheckLocalName(context.UI, name)) return false;  // the user may type another name
-  try {
-    if (!SaveActiveDocument(context)) return false;
-  } catch (const std::exception& e) {
-    ReportFailure(context.UI,
-                  "The document " + QuotedName(name) + " was not saved on the Tavrel server", e);
-  }
-  return true;
+  WordSave steps;
+  return SaveToServer(context, doctype::kWord, "The document", steps);
 }
 
 bool OpenWordFile(const ExchangeContext& context) {
