@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automation/tavrel.h"
+#include "dialog/context.h"
 #include "documents/session.h"
 
 struct NorvaneTavrel {

@@ -1,10 +1,10 @@
 /* A C interface to the Tavrel automation entry, for callers in other languages.
  *
- * One NorvaneTavrel per caller; all of them share the dialog and the other per-thread state, so
- * call them from one thread. Texts are UTF-8. The methods return 1 for True and 0 for False, as
- * the C++ methods return them, or -1 for a failure: an office program refused a call or none
- * could be reached (norvane_last_error() then says why). No function lets a C++ exception
- * escape.
+ * One NorvaneTavrel per caller; all of them share the dialog and the rest of the context of the
+ * thread that made them (see tavrel.h), so call them from one thread. Texts are UTF-8. The methods
+ * return 1 for True and 0 for False, as the C++ methods return them, or -1 for a failure: an office
+ * program refused a call or none could be reached (norvane_last_error() then says why). No function
+ * lets a C++ exception escape.
  *
  *   NorvaneTavrel* t = norvane_tavrel_create();
  *   norvane_tavrel_set_doctype(t, 100);

@@ -5,6 +5,7 @@
 
 #include "automation/tavrel.h"
 #include "dialog/call_messages.h"
+#include "dialog/context.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
 #include "dialog/start_place.h"
@@ -15,7 +16,6 @@
 #include "documents/server_origin.h"
 #include "documents/session.h"
 #include "platform/user_interface.h"
-#include "protocol/transport.h"
 #include "support/history.h"
 #include "support/utilities.h"
 
@@ -157,6 +157,7 @@ StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
       .UI = UI(),
       .Server = Transport().ServerConnector,
       .TellCall = [](const CallResult& result) { TellCallResult(UI(), result); },
+      .StoredDigest = &Session().StoredDigest,
       .StatusLine = &status};
   switch (CheckServerCopy(context, *origin)) {
     case Check::kSame:

@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "automation/shared_state.h"
 #include "dialog/about_box.h"
+#include "dialog/context.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
 #include "dialog/start_place.h"
@@ -62,22 +62,29 @@ std::string SaveAsCaption() {
   return std::string("Kestrelle SaveAs... (") + kVendorWebAddress + ")";
 }
 
+Tavrel::Tavrel() : context_(SharedCurrentContext()) {}
+
+Tavrel::Tavrel(std::shared_ptr<Context> context) : context_(std::move(context)) {}
+
 void Tavrel::Begin() const {
   Session().CurDocType = DocType;
 }
 
 bool Tavrel::XMLNew() {
+  const ContextScope scope(context_);
   Begin();
   return true;
 }
 
 bool Tavrel::XMLOpen() {
+  const ContextScope scope(context_);
   Begin();
   ShowDialog("Tavrel Open", "Open");
   return false;
 }
 
 bool Tavrel::XMLClose() {
+  const ContextScope scope(context_);
   Begin();
   WordApplication& word = Word();
   if (word.DocumentsCount() >= 1) word.ActiveDocument()->Close();
@@ -85,11 +92,13 @@ bool Tavrel::XMLClose() {
 }
 
 bool Tavrel::WordClose() {
+  const ContextScope scope(context_);
   Begin();
   return false;
 }
 
 bool Tavrel::XMLSave() {
+  const ContextScope scope(context_);
   Begin();
   XMLSaveAs(nullptr, nullptr);
   return false;
@@ -97,6 +106,7 @@ bool Tavrel::XMLSave() {
 
 bool Tavrel::XMLSaveAs(std::shared_ptr<SpreadsheetApplication> xlapp,
                        std::shared_ptr<PresentationApplication> pptapp) {
+  const ContextScope scope(context_);
   Begin();
   DocumentSession& s = Session();
   s.CurDocName = "";
@@ -121,14 +131,16 @@ bool Tavrel::XMLSaveAs(std::shared_ptr<SpreadsheetApplication> xlapp,
 }
 
 bool Tavrel::XMLHelp() {
+  const ContextScope scope(context_);
   Begin();
   LoadDialog().Help();
   return false;
 }
 
 bool Tavrel::XMLAbout() {
+  const ContextScope scope(context_);
   Begin();
-  AutomationState& s = Automation();
+  Context& s = *context_;
   if (!s.About) s.About = std::make_unique<AboutBox>();
   s.About->Visible = true;
   if (DialogUI* windows = DialogWindows()) windows->ShowAbout(*s.About);

@@ -1,6 +1,10 @@
-// The automation entry the office add-ins call: one Tavrel object per caller, the dialog and
-// everything else shared per thread. Methods return fixed results; failures of the office
-// programs (HostError) propagate to the caller, and the dialog is then not shown.
+// The automation entry the office add-ins call. A Tavrel object works in a context (the dialog,
+// the About box, the document session, the user interface: dialog/context.h) that it holds
+// shared: one made without a context takes the context in use on its thread, so the Tavrel
+// objects of one caller share one dialog and one About box, as the add-ins expect; a caller
+// that wants its own hands one in. Every method works in that context. Methods return fixed
+// results; failures of the office programs (HostError) propagate to the caller, and the dialog
+// is then not shown.
 #pragma once
 
 #include <memory>
@@ -10,6 +14,8 @@
 
 namespace norvane {
 
+struct Context;
+
 class SpreadsheetApplication;
 class PresentationApplication;
 
@@ -18,6 +24,11 @@ inline constexpr const char* kVendorWebAddress = "www.belvano.example";
 
 class Tavrel {
  public:
+  // Works in the context in use on this thread (CurrentContext), shared with it.
+  Tavrel();
+  // Works in context (never null).
+  explicit Tavrel(std::shared_ptr<Context> context);
+
   DocTypeCode DocType = 0;  // copied into CurDocType by every method
   std::string DocName;      // kept for the caller; nothing reads it
 
@@ -37,11 +48,12 @@ class Tavrel {
                  std::shared_ptr<PresentationApplication> pptapp = nullptr);
   // Opens the installed help page (the dialog is loaded, not shown); false.
   bool XMLHelp();
-  // Shows the shared About box without blocking; false.
+  // Shows the context's About box without blocking; false.
   bool XMLAbout();
 
  private:
   void Begin() const;
+  std::shared_ptr<Context> context_;
 };
 
 // The caption of the dialog in Save mode.

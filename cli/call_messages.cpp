@@ -1,6 +1,7 @@
 #include "cli/call_messages.h"
 
 #include "cli/command_support.h"
+#include "dialog/context.h"
 #include "platform/user_interface.h"
 
 namespace norvane::cli {

@@ -30,11 +30,11 @@
 #include <string_view>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "automation/store_back.h"
 #include "automation/tavrel.h"
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "dialog/context.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
 #include "documents/host_interfaces.h"
@@ -349,9 +349,12 @@ void RunInOffice(const DocumentOptions& o, bool save) {
 }
 #endif
 
-// ui nullptr: the interface already in place (the Qt windows).
+// ui nullptr: the interface already in place (the Qt windows). The command works in a context
+// of its own.
 void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
-  if (ui) SetUserInterface(ui);
+  const auto context = std::make_shared<Context>();
+  context->Ui = ui ? ui : InstalledUserInterface();
+  const ContextScope command(context);
 #ifdef NORVANE_WITH_LIBREOFFICE
   if (o.host == "libreoffice") {
     DialogOutcome outcome = DialogOutcome::kNone;
@@ -359,13 +362,13 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
       RunInOffice(o, save);
       outcome = Dialogs().LastOutcome;
     } catch (const HostError& e) {
-      ResetShared();
+      ResetContext();
       FailWith(e.what(), e);
     } catch (...) {
-      ResetShared();
+      ResetContext();
       throw;
     }
-    ResetShared();
+    ResetContext();
     EndAsTheDialogDid(outcome);
     return;
   }
@@ -380,11 +383,11 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
       RunStoreBack(o);
     } catch (...) {
       std::cout.flush();
-      ResetShared();
+      ResetContext();
       throw;
     }
     std::cout.flush();
-    ResetShared();
+    ResetContext();
     return;
   }
 
@@ -409,7 +412,7 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   }
   std::cout.flush();
   const DialogOutcome outcome = Dialogs().LastOutcome;
-  ResetShared();
+  ResetContext();
   EndAsTheDialogDid(outcome);
 }
 

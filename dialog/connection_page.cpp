@@ -1,5 +1,6 @@
 #include "dialog/connection_page.h"
 
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 
 namespace norvane {

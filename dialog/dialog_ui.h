@@ -25,7 +25,7 @@ class DialogUI : public virtual UserInterface {
   virtual void ShowAbout(AboutBox& about) = 0;
 };
 
-// The dialog windows of this thread's user interface (UI()); nullptr when it has none, as the
+// The dialog windows of the context's user interface (UI()); nullptr when it has none, as the
 // console has not: the dialogs are then never shown.
 DialogUI* DialogWindows();
 

@@ -1,10 +1,10 @@
 // The File page's list: listing a folder, the folder chain, the view modes, the resting images.
 #include <vector>
 
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "protocol/request_builders.h"
-#include "protocol/transport.h"
 
 namespace norvane {
 namespace {

@@ -1,5 +1,6 @@
 // The Connection page: login and the choice of a history entry.
 #include "dialog/connection_page.h"
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "support/history.h"

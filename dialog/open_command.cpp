@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "documents/routines.h"
 #include "platform/user_interface.h"
 #include "protocol/listing.h"
-#include "protocol/transport.h"
 #include "support/utilities.h"
 
 namespace norvane {
@@ -221,6 +221,7 @@ void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
         .UI = count,
         .Server = Transport().ServerConnector,
         .TellCall = [this, &count](const CallResult& result) { Told(result, &count); },
+        .StoredDigest = &s.StoredDigest,
         .StatusLine = &StatusLabel.Caption};
     try {
       close = routine(context);

@@ -8,12 +8,12 @@
 
 #include "dialog/call_messages.h"
 #include "dialog/connection_page.h"
+#include "dialog/context.h"
 #include "dialog/dialog_ui.h"
 #include "dialog/start_place.h"
 #include "platform/install_layout.h"
 #include "platform/settings_file.h"
 #include "platform/user_interface.h"
-#include "protocol/transport.h"
 #include "support/history.h"
 #include "support/history_storage.h"
 #include "support/utilities.h"
@@ -388,17 +388,6 @@ void OpenDialog::Handle(const std::function<void()>& body) {
 DialogState::DialogState() = default;
 DialogState::~DialogState() = default;
 DialogState& DialogState::operator=(DialogState&&) noexcept = default;
-
-DialogState& Dialogs() {
-  thread_local DialogState state;
-  return state;
-}
-
-void ResetDialogs() {
-  // The dialog goes first: its destructor unregisters it from the transport.
-  Dialogs().Dialog.reset();
-  Dialogs() = DialogState();
-}
 
 OpenDialog& LoadDialog() {
   auto& dialog = Dialogs().Dialog;

@@ -14,7 +14,6 @@
 #include "documents/routines.h"
 #include "protocol/call_result.h"
 #include "protocol/request_builders.h"
-#include "protocol/transport.h"
 #include "support/history.h"
 
 namespace norvane {
@@ -152,7 +151,7 @@ class OpenDialog {
   void Unload();
   bool IsLoaded() const { return loaded_; }
   // The window is up: runs the start-up work the interface deferred (see
-  // UserInterface::DefersStartup); later calls do nothing.
+  // DialogUI::DefersStartup); later calls do nothing.
   void Form_Activate();
   void Cancel_Click();
   // Selects tab index (1 File, 2 Connection) and runs the tab selection handler.
@@ -272,7 +271,7 @@ class OpenDialog {
 // alone are unchanged.
 std::string WithUsualExtension(const std::string& name, DocTypeCode type);
 
-// What the dialogs of this thread share: the dialog instance, the connection history and
+// What the dialogs of one context share: the dialog instance, the connection history and
 // what went wrong with it.
 struct DialogState {
   DialogState();
@@ -284,10 +283,8 @@ struct DialogState {
   // What the history and the install folders have to tell, each trouble once.
   ConnectionUtils::HistoryTrouble Trouble;
 };
-// This thread's dialog state.
+// The dialog state of the context in use (dialog/context.h).
 DialogState& Dialogs();
-// Destroys this thread's dialog (without its shutdown) and forgets the history and its trouble.
-void ResetDialogs();
 
 // The shared dialog instance: Dialogs().Dialog, created (and started up) on first use.
 OpenDialog& LoadDialog();

@@ -1,5 +1,6 @@
 #include "dialog/start_place.h"
 
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "support/history.h"
 
@@ -7,8 +8,7 @@ namespace norvane {
 namespace {
 
 std::optional<StartPlace>& Pending() {
-  thread_local std::optional<StartPlace> place;
-  return place;
+  return CurrentContext().NextStartPlace;
 }
 
 // "/", "/a", "/a/b" for "/a/b": the folder chain the Look in box shows down to folder.

@@ -15,7 +15,8 @@ struct StartPlace {
   std::string Name;    // the file name the dialog offers
 };
 
-// The place the next dialog of this thread starts from (nullopt: the history's latest entry).
+// The place the next dialog of the context in use starts from (nullopt: the history's latest
+// entry).
 void SetNextStartPlace(std::optional<StartPlace> place);
 // The place set for the next dialog, which is then forgotten; nullopt when none is set.
 std::optional<StartPlace> TakeStartPlace();

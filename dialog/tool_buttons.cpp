@@ -2,11 +2,11 @@
 // pressed picture, hovering the hover picture, and the action runs on a release over the image.
 #include <optional>
 
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "protocol/listing.h"
 #include "protocol/request_builders.h"
-#include "protocol/transport.h"
 #include "support/utilities.h"
 
 namespace norvane {

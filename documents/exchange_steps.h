@@ -85,7 +85,7 @@ void ShowServerTitle(Document& document, const ServerOrigin& origin) {
 
 // After the server stored the document saved in the work folder as localName, whose content
 // has the SHA-256 digest: records its origin, shows its server title, marks it saved, and
-// hands the digest to Session().StoredDigest. Failures of the last two go to standard error
+// hands the digest to context.StoredDigest. Failures of the last two go to standard error
 // only: the document is stored.
 template <typename Document>
 void AfterStored(const ExchangeContext& context, const std::string& localName, Document& document,
@@ -98,7 +98,7 @@ void AfterStored(const ExchangeContext& context, const std::string& localName, D
   } catch (const std::exception& e) {
     NoteTitleRefused(e);
   }
-  Session().StoredDigest = origin.Digest;
+  if (context.StoredDigest) *context.StoredDigest = origin.Digest;
 }
 
 // Removes a work copy whose document did not open (and its record); nothing when absent.

@@ -1,5 +1,5 @@
-// The document the add-in works on and the office programs it reaches, kept per thread; and the
-// context one open or save routine works in.
+// The document the add-in works on and the office programs it reaches (a part of the caller's
+// context); and what one open or save routine works with.
 #pragma once
 
 #include <functional>
@@ -42,16 +42,11 @@ struct DocumentSession {
   std::string CurDocName;
   std::string CurServerDir;
   std::string CurFileType;
-  // SHA-256 (hex) of the content the last successful save of this thread stored; a caller
+  // SHA-256 (hex) of the content the last successful save of the session stored; a caller
   // that clears it learns from it whether a save it started stored anything.
   std::string StoredDigest;
   OfficePrograms Office;
 };
-
-// This thread's session.
-DocumentSession& Session();
-// Replaces this thread's session by a fresh, empty one.
-void ResetSession();
 
 // What an open or save routine works with.
 struct ExchangeContext {
@@ -65,6 +60,9 @@ struct ExchangeContext {
   // Turns a server call that ended without an answer into what the user sees (the caller's
   // adapter); empty: nothing is shown.
   std::function<void(const CallResult&)> TellCall;
+  // Where a save that stored the document puts its SHA-256 (the session's StoredDigest);
+  // nullptr: nowhere.
+  std::string* StoredDigest = nullptr;
   // The dialog's status line, where a routine that leaves the dialog open without a message
   // box says how it ended (a cancelled save); nullptr: nowhere.
   std::string* StatusLine = nullptr;

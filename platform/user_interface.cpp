@@ -2,34 +2,7 @@
 
 #include <iostream>
 
-#include "platform/console_ui.h"
-
 namespace norvane {
-namespace {
-
-UserInterface*& Slot() {
-  thread_local UserInterface* ui = nullptr;
-  return ui;
-}
-
-}  // namespace
-
-UserInterface& UI() {
-  if (UserInterface* ui = Slot()) return *ui;
-  thread_local ConsoleUI console;
-  return console;
-}
-
-UserInterface* InstalledUserInterface() {
-  return Slot();
-}
-
-UserInterface* SetUserInterface(UserInterface* ui) {
-  UserInterface* former = Slot();
-  Slot() = ui;
-  return former;
-}
-
 std::string DetailsOf(const std::exception& failure) {
   const auto* with_details = dynamic_cast<const WithDetails*>(&failure);
   return with_details ? with_details->Details() : std::string();

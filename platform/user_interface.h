@@ -1,6 +1,7 @@
 // What a window system gives the library: message boxes, input box, popup menu, pointer,
-// desktop open and transfer progress, and the one this thread uses. The Qt view, the
-// command-line tool and the tests each implement it (the dialog's windows: dialog/dialog_ui.h).
+// desktop open and transfer progress. The Qt view, the command-line tool and the tests each
+// implement it (the dialog's windows: dialog/dialog_ui.h); the caller's context holds the one in
+// use (dialog/context.h), and the layers below the dialog are handed it.
 #pragma once
 
 #include <cstdint>
@@ -117,13 +118,5 @@ class BusyPointer {
  private:
   UserInterface& ui_;
 };
-
-// The user interface this thread uses: the one set, or a console one (messages on standard
-// error) when none is.
-UserInterface& UI();
-// The user interface set for this thread; nullptr when none is.
-UserInterface* InstalledUserInterface();
-// Sets this thread's user interface (not owned; nullptr: the console one); returns the former.
-UserInterface* SetUserInterface(UserInterface* ui);
 
 }  // namespace norvane

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "dialog/context.h"
 #include "platform/user_interface.h"
 #include "qtview/picture_book.h"
 #include "qtview/qt_user_interface.h"

@@ -10,10 +10,10 @@ namespace norvane::qtview {
 
 using norvane::DisplayAvailable;
 // With a display: creates the QApplication (unless one exists), installs the Qt user interface
-// as UI() for this thread, runs body and puts the previous interface back (also when body
-// throws); returns true. Without a display returns false and does not run body. The dialog
-// belongs to parent_window (0 none; see QtUserInterface::SetParentWindow), and SIGUSR1 brings
-// it to the front while body runs.
+// as UI() of the context in use on this thread, runs body and puts the previous interface back
+// (also when body throws); returns true. Without a display returns false and does not run body. The
+// dialog belongs to parent_window (0 none; see QtUserInterface::SetParentWindow), and SIGUSR1
+// brings it to the front while body runs.
 bool RunWithQtIfDisplay(const std::function<void()>& body, WindowId parent_window = 0);
 // Like RunWithQtIfDisplay but without the display check (for the offscreen platform).
 void RunWithQt(const std::function<void()>& body, WindowId parent_window = 0);

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "automation/shared_state.h"
 #include "bench/transform/sample_documents.h"
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "documents/routines.h"
 #include "hosts/memory_presentation.h"
@@ -34,13 +34,13 @@ ExchangeBench::ExchangeBench(const fs::path& root, std::string domain, std::stri
       user_(std::move(user)),
       password_(std::move(password)) {
   UseWorkFolders(root_);
-  ResetShared();
+  ResetContext();
   SetUserInterface(&ui);
   Session().Office.Hosts = office.Factories();
 }
 
 ExchangeBench::~ExchangeBench() {
-  ResetShared();
+  ResetContext();
 }
 
 void ExchangeBench::FreshDialog(const std::string& doc_name) {

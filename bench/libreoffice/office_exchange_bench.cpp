@@ -29,10 +29,10 @@
 #include <fstream>
 #include <random>
 
-#include "automation/shared_state.h"
 #include "automation/store_back.h"
 #include "bench/documents/exchange_cases.h"
 #include "bench/libreoffice/timed_hosts.h"
+#include "dialog/context.h"
 #include "documents/session.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"

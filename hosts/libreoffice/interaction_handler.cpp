@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "dialog/context.h"
 #include "hosts/libreoffice/uno_strings.h"
 #include "platform/user_interface.h"
 

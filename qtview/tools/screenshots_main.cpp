@@ -10,8 +10,8 @@
 #include <iostream>
 #include <string>
 
-#include "automation/shared_state.h"
 #include "dialog/about_box.h"
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "documents/session.h"
 #include "qtview/about_view.h"

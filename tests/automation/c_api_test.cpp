@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "automation/shared_state.h"
+#include "dialog/context.h"
 #include "dialog/dialog_test_env.h"
 #include "dialog/open_dialog.h"
 #include "documents/session.h"
@@ -16,7 +16,7 @@ namespace {
 
 class CApiTest : public DialogTest {
  protected:
-  void ResetState() override { ResetShared(); }
+  void ResetState() override { ResetContext(); }
 };
 
 TEST_F(CApiTest, PropertiesAndMethodsBehaveAsTheClassDoes) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "dialog/about_box.h"
+#include "dialog/context.h"
 #include "dialog/dialog_test_env.h"
 #include "dialog/open_dialog.h"
 #include "documents/host_interfaces.h"
@@ -25,7 +25,7 @@ struct Shown {
 
 class TavrelTest : public DialogTest {
  protected:
-  void ResetState() override { ResetShared(); }
+  void ResetState() override { ResetContext(); }
   void SetUp() override {
     DialogTest::SetUp();
     Session().Office.Hosts = office.Factories();
@@ -142,15 +142,36 @@ TEST_F(TavrelTest, TheObjectCalledLastDecidesTheType) {
 TEST_F(TavrelTest, AboutShowsTheSameInstanceAgainAfterAboutok) {
   Tavrel t;
   EXPECT_FALSE(t.XMLAbout());
-  AboutBox* first = Automation().About.get();
+  AboutBox* first = CurrentContext().About.get();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->Visible);
   first->Aboutok();
   EXPECT_FALSE(first->Visible);
   EXPECT_FALSE(t.XMLAbout());
-  EXPECT_EQ(Automation().About.get(), first);
+  EXPECT_EQ(CurrentContext().About.get(), first);
   EXPECT_TRUE(first->Visible);
   EXPECT_EQ(ui.abouts, 2);
+}
+
+TEST_F(TavrelTest, TavrelsOfOneCallerShareTheirContextAndAGivenContextIsApart) {
+  Tavrel first, second;
+  first.XMLAbout();
+  second.XMLAbout();
+  AboutBox* shared = CurrentContext().About.get();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(ui.abouts, 2);
+
+  const auto own = std::make_shared<Context>();
+  own->Ui = &ui;
+  Tavrel apart(own);
+  apart.DocType = 300;
+  apart.XMLAbout();
+  ASSERT_NE(own->About, nullptr);
+  EXPECT_NE(own->About.get(), shared);
+  EXPECT_EQ(own->Session.CurDocType, 300);
+  EXPECT_EQ(CurrentContext().About.get(), shared);  // the caller's context is back in use
+  EXPECT_NE(Session().CurDocType, 300);
+  EXPECT_EQ(ui.abouts, 3);
 }
 
 TEST_F(TavrelTest, HelpLoadsTheDialogWithoutShowingIt) {

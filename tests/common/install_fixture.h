@@ -1,5 +1,5 @@
 // The install fixture: a private install folder named by a settings file in a fresh temporary
-// folder, fresh per-thread state, and the scripted user interface in place. Each layer's tests
+// folder, a fresh context, and the scripted user interface in place. Each layer's tests
 // say which state they reset.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/context.h"
 #include "platform/user_interface.h"
 #include "tests/common/scripted_ui.h"
 
@@ -43,7 +44,7 @@ class InstallTest : public ::testing::Test {
     std::filesystem::remove_all(root, ignored);
   }
 
-  // Resets the per-thread state of the layers under test.
+  // Resets the state of the layers under test (the context in use).
   virtual void ResetState() = 0;
 
   // A settings file naming the install folder and those of addins (by default all three);

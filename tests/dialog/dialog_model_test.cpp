@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "dialog_test_env.h"
 #include "support/utilities.h"
@@ -530,7 +531,8 @@ TEST_F(DialogModelTest, ANewNameSavedWithoutExtensionGetsTheTypesUsualOne) {
       EXPECT_EQ(d.FilenameText.Text, c.saved);
     }
     ui.ExpectScriptUsed();
-    ResetDialogs();
+    ResetContext();
+    SetUserInterface(&ui);
   }
 }
 
@@ -578,7 +580,8 @@ TEST_F(DialogModelTest, TheOutcomeTellsDoneFailedAndCancelled) {
     EXPECT_EQ(d.Outcome, c.outcome);
     EXPECT_EQ(d.IsLoaded(), c.loaded);
     EXPECT_EQ(&UI(), &ui) << "the interface is put back";
-    ResetDialogs();
+    ResetContext();
+    SetUserInterface(&ui);
   }
   OpenDialog& d = Load();
   d.Cancel_Click();

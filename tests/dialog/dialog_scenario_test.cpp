@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "dialog_test_env.h"
 #include "server/document_store.h"

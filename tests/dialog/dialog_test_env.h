@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dialog/call_messages.h"
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "documents/session.h"
-#include "protocol/transport.h"
 #include "support/history.h"
 #include "support/history_storage.h"
 #include "tests/common/install_fixture.h"
@@ -32,11 +32,7 @@ inline std::ostream& operator<<(std::ostream& os, const Entry& e) {
 class DialogTest : public InstallTest {
  protected:
   // The dialog layer and everything below it.
-  void ResetState() override {
-    ResetDialogs();
-    ResetSession();
-    ResetTransport();
-  }
+  void ResetState() override { ResetContext(); }
 
   // Saves the history as closing the dialog does: its trouble shown on ui.
   void SaveHistory(const ConnectionUtils::History& history) {

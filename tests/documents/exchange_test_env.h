@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "automation/shared_state.h"
 #include "automation/tavrel.h"
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "documents/session.h"
 #include "hosts/memory_office.h"
@@ -53,7 +53,7 @@ class ExchangeTest : public InstallTest {
     InstallTest::TearDown();
     server.reset();
   }
-  void ResetState() override { ResetShared(); }
+  void ResetState() override { ResetContext(); }
 
  public:
   fs::path WordWork() const { return install / "quenta" / "work"; }

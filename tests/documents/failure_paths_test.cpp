@@ -3,6 +3,7 @@
 // decoded.
 #include <functional>
 
+#include "dialog/context.h"
 #include "documents/routines.h"
 #include "exchange_test_env.h"
 #include "hosts/memory_presentation.h"

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "dialog/context.h"
 #include "documents/host_interfaces.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "tests/documents/exchange_test_env.h"
@@ -74,7 +75,7 @@ class OfficeCrashTest : public ExchangeTest {
 
     TestOffice::SetWriterText(doc, "second version");
     ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
-    ResetShared();
+    ResetContext();
     SetUserInterface(&ui);
     Session().Office.Hosts.word = [&] { return std::make_shared<HittingWriter>(real.word(), hit); };
     SaveAs(doctype::kWord, "letter.rtf", {});
@@ -99,7 +100,7 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   // Opening another document with the office gone: fetched into the work folder, then told,
   // and the copy nobody holds is not left behind.
   WriteBytes(Stored("", "memo.rtf"), server_copy);
-  ResetShared();
+  ResetContext();
   SetUserInterface(&ui);
   Session().Office.Hosts = real;
   Open(doctype::kWord, "memo.rtf");

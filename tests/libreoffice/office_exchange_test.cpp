@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base64/base64.h"
+#include "dialog/context.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dialog/context.h"
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
 #include "tests/common/scripted_ui.h"

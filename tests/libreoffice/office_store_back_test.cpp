@@ -6,6 +6,7 @@
 #include <com/sun/star/util/XModifiable.hpp>
 
 #include "automation/store_back.h"
+#include "dialog/context.h"
 #include "documents/server_origin.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "dialog/call_messages.h"
+#include "dialog/context.h"
 #include "protocol/call_result.h"
 #include "protocol/connector.h"
 #include "protocol/request_builders.h"
-#include "protocol/transport.h"
 #include "tests/common/install_fixture.h"
 
 namespace norvane::testing {
@@ -68,7 +68,7 @@ class ProtocolTest : public InstallTest {
     InstallTest::SetUp();
     ::unsetenv("NORVANE_SETTINGS");  // no CA file or other setting
   }
-  void ResetState() override { ResetTransport(); }
+  void ResetState() override { ResetContext(); }
 
   // The builders as the dialog calls them: to connection.domain, listings into
   // Transport().LastListing, the result shown on ui, a failed step of the call's own emptying

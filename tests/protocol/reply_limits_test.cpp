@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "dialog/context.h"
 #include "protocol/connector.h"
 #include "protocol/http_post.h"
 #include "protocol/listing.h"

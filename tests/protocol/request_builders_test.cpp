@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include "dialog/context.h"
 #include "protocol/connector.h"
 #include "protocol_test_env.h"
 #include "test_servers.h"
@@ -165,7 +166,7 @@ TEST_F(BuilderTest, UnreadableListingTakesTheFailurePath) {
   EXPECT_THAT(Transport().LastListing.FileTypes, ElementsAre(100, 0, 0));
 }
 
-TEST_F(BuilderTest, FailurePathWithoutConnectionSourceStillAnswersEmpty) {
+TEST_F(BuilderTest, FailurePathWithoutADomainStillAnswersEmpty) {
   connection.domain = "";  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
   EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
   ASSERT_EQ(ui.messages.size(), 1u);

@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "automation/shared_state.h"
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "qt_test_env.h"
 #include "qtview/open_dialog_view.h"

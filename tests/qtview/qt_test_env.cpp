@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "automation/shared_state.h"
+#include "dialog/context.h"
 
 namespace norvane::qttest {
 
@@ -62,11 +62,11 @@ void QtViewTest::SetUp() {
   }
   settings.close();
   ::setenv("NORVANE_SETTINGS", (root / "settings.ini").c_str(), 1);
-  ResetShared();
+  ResetContext();
 }
 
 void QtViewTest::TearDown() {
-  ResetShared();
+  ResetContext();
   ::unsetenv("NORVANE_SETTINGS");
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);

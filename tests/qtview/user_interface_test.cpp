@@ -20,9 +20,9 @@
 #include <functional>
 #include <thread>
 
-#include "automation/shared_state.h"
 #include "base64/base64.h"
 #include "dialog/about_box.h"
+#include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "documents/routines.h"
 #include "documents/session.h"
