@@ -1,6 +1,7 @@
 // The File page's list: listing a folder, the folder chain, the view modes, the resting images.
 #include <vector>
 
+#include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "protocol/request_builders.h"
@@ -184,8 +185,9 @@ void OpenDialog::PropsImage_MouseDown(const MouseEvent& e) {
                                          {menuSmallIcons.Caption, menuSmallIcons.Checked},
                                          {menuList.Caption, menuList.Checked},
                                          {menuReport.Caption, menuReport.Checked}};
-    const std::optional<int> chosen = UI().PopupMenu(
-        items, PropsImage.Left, OpenFileFrame.Top + PropsImage.Top + PropsImage.Height);
+    DialogUI* windows = DialogWindows();
+    const std::optional<int> chosen =
+        windows ? windows->PopupMenuBelow(PropsImage, items) : std::nullopt;
     // The popup is modal: the chosen view runs before the menu is hidden again.
     switch (chosen.value_or(-1)) {
       case 0:

@@ -80,15 +80,11 @@ class OpenDialog : public ConnectionSource {
 
   // ---- the form --------------------------------------------------------------------------
   std::string Caption;  // window caption
-  Rgb BackColor{236, 234, 217};
-  int Width = 520, Height = 392;
-  std::string FontName = "MS Sans Serif";
 
   TabStripControl TabStrip;
   Frame ConnectionFrame;
-  Frame OpenFileFrame;  // children's Left/Top are relative to the frame
+  Frame OpenFileFrame;
   ImageList smallImageList, largeImageList, propsImageList, changesImageList;
-  ImageControl reloadImage2;  // a second refresh picture; nothing refers to it
 
   // ---- Connection page -------------------------------------------------------------------
   Label UrlDomainLabel;
@@ -116,9 +112,7 @@ class OpenDialog : public ConnectionSource {
   CommandButton HelpButton;  // on each page, at the same place
 
   // ---- menus -----------------------------------------------------------------------------
-  MenuItemControl menuOpen, menuExit;
   MenuItemControl menuPopup, menuIcons, menuSmallIcons, menuList, menuReport;
-  MenuItemControl menuData;
 
   // The control that should take the keyboard when the window next draws, its text selected;
   // the view moves the focus there once for each change of ActiveRequest. nullptr: the view's
@@ -149,7 +143,7 @@ class OpenDialog : public ConnectionSource {
   void Unload();
   bool IsLoaded() const { return loaded_; }
   // The window is up: runs the start-up work the interface deferred (see
-  // UserInterface::DefersStartup); later calls do nothing.
+  // DialogUI::DefersStartup); later calls do nothing.
   void Form_Activate();
   void Cancel_Click();
   // Selects tab index (1 File, 2 Connection) and runs the tab selection handler.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -112,6 +113,10 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   EXPECT_EQ(Find("OpenFileFrame")->palette().color(QPalette::Window),
             QApplication::palette().color(QPalette::Window));
   EXPECT_EQ(Find("ConnectionFrame")->palette().color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_EQ(view->findChild<QMenuBar*>(), nullptr);  // the dialog has no menu bar
+  // The model takes a release as on a tool image when it lies on the image's picture.
+  for (const char* tool : {"ReloadImage", "UpOneLevelImage", "CreateFolderImage", "DeleteImage"})
+    EXPECT_EQ(Find(tool)->size(), QSize(24, 24)) << tool;
   auto* domain = Find<QComboBox>("UrlDomainCombo");
   EXPECT_TRUE(domain->isEditable());
   EXPECT_EQ(domain->currentText(), "Tavrel server name");
@@ -291,9 +296,9 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
        [&] {
          ASSERT_EQ(ui.popups.size(), 1u);
          const auto& popup = ui.popups.front();
-         EXPECT_EQ(popup.x, model->PropsImage.Left);
-         EXPECT_EQ(popup.y,
-                   model->OpenFileFrame.Top + model->PropsImage.Top + model->PropsImage.Height);
+         // Just below the Views image.
+         const QWidget* props = Find("PropsImage");
+         EXPECT_EQ(QPoint(popup.x, popup.y), props->mapTo(view.get(), QPoint(0, props->height())));
          ASSERT_EQ(popup.items.size(), 4u);
          EXPECT_EQ(popup.items[3].caption, "&Report");
          EXPECT_TRUE(model->menuReport.Checked);
@@ -573,7 +578,7 @@ TEST_F(DialogViewTest, NamesAreReadableInEveryView) {
 }
 
 TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
-  const QSize design(model->Width, model->Height);
+  const QSize design = OpenDialogView::kDesignSize;
   EXPECT_EQ(view->size(), design);
   EXPECT_EQ(view->minimumSize(), design);
   model->RedrawTabStrip(true);
@@ -581,9 +586,6 @@ TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
   const auto where = [&](const char* name) { return Find(name)->geometry(); };
   const QRect list = where("ListView"), open = where("OpenButton"), file = where("FilenameText"),
               look_in = where("LookInLabel"), up = where("UpOneLevelImage");
-  const std::vector<int> model_places = {model->ListView.Left,   model->ListView.Top,
-                                         model->ListView.Width,  model->ListView.Height,
-                                         model->OpenButton.Left, model->OpenButton.Top};
   view->resize(design + QSize(200, 150));
   QApplication::processEvents();
   EXPECT_EQ(where("ListView"), list.adjusted(0, 0, 200, 150));  // the list takes the room
@@ -591,10 +593,6 @@ TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
   EXPECT_EQ(where("FilenameText"), file.adjusted(0, 150, 200, 150));
   EXPECT_EQ(where("UpOneLevelImage"), up.translated(200, 0));
   EXPECT_EQ(where("LookInLabel"), look_in);
-  // The model's controls keep their design places; only the window draws them elsewhere.
-  EXPECT_EQ(model_places, (std::vector<int>{model->ListView.Left, model->ListView.Top,
-                                            model->ListView.Width, model->ListView.Height,
-                                            model->OpenButton.Left, model->OpenButton.Top}));
 
   // The size and the view mode come back with the next window, from a file beside the history.
   model->menuReport_Click();
