@@ -61,7 +61,9 @@ struct ImageList {
   }
   // True when (x, y), relative to an image showing a picture of this list, lies on the
   // picture; all four bounds inclusive.
-  bool Covers(int x, int y) const { return x >= 0 && x <= ImageWidth && y >= 0 && y <= ImageHeight; }
+  bool Covers(int x, int y) const {
+    return x >= 0 && x <= ImageWidth && y >= 0 && y <= ImageHeight;
+  }
 };
 
 // An image control showing picture Picture (1-based index into its image list; 0 none).

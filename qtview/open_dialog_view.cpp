@@ -262,9 +262,8 @@ void OpenDialogView::LayOutPages() {
   connection->setContentsMargins(8, 30, 8, 0);
   connection->setSpacing(0);
   const int field_left = 16 + 100 + 6;
-  connection->addLayout(Row({{Sized(url_domain_label_, 100, 20), 6},
-                             {Sized(url_domain_combo_, 330, 24), 0}},
-                            16));
+  connection->addLayout(
+      Row({{Sized(url_domain_label_, 100, 20), 6}, {Sized(url_domain_combo_, 330, 24), 0}}, 16));
   connection->addSpacing(16);
   connection->addLayout(
       Row({{Sized(username_label_, 100, 20), 6}, {Sized(username_text_, 220, 24), 0}}, 16));
@@ -857,7 +856,11 @@ void OpenDialogView::RefreshViewMode() {
     for (int column = 1; column < header->count(); ++column) {
       header->setSectionResizeMode(column, QHeaderView::Interactive);
       const QString caption = file_order_->headerData(column, Qt::Horizontal).toString();
-      header->resizeSection(column, header->fontMetrics().horizontalAdvance(caption) + 40);
+      // Wide enough for its caption and for the longest entry ("Word-processor document").
+      header->resizeSection(
+          column,
+          std::max(header->fontMetrics().horizontalAdvance(caption) + 40,
+                   static_cast<QAbstractItemView*>(report_view_)->sizeHintForColumn(column)));
     }
   } else {
     list_view_->setCurrentWidget(icon_view_);

@@ -208,7 +208,8 @@ std::optional<int> QtUserInterface::PopupMenu(const std::vector<MenuItem>& items
 std::optional<int> QtUserInterface::PopupMenuBelow(const Control& control,
                                                    const std::vector<MenuItem>& items) {
   // The window that draws control: the one shown, else any the program has open.
-  const OpenDialogView* view = dialog_view_ && dialog_view_->WidgetOf(control) ? dialog_view_ : nullptr;
+  const OpenDialogView* view =
+      dialog_view_ && dialog_view_->WidgetOf(control) ? dialog_view_ : nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (view) break;
     const auto* candidate = qobject_cast<const OpenDialogView*>(w);

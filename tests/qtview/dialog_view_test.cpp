@@ -531,6 +531,9 @@ TEST_F(DialogViewTest, ReportShowsNameAndTypeSortedFoldersFirstNaturallyAndRever
   ASSERT_EQ(header->count(), 2);
   EXPECT_EQ(report->model()->headerData(1, Qt::Horizontal).toString(), "Type");
   EXPECT_GT(header->sectionSize(0), header->sectionSize(1));
+  // The longest type name shows whole.
+  EXPECT_GT(header->sectionSize(1),
+            report->fontMetrics().horizontalAdvance("Word-processor document"));
   // The first listing already comes in the order of a click on Name.
   EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "a1.rtf", "B2.xml", "b10.rtf"}));
   EXPECT_EQ(report->model()->index(2, 1).data().toString(), "Word-processor document");
