@@ -73,13 +73,13 @@ void SetBackground(QWidget* w, const std::optional<QColor>& colour = std::nullop
   w->setAutoFillBackground(true);
 }
 
-// w at least width by height (its design size), larger when its font needs more; it takes
-// added width only when grow is true.
-template <typename W>
-W* Sized(W* w, int width, int height, bool grow = false) {
-  w->setMinimumSize(width, height);
-  w->setSizePolicy(grow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-  return w;
+// The size w takes at the least: its design size, more where its font needs more (the width of a
+// control that grows with the window only at its smallest).
+QSize SmallestOf(const QWidget* w, const QSize& design) {
+  const bool grows = w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+  const QSize needed =
+      grows ? QSize(w->minimumSizeHint().width(), w->sizeHint().height()) : w->sizeHint();
+  return design.expandedTo(needed);
 }
 
 // A row of widgets, each followed by the spacing after it.
@@ -246,6 +246,20 @@ void OpenDialogView::LayOutTabs() {
   const QRect page = rect().adjusted(12, PageTop(), -12, -14);
   for (QWidget* frame : {connection_frame_, file_frame_}) {
     if (frame->geometry() != page) frame->setGeometry(page);
+  }
+}
+
+template <typename W>
+W* OpenDialogView::Sized(W* w, int width, int height, bool grow) {
+  w->setSizePolicy(grow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  design_sizes_.emplace_back(w, QSize(width, height));
+  return w;
+}
+
+void OpenDialogView::ApplyDesignSizes() {
+  for (const auto& [w, design] : design_sizes_) {
+    const QSize smallest = SmallestOf(w, design);
+    if (w->minimumSize() != smallest) w->setMinimumSize(smallest);
   }
 }
 
@@ -671,6 +685,7 @@ void OpenDialogView::Refresh() {
   const OpenDialog& m = model_;
 
   setWindowTitle(Q(m.Caption));
+  ApplyDesignSizes();
   setMinimumSize(SmallestSize().boundedTo(Room()));
   SetBackground(this);
 

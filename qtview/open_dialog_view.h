@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <utility>
 #include <vector>
 
 #include "dialog/controls.h"
@@ -74,6 +75,12 @@ class OpenDialogView : public QDialog {
   void ConnectEvents();
   void RestorePreferences();
   void LayOutPages();
+  // Puts w in the layout at width by height (its design size) or larger, as its font needs; it
+  // takes added width only when grow is true.
+  template <typename W>
+  W* Sized(W* w, int width, int height, bool grow = false);
+  // Each widget's smallest size, from its design size and its font.
+  void ApplyDesignSizes();
   // Places the tab strip, its panel and the pages in the window.
   void LayOutTabs();
   int PageTop() const;
@@ -133,6 +140,7 @@ class OpenDialogView : public QDialog {
 
   QStyle* focus_style_;
 
+  std::vector<std::pair<QWidget*, QSize>> design_sizes_;
   std::vector<ListItem> shown_items_;  // what list_items_ was built from
   int shown_view_ = -1;
   QWidget* shown_page_ = nullptr;

@@ -614,6 +614,28 @@ TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
   EXPECT_FALSE(model->menuIcons.Checked);
 }
 
+TEST_F(DialogViewTest, ALargerFontGrowsTheControlsInsteadOfCuttingTheirTexts) {
+  QFont large = view->font();
+  large.setPointSizeF(large.pointSizeF() * 2);
+  view->setFont(large);
+  model->RedrawTabStrip(true);
+  view->Refresh();
+  QApplication::processEvents();
+  view->resize(view->minimumSize());
+  QApplication::processEvents();
+  for (const char* name : {"LookInLabel", "FilenameLabel", "OpenButton", "Cancel", "HelpButton"}) {
+    const QWidget* w = Find(name);
+    const QString text = qobject_cast<const QLabel*>(w)
+                             ? qobject_cast<const QLabel*>(w)->text().remove('&')
+                             : qobject_cast<const QPushButton*>(w)->text();
+    EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text)) << name;
+    EXPECT_GE(w->height(), w->fontMetrics().height()) << name;
+    // Inside the window.
+    EXPECT_TRUE(view->rect().contains(QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size())))
+        << name;
+  }
+}
+
 TEST_F(DialogViewTest, KeyboardReachesEveryToolAndTheDesignTextGivesWay) {
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
