@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "protocol/listing_reader.h"
 
 namespace norvane {
@@ -55,7 +56,7 @@ std::size_t Reference(std::string_view text, std::size_t i, std::string* out) {
     if (code > 0x10FFFF) return 0;
   }
   if (k == at.size() || k == digits || code == 0) return 0;
-  if (out) AppendUtf8(*out, code);
+  if (out) utf8::Append(*out, code);
   return k + 1;
 }
 
@@ -144,24 +145,6 @@ bool HasOneRootAndNoTextOutside(const pugi::xml_document& doc) {
 }
 
 }  // namespace
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 std::optional<std::int16_t> ParseListingNumber(std::string_view text) {
   // One pass, no copies: this runs twice for each of up to 32767 entries.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/utf8.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -99,27 +101,8 @@ std::optional<UnsendableChar> FindUnsendable(std::string_view text) {
       ++i;
       continue;
     }
-    // A multi-byte sequence: check its length, continuation bytes and range.
-    std::size_t len;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return UnsendableChar{i, c, true};
-    }
-    if (i + len > n) return UnsendableChar{i, c, true};
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return UnsendableChar{i, c, true};
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return UnsendableChar{i, c, true};
-    }
+    const auto [cp, len] = utf8::DecodeAt(text, i);
+    if (len == 0) return UnsendableChar{i, c, true};
     if (cp == 0xFFFE || cp == 0xFFFF) return UnsendableChar{i, cp, false};
     i += len;
   }
