@@ -39,12 +39,12 @@ struct KindInfo {
 
 const KindInfo& Info(Kind kind) {
   static const KindInfo kinds[] = {
-      {"com.sun.star.text.TextDocument", "Writer", "a text document", kFileFormatRtf, "Rich Text Format", ".rtf",
-       false},
-      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", "a spreadsheet", kFileFormatXmlSpreadsheet, "MS Excel 2003 XML",
-       ".xml", true},
-      {"com.sun.star.presentation.PresentationDocument", "Impress", "a presentation", kFileFormatPresentation,
-       "MS PowerPoint 97", ".ppt", false},
+      {"com.sun.star.text.TextDocument", "Writer", "a text document", kFileFormatRtf,
+       "Rich Text Format", ".rtf", false},
+      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", "a spreadsheet", kFileFormatXmlSpreadsheet,
+       "MS Excel 2003 XML", ".xml", true},
+      {"com.sun.star.presentation.PresentationDocument", "Impress", "a presentation",
+       kFileFormatPresentation, "MS PowerPoint 97", ".ppt", false},
   };
   return kinds[static_cast<int>(kind)];
 }

@@ -35,33 +35,32 @@ TEST_P(Utf8DecodeTest, DecodesTheFirstCharacterOrRefusesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8DecodeTest,
-    ::testing::Values(
-        DecodeCase{"Nul", "\0"s, 0, 1}, DecodeCase{"LastAscii", "\x7F", 0x7F, 1},
-        DecodeCase{"FirstTwoByte", "\xC2\x80", 0x80, 2},
-        DecodeCase{"LastTwoByte", "\xDF\xBF", 0x7FF, 2},
-        DecodeCase{"FirstThreeByte", "\xE0\xA0\x80", 0x800, 3},
-        DecodeCase{"Euro", "\xE2\x82\xAC", 0x20AC, 3},
-        DecodeCase{"BeforeSurrogates", "\xED\x9F\xBF", 0xD7FF, 3},
-        DecodeCase{"AfterSurrogates", "\xEE\x80\x80", 0xE000, 3},
-        DecodeCase{"Uffff", "\xEF\xBF\xBF", 0xFFFF, 3},
-        DecodeCase{"FirstFourByte", "\xF0\x90\x80\x80", 0x10000, 4},
-        DecodeCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
-        DecodeCase{"OnlyTheFirstCharacter", "\xC3\xA9\xFF", 0xE9, 2},
-        DecodeCase{"StrayContinuation", "\x80", 0x80, 0},
-        DecodeCase{"OverlongTwoByteC0", "\xC0\xAF", 0xC0, 0},
-        DecodeCase{"OverlongTwoByteC1", "\xC1\xBF", 0xC1, 0},
-        DecodeCase{"OverlongThreeByte", "\xE0\x9F\xBF", 0xE0, 0},
-        DecodeCase{"OverlongFourByte", "\xF0\x8F\xBF\xBF", 0xF0, 0},
-        DecodeCase{"FirstSurrogate", "\xED\xA0\x80", 0xED, 0},
-        DecodeCase{"LastSurrogate", "\xED\xBF\xBF", 0xED, 0},
-        DecodeCase{"PastLastCodePoint", "\xF4\x90\x80\x80", 0xF4, 0},
-        DecodeCase{"LeadF5", "\xF5\x80\x80\x80", 0xF5, 0},
-        DecodeCase{"LeadFF", "\xFF", 0xFF, 0},
-        DecodeCase{"TruncatedTwoByte", "\xC3", 0xC3, 0},
-        DecodeCase{"TruncatedThreeByte", "\xE2\x82", 0xE2, 0},
-        DecodeCase{"TruncatedFourByte", "\xF0\x9F\x93", 0xF0, 0},
-        DecodeCase{"ContinuationMissing", "\xE2(\xAC", 0xE2, 0},
-        DecodeCase{"LastContinuationMissing", "\xF0\x9F\x93 ", 0xF0, 0}),
+    ::testing::Values(DecodeCase{"Nul", "\0"s, 0, 1}, DecodeCase{"LastAscii", "\x7F", 0x7F, 1},
+                      DecodeCase{"FirstTwoByte", "\xC2\x80", 0x80, 2},
+                      DecodeCase{"LastTwoByte", "\xDF\xBF", 0x7FF, 2},
+                      DecodeCase{"FirstThreeByte", "\xE0\xA0\x80", 0x800, 3},
+                      DecodeCase{"Euro", "\xE2\x82\xAC", 0x20AC, 3},
+                      DecodeCase{"BeforeSurrogates", "\xED\x9F\xBF", 0xD7FF, 3},
+                      DecodeCase{"AfterSurrogates", "\xEE\x80\x80", 0xE000, 3},
+                      DecodeCase{"Uffff", "\xEF\xBF\xBF", 0xFFFF, 3},
+                      DecodeCase{"FirstFourByte", "\xF0\x90\x80\x80", 0x10000, 4},
+                      DecodeCase{"LastCodePoint", "\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+                      DecodeCase{"OnlyTheFirstCharacter", "\xC3\xA9\xFF", 0xE9, 2},
+                      DecodeCase{"StrayContinuation", "\x80", 0x80, 0},
+                      DecodeCase{"OverlongTwoByteC0", "\xC0\xAF", 0xC0, 0},
+                      DecodeCase{"OverlongTwoByteC1", "\xC1\xBF", 0xC1, 0},
+                      DecodeCase{"OverlongThreeByte", "\xE0\x9F\xBF", 0xE0, 0},
+                      DecodeCase{"OverlongFourByte", "\xF0\x8F\xBF\xBF", 0xF0, 0},
+                      DecodeCase{"FirstSurrogate", "\xED\xA0\x80", 0xED, 0},
+                      DecodeCase{"LastSurrogate", "\xED\xBF\xBF", 0xED, 0},
+                      DecodeCase{"PastLastCodePoint", "\xF4\x90\x80\x80", 0xF4, 0},
+                      DecodeCase{"LeadF5", "\xF5\x80\x80\x80", 0xF5, 0},
+                      DecodeCase{"LeadFF", "\xFF", 0xFF, 0},
+                      DecodeCase{"TruncatedTwoByte", "\xC3", 0xC3, 0},
+                      DecodeCase{"TruncatedThreeByte", "\xE2\x82", 0xE2, 0},
+                      DecodeCase{"TruncatedFourByte", "\xF0\x9F\x93", 0xF0, 0},
+                      DecodeCase{"ContinuationMissing", "\xE2(\xAC", 0xE2, 0},
+                      DecodeCase{"LastContinuationMissing", "\xF0\x9F\x93 ", 0xF0, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Utf8Test, DecodesAtAnOffsetWithoutReadingPastTheEnd) {
@@ -73,8 +72,12 @@ TEST(Utf8Test, DecodesAtAnOffsetWithoutReadingPastTheEnd) {
 
 TEST(Utf8Test, IsValidReadsEveryCharacter) {
   EXPECT_TRUE(IsValid(""));
-  EXPECT_TRUE(IsValid("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93\x84"));
-  EXPECT_FALSE(IsValid("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93"));
+  EXPECT_TRUE(
+      IsValid("Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC \xF0\x9F\x93\x84"));
+  EXPECT_FALSE(
+      IsValid("Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC \xF0\x9F\x93"));
   EXPECT_FALSE(IsValid("plain \xED\xA0\x80 text"));
 }
 
