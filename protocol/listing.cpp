@@ -10,6 +10,7 @@
 
 #include "platform/utf8.h"
 #include "protocol/listing_reader.h"
+#include "transform/xml_tree_walk.h"
 
 namespace norvane {
 namespace {
@@ -92,16 +93,6 @@ bool TextIsWellFormed(std::string_view raw) {
   return true;
 }
 
-// The next node of a depth-first walk of the document, or an empty node at its end; iterative,
-// so that no nesting can exhaust the stack.
-pugi::xml_node NextInWalk(pugi::xml_node node) {
-  if (node.first_child()) return node.first_child();
-  for (; node; node = node.parent()) {
-    if (node.next_sibling()) return node.next_sibling();
-  }
-  return {};
-}
-
 bool AttributesAreWellFormed(const pugi::xml_node& element, std::string& scratch,
                              std::vector<std::string_view>& names) {
   // An attribute named twice in one element makes the document not well-formed.
@@ -120,7 +111,7 @@ bool AttributesAreWellFormed(const pugi::xml_node& element, std::string& scratch
 bool IsWellFormed(const pugi::xml_document& doc) {
   std::string scratch;
   std::vector<std::string_view> names;
-  for (pugi::xml_node n = doc.first_child(); n; n = NextInWalk(n)) {
+  for (pugi::xml_node n = doc.first_child(); n; n = NextInWalk(n, doc)) {
     if (n.type() == pugi::node_element && !AttributesAreWellFormed(n, scratch, names)) {
       return false;
     }
