@@ -22,28 +22,32 @@ struct Decoded {
 // continuation byte, a lead byte C0, C1 or F5-FF, a sequence cut short by a byte that does not
 // continue it or by the end of text, an overlong form, a surrogate or a code point past U+10FFFF.
 inline Decoded DecodeAt(std::string_view text, std::size_t at) {
+  // One branch per length, each checking only what can go wrong at that length: the callers
+  // scan long texts and come here at every character outside ASCII.
   const auto* s = reinterpret_cast<const unsigned char*>(text.data()) + at;
+  const std::size_t left = text.size() - at;
   const unsigned char lead = s[0];
+  const auto continues = [s](std::size_t k) { return (s[k] & 0xC0) == 0x80; };
   if (lead < 0x80) return {lead, 1};
-  std::size_t length;
-  char32_t code;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return {lead, 0};
+    if (left < 2 || !continues(1)) return {lead, 0};
+    return {static_cast<char32_t>(((lead & 0x1F) << 6) | (s[1] & 0x3F)), 2};
   }
-  if (text.size() - at < length) return {lead, 0};
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((s[k] & 0xC0) != 0x80) return {lead, 0};
-    code = (code << 6) | (s[k] & 0x3F);
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (left < 3 || !continues(1) || !continues(2)) return {lead, 0};
+    const auto code =
+        static_cast<char32_t>(((lead & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+    if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) return {lead, 0};
+    return {code, 3};
   }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {lead, 0};
-  return {code, length};
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (left < 4 || !continues(1) || !continues(2) || !continues(3)) return {lead, 0};
+    const auto code = static_cast<char32_t>(((lead & 0x07) << 18) | ((s[1] & 0x3F) << 12) |
+                                            ((s[2] & 0x3F) << 6) | (s[3] & 0x3F));
+    if (code < 0x10000 || code > 0x10FFFF) return {lead, 0};
+    return {code, 4};
+  }
+  return {lead, 0};
 }
 
 // Whether all of text is UTF-8 (the empty text is).
