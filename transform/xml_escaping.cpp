@@ -18,7 +18,7 @@ constexpr EscapeTable MakeTextTable() {
   t['&'] = "&amp;";
   t['<'] = "&lt;";
   t['>'] = "&gt;";
-  t['\r'] = "&#13;";  // a literal CR would become LF when the server reads the XML
+  t['\r'] = "&#13;";  // a literal CR would become LF when the other side reads the XML
   return t;
 }
 
