@@ -19,7 +19,6 @@ namespace norvane {
 namespace {
 using namespace exchange;
 
-constexpr int kPresentationFormat = 1;
 constexpr int kEmbedFontsMixed = -2;
 constexpr std::string_view kEnvelopeStart =
     "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
@@ -93,7 +92,7 @@ bool SaveActivePresentation(const ExchangeContext& context) {
   // The presentation program's own save runs beside the user interface, so a long one shows
   // the progress window; it cannot stop halfway safely, so its Cancel is off.
   RunStep(ProgressStep::kPreparing, nullptr, [&presentation, file = context.WorkFolder + name] {
-    presentation->SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
+    presentation->SaveAs(file, kFileFormatPresentation, kEmbedFontsMixed);
   });
   // The presentation program may have chosen another file name (an added extension).
   const std::string saved = app->ActivePresentation()->FullName();

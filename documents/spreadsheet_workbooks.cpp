@@ -19,7 +19,6 @@ namespace norvane {
 namespace {
 using namespace exchange;
 
-constexpr int kXmlSpreadsheetFormat = 46;
 constexpr int kAccessModeNoChange = 1;
 
 // ExcelGlobal, created on first use; nullptr when no spreadsheet program can be reached.
@@ -52,7 +51,7 @@ bool SaveActiveWorkbook(const ExchangeContext& context) {
   // The spreadsheet program's own save runs beside the user interface, so a long one shows the
   // progress window; it cannot stop halfway safely, so its Cancel is off.
   RunStep(ProgressStep::kPreparing, nullptr, [&book, file = context.WorkFolder + name] {
-    book->SaveAs(file, kXmlSpreadsheetFormat, kAccessModeNoChange);
+    book->SaveAs(file, kFileFormatXmlSpreadsheet, kAccessModeNoChange);
   });
   // The spreadsheet program may have chosen another file name (an added extension).
   const std::string saved = app->ActiveWorkbook()->FullName();

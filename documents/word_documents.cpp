@@ -19,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace exchange;
 
-constexpr int kRtfFormat = 6;
-
 // WordGlobal, created on first use; nullptr when no word processor can be reached.
 std::shared_ptr<WordApplication> WordApp(OfficePrograms& office) {
   if (!office.WordGlobal && office.Hosts.word) office.WordGlobal = office.Hosts.word();
@@ -67,7 +65,7 @@ bool SaveActiveDocument(const ExchangeContext& context) {
   // progress window; it cannot stop halfway safely, so its Cancel is off.
   const std::shared_ptr<WordDocument> document = app->ActiveDocument();
   RunStep(ProgressStep::kPreparing, nullptr,
-          [&document, file = workdir + name] { document->SaveAs(file, kRtfFormat); });
+          [&document, file = workdir + name] { document->SaveAs(file, kFileFormatRtf); });
   // The word processor may have chosen another file name (an added extension).
   const std::string saved = app->ActiveDocument()->Name();
   if (!CheckLocalName(saved)) return true;
