@@ -1,23 +1,15 @@
 // Plain control objects of the dialog model: the state a view draws, nothing more.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace norvane {
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
 struct Control {
   bool Enabled = true;
   bool Visible = true;
   std::string ToolTipText;
-  Rgb BackColor{236, 234, 217};
-  int Left = 0, Top = 0, Width = 0, Height = 0;  // pixels, relative to the container
 };
 
 struct Label : Control {
@@ -67,13 +59,16 @@ struct ImageList {
     return index >= 1 && index <= static_cast<int>(Pictures.size()) ? Pictures[index - 1]
                                                                     : std::string();
   }
+  // True when (x, y), relative to an image showing a picture of this list, lies on the
+  // picture; all four bounds inclusive.
+  bool Covers(int x, int y) const {
+    return x >= 0 && x <= ImageWidth && y >= 0 && y <= ImageHeight;
+  }
 };
 
 // An image control showing picture Picture (1-based index into its image list; 0 none).
 struct ImageControl : Control {
   int Picture = 0;
-  // True when (x, y), relative to the image, lies on it; all four bounds inclusive.
-  bool Contains(int x, int y) const { return x >= 0 && x <= Width && y >= 0 && y <= Height; }
 };
 
 struct Frame : Control {};

@@ -3,6 +3,10 @@
 // implement it beside UserInterface.
 #pragma once
 
+#include <optional>
+#include <vector>
+
+#include "dialog/controls.h"
 #include "platform/user_interface.h"
 
 namespace norvane {
@@ -19,6 +23,13 @@ class DialogUI : public virtual UserInterface {
   // (the restore of the last connection) then waits until the window is up, so its messages
   // show over it. Default: false, the work runs at once.
   virtual bool DefersStartup() const { return false; }
+  // Pops up a menu of items just below control, where the view has put it; the index chosen,
+  // nullopt when the menu was dismissed. Default: PopupMenu at the window's corner.
+  virtual std::optional<int> PopupMenuBelow(const Control& control,
+                                            const std::vector<MenuItem>& items) {
+    (void)control;
+    return PopupMenu(items, 0, 0);
+  }
   // The dialog closed itself (after its shutdown ran); a view hides its window.
   virtual void DialogClosed(OpenDialog& dialog) = 0;
   // Shows the About box without blocking.

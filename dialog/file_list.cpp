@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "dialog/context.h"
+#include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
 #include "platform/user_interface.h"
 #include "protocol/request_builders.h"
@@ -189,8 +190,9 @@ void OpenDialog::PropsImage_MouseDown(const MouseEvent& e) {
                                          {menuSmallIcons.Caption, menuSmallIcons.Checked},
                                          {menuList.Caption, menuList.Checked},
                                          {menuReport.Caption, menuReport.Checked}};
-    const std::optional<int> chosen = UI().PopupMenu(
-        items, PropsImage.Left, OpenFileFrame.Top + PropsImage.Top + PropsImage.Height);
+    DialogUI* windows = DialogWindows();
+    const std::optional<int> chosen =
+        windows ? windows->PopupMenuBelow(PropsImage, items) : std::nullopt;
     // The popup is modal: the chosen view runs before the menu is hidden again.
     switch (chosen.value_or(-1)) {
       case 0:

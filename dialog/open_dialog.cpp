@@ -21,16 +21,6 @@
 namespace norvane {
 namespace {
 
-constexpr Rgb kFileColour{236, 234, 217};
-constexpr Rgb kConnectionColour{255, 255, 192};
-
-void Place(Control& c, int left, int top, int width, int height) {
-  c.Left = left;
-  c.Top = top;
-  c.Width = width;
-  c.Height = height;
-}
-
 // InstallPath of an add-in's key + "/work/"; made owner-only when nobody installed it.
 std::string WorkFolder(const std::string& key) {
   const ConnectionUtils::HistoryFolder install =
@@ -52,15 +42,11 @@ OpenDialog::OpenDialog() {
 
 OpenDialog::~OpenDialog() = default;
 
-// Design values of the form: captions, pictures, colours, places.
+// Design values of the form: captions, texts, pictures, tool tips.
 void OpenDialog::LayOut() {
   TabStrip.Tabs = {{"File", "View list of files on the server."},
                    {"Connection", "Connection information to Server."}};
   TabStrip.SelectedTab = 1;
-  Place(TabStrip, 6, 6, 508, 380);
-  Place(ConnectionFrame, 12, 34, 496, 344);
-  Place(OpenFileFrame, 12, 34, 496, 344);
-  ConnectionFrame.BackColor = kConnectionColour;
   ConnectionFrame.Visible = false;
 
   smallImageList = {16,
@@ -76,37 +62,16 @@ void OpenDialog::LayOut() {
       {"reload", "reload-hover", "reload-pressed", "reload-disabled", "up", "up-hover",
        "up-pressed", "up-disabled", "delete", "delete-hover", "delete-pressed", "delete-disabled",
        "create-folder", "create-folder-hover", "create-folder-pressed", "create-folder-disabled"}};
-  reloadImage2.Picture = 1;
-  reloadImage2.Visible = false;
 
-  for (Control* c : std::initializer_list<Control*>{&UrlDomainLabel, &UsernameLabel, &PasswordLabel,
-                                                    &SavePwdCheck}) {
-    c->BackColor = kConnectionColour;
-  }
   UrlDomainLabel.Caption = "Domain Name : ";
-  Place(UrlDomainLabel, 24, 34, 100, 20);
   UrlDomainCombo.Text = kDomainDesignText;
-  Place(UrlDomainCombo, 130, 30, 330, 24);
   UsernameLabel.Caption = "Username:";
-  Place(UsernameLabel, 24, 74, 100, 20);
-  Place(UsernameText, 130, 70, 220, 24);
   PasswordLabel.Caption = "Password:";
-  Place(PasswordLabel, 24, 114, 100, 20);
   PasswordText.Masked = true;
-  Place(PasswordText, 130, 110, 220, 24);
   SavePwdCheck.Caption = "Save Password";
-  Place(SavePwdCheck, 130, 146, 160, 22);
   LogInButton.Caption = "Login";
-  Place(LogInButton, 130, 184, 100, 28);
 
   LookInLabel.Caption = "Look &In:";
-  Place(LookInLabel, 8, 13, 56, 20);
-  Place(ImageCombo, 66, 9, 230, 26);
-  Place(ReloadImage, 304, 10, 24, 24);
-  Place(UpOneLevelImage, 332, 10, 24, 24);
-  Place(CreateFolderImage, 360, 10, 24, 24);
-  Place(DeleteImage, 388, 10, 24, 24);
-  Place(PropsImage, 420, 10, 36, 24);
   ReloadImage.ToolTipText = "Refresh";
   UpOneLevelImage.ToolTipText = "Up One Level";
   CreateFolderImage.ToolTipText = "Create New Folder";
@@ -118,43 +83,24 @@ void OpenDialog::LayOut() {
   DeleteImage.Picture = changes::kDeleteDisabled;
   DeleteImage.Enabled = false;
   PropsImage.Picture = 1;
-  Place(ConnectionText, 8, 42, 480, 22);
   ConnectionText.Enabled = false;  // shows the connection; not for typing
   // The listing carries names and types only: no column the list could not fill.
   ListView.Columns = {"Name", "Type"};
-  Place(ListView, 8, 70, 480, 182);
-  Place(StatusLabel, 8, 254, 480, 18);
-  ListView.BackColor = {255, 255, 255};
-  Place(LineImage, 8, 274, 480, 2);
   FilenameLabel.Caption = "File &name:";
-  Place(FilenameLabel, 8, 289, 66, 20);
   FilenameText.Text = "Text1";
-  Place(FilenameText, 76, 286, 300, 24);
   OpenButton.Caption = "Open";
-  Place(OpenButton, 392, 284, 96, 28);
   Cancel.Caption = "Cancel";
-  Place(Cancel, 392, 316, 96, 28);
   HelpButton.Caption = "Help";
   HelpButton.ToolTipText = "How to open and save documents on a Tavrel server";
-  Place(HelpButton, 8, 316, 80, 28);
 
-  menuOpen = {"&Open", false, false};
-  menuExit = {"E&xit", false, true};
   menuPopup = {"&Options", false, false};
   menuIcons = {"&Icons", true, true};
   menuSmallIcons = {"&Small Icons", false, true};
   menuList = {"&List", false, true};
   menuReport = {"&Report", false, true};
-  menuData = {"&Data", false, true};
 }
 
 void OpenDialog::Form_Load() {
-  menuData.Visible = false;
-  for (Rgb* colour :
-       {&OpenFileFrame.BackColor, &BackColor, &TabStrip.BackColor, &LookInLabel.BackColor,
-        &FilenameLabel.BackColor, &OpenButton.BackColor, &Cancel.BackColor}) {
-    *colour = kFileColour;
-  }
   WORDWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Quenta");
   XLWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Ledra");
   PPTWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Vistan");

@@ -82,15 +82,11 @@ class OpenDialog {
 
   // ---- the form --------------------------------------------------------------------------
   std::string Caption;  // window caption
-  Rgb BackColor{236, 234, 217};
-  int Width = 520, Height = 392;
-  std::string FontName = "MS Sans Serif";
 
   TabStripControl TabStrip;
   Frame ConnectionFrame;
-  Frame OpenFileFrame;  // children's Left/Top are relative to the frame
+  Frame OpenFileFrame;
   ImageList smallImageList, largeImageList, propsImageList, changesImageList;
-  ImageControl reloadImage2;  // a second refresh picture; nothing refers to it
 
   // ---- Connection page -------------------------------------------------------------------
   Label UrlDomainLabel;
@@ -118,9 +114,7 @@ class OpenDialog {
   CommandButton HelpButton;  // on each page, at the same place
 
   // ---- menus -----------------------------------------------------------------------------
-  MenuItemControl menuOpen, menuExit;
   MenuItemControl menuPopup, menuIcons, menuSmallIcons, menuList, menuReport;
-  MenuItemControl menuData;
 
   // The control that should take the keyboard when the window next draws, its text selected;
   // the view moves the focus there once for each change of ActiveRequest. nullptr: the view's

@@ -57,7 +57,7 @@ void OpenDialog::ToolMouseMove(int button, int X, int Y) {
   ImageControl& image = ImageOf(button);
   if (!image.Enabled) return;
   Handle([&] {
-    if (image.Contains(X, Y)) {
+    if (changesImageList.Covers(X, Y)) {
       image.Picture =
           PressedButton == button ? PicturesOf(button).pressed : PicturesOf(button).hover;
     } else {
@@ -72,7 +72,7 @@ void OpenDialog::ToolMouseUp(int button, int X, int Y) {
   Handle([&] {
     // Each action returns false when it ended early, leaving the picture as it is.
     bool finished = true;
-    if (image.Contains(X, Y)) {
+    if (changesImageList.Covers(X, Y)) {
       switch (button) {
         case kReloadButton:
           finished = ReloadAction();

@@ -20,13 +20,21 @@ struct HostError : std::runtime_error, WithDetails {
       : std::runtime_error(message), WithDetails(std::move(technical)) {}
 };
 
+// The file formats the routines save in, by the office programs' own numbers, which SaveAs
+// takes; a program asked for a format it cannot write throws HostError.
+enum FileFormat : int {
+  kFileFormatPresentation = 1,     // PowerPoint 97 presentation
+  kFileFormatRtf = 6,              // Rich Text Format
+  kFileFormatXmlSpreadsheet = 46,  // XML Spreadsheet 2003
+};
+
 // ---- word processor -------------------------------------------------------------------
 class WordDocument {
  public:
   virtual ~WordDocument() = default;
   virtual std::string Name() = 0;  // file name the program keeps it under
   virtual std::string Path() = 0;  // folder of that file, "" for a never-saved document
-  // Saves under fileName in fileFormat (6 = RTF); the document then lives at that path.
+  // Saves under fileName in fileFormat (kFileFormatRtf); the document then lives at that path.
   virtual void SaveAs(const std::string& fileName, int fileFormat) = 0;
   virtual void Activate() = 0;  // brings the document to the front
   virtual void Close() = 0;     // closes with the program's own default about unsaved changes
@@ -54,7 +62,7 @@ class Workbook {
   virtual std::string Name() = 0;
   virtual std::string Path() = 0;
   virtual std::string FullName() = 0;  // Path() + "/" + Name(), or Name() when never saved
-  // fileFormat 46 = XML Spreadsheet; accessMode 1 = no change.
+  // fileFormat kFileFormatXmlSpreadsheet; accessMode 1 = no change.
   virtual void SaveAs(const std::string& fileName, int fileFormat, int accessMode) = 0;
   virtual void Activate() = 0;
   // The title its window shows in place of the file name ("" gives the program's own back).
@@ -80,7 +88,7 @@ class Presentation {
   virtual std::string Name() = 0;
   virtual std::string Path() = 0;
   virtual std::string FullName() = 0;
-  // fileFormat 1 = presentation; embedTrueTypeFonts -2 = mixed.
+  // fileFormat kFileFormatPresentation; embedTrueTypeFonts -2 = mixed.
   virtual void SaveAs(const std::string& fileName, int fileFormat, int embedTrueTypeFonts) = 0;
   // The title its window shows in place of the file name ("" gives the program's own back).
   virtual void SetTitle(const std::string& title) = 0;

@@ -20,7 +20,6 @@ namespace norvane {
 namespace {
 using namespace exchange;
 
-constexpr int kPresentationFormat = 1;
 constexpr int kEmbedFontsMixed = -2;
 constexpr std::string_view kEnvelopeStart =
     "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
@@ -89,7 +88,7 @@ class PresentationSave : public SaveSteps<Presentation> {
     }
   }
   void SaveAs(Presentation& presentation, const std::string& file) override {
-    presentation.SaveAs(file, kPresentationFormat, kEmbedFontsMixed);
+    presentation.SaveAs(file, kFileFormatPresentation, kEmbedFontsMixed);
   }
   std::optional<std::string> SavedFile(const ExchangeContext&) override {
     return app_->ActivePresentation()->FullName();

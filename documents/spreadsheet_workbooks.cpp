@@ -20,7 +20,6 @@ namespace norvane {
 namespace {
 using namespace exchange;
 
-constexpr int kXmlSpreadsheetFormat = 46;
 constexpr int kAccessModeNoChange = 1;
 
 // ExcelGlobal, created on first use; nullptr when no spreadsheet program can be reached.
@@ -47,7 +46,7 @@ class WorkbookSave : public SaveSteps<Workbook> {
     }
   }
   void SaveAs(Workbook& book, const std::string& file) override {
-    book.SaveAs(file, kXmlSpreadsheetFormat, kAccessModeNoChange);
+    book.SaveAs(file, kFileFormatXmlSpreadsheet, kAccessModeNoChange);
   }
   std::optional<std::string> SavedFile(const ExchangeContext&) override {
     return app_->ActiveWorkbook()->FullName();

@@ -20,8 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace exchange;
 
-constexpr int kRtfFormat = 6;
-
 // WordGlobal, created on first use; nullptr when no word processor can be reached.
 std::shared_ptr<WordApplication> WordApp(OfficePrograms& office) {
   if (!office.WordGlobal && office.Hosts.word) office.WordGlobal = office.Hosts.word();
@@ -62,7 +60,7 @@ class WordSave : public SaveSteps<WordDocument> {
     return app_->ActiveDocument();
   }
   void SaveAs(WordDocument& document, const std::string& file) override {
-    document.SaveAs(file, kRtfFormat);
+    document.SaveAs(file, kFileFormatRtf);
   }
   std::optional<std::string> SavedFile(const ExchangeContext& context) override {
     const std::string saved = app_->ActiveDocument()->Name();

@@ -11,7 +11,7 @@ class Slides : public Presentation {
   std::string Path() override { return doc_->folder; }
   std::string FullName() override { return doc_->FullName(); }
   void SaveAs(const std::string& fileName, int fileFormat, int embedTrueTypeFonts) override {
-    if (fileFormat != kPresentationFormatPpt)
+    if (fileFormat != kFileFormatPresentation)
       throw HostError("presentation: save format " + std::to_string(fileFormat) +
                       " is not supported");
     program_->Log("embed fonts " + std::to_string(embedTrueTypeFonts));

@@ -1,5 +1,5 @@
-// An in-memory presentation program: save-as writes the presentation's binary bytes (format 1
-// only).
+// An in-memory presentation program: save-as writes the presentation's binary bytes
+// (kFileFormatPresentation only).
 #pragma once
 
 #include <memory>
@@ -8,9 +8,6 @@
 #include "hosts/memory_program.h"
 
 namespace norvane {
-
-// Presentation, the one save format of the in-memory presentation program.
-inline constexpr int kPresentationFormatPpt = 1;
 
 // A new application object of the running in-memory presentation program.
 std::shared_ptr<PresentationApplication> MakeMemoryPresentationApplication(

@@ -11,7 +11,7 @@ class Book : public Workbook {
   std::string Path() override { return doc_->folder; }
   std::string FullName() override { return doc_->FullName(); }
   void SaveAs(const std::string& fileName, int fileFormat, int accessMode) override {
-    if (fileFormat != kSpreadsheetFormatXml)
+    if (fileFormat != kFileFormatXmlSpreadsheet)
       throw HostError("spreadsheet: save format " + std::to_string(fileFormat) +
                       " is not supported");
     program_->Log("access mode " + std::to_string(accessMode));

@@ -1,5 +1,5 @@
 // An in-memory spreadsheet program: save-as writes the workbook's XML Spreadsheet bytes
-// (format 46 only).
+// (kFileFormatXmlSpreadsheet only).
 #pragma once
 
 #include <memory>
@@ -8,9 +8,6 @@
 #include "hosts/memory_program.h"
 
 namespace norvane {
-
-// XML Spreadsheet, the one save format of the in-memory spreadsheet program.
-inline constexpr int kSpreadsheetFormatXml = 46;
 
 // A new application object of the running in-memory spreadsheet program.
 std::shared_ptr<SpreadsheetApplication> MakeMemorySpreadsheetApplication(

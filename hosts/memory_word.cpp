@@ -10,7 +10,7 @@ class Document : public WordDocument {
   std::string Name() override { return doc_->name; }
   std::string Path() override { return doc_->folder; }
   void SaveAs(const std::string& fileName, int fileFormat) override {
-    if (fileFormat != kWordFormatRtf)
+    if (fileFormat != kFileFormatRtf)
       throw HostError("word: save format " + std::to_string(fileFormat) + " is not supported");
     program_->SaveAs(*doc_, fileName, fileFormat);
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/huge_pages.h"
+#include "platform/utf8.h"
 
 namespace norvane {
 namespace {
@@ -18,19 +19,6 @@ constexpr std::array<char32_t, 32> kHigh = {
 
 char32_t CodePointOf(unsigned char b) {
   return (b >= 0x80 && b <= 0x9F) ? kHigh[b - 0x80] : static_cast<char32_t>(b);
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Byte for a code point, or -1 when Windows-1252 has none.
@@ -69,7 +57,7 @@ void AppendWin1252AsUtf8(std::string& out, std::string_view in) {
     const std::size_t run = AsciiRunEnd(in, i);
     out.append(in.data() + i, run - i);
     if (run == in.size()) break;
-    AppendUtf8(out, CodePointOf(static_cast<unsigned char>(in[run])));
+    utf8::Append(out, CodePointOf(static_cast<unsigned char>(in[run])));
     i = run + 1;
   }
 }
@@ -94,30 +82,15 @@ char* WriteUtf8AsWin1252(std::string_view in, char* put, std::size_t& substitute
     put += run - i;
     i = run;
     if (i == n) break;
-    const auto lead = static_cast<unsigned char>(in[i]);
-    int len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5) len = 0;
-    char32_t cp = len == 2 ? lead & 0x1F : len == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = len != 0 && i + len <= n;
-    for (int k = 1; valid && k < len; ++k) {
-      const auto c = static_cast<unsigned char>(in[i + k]);
-      if ((c & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    // Reject overlong forms, surrogates and code points past U+10FFFF.
-    if (valid && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                  (cp >= 0xD800 && cp <= 0xDFFF))) {
-      valid = false;
-    }
-    const int b = valid ? ByteOf(cp) : -1;
+    const utf8::Decoded c = utf8::DecodeAt(in, i);
+    const int b = c.length != 0 ? ByteOf(c.code) : -1;
     if (b < 0) {
       *put++ = '?';
       ++substituted;
-      i += valid ? len : 1;
     } else {
       *put++ = static_cast<char>(b);
-      i += len;
     }
+    i += c.length != 0 ? c.length : 1;
   }
   return put;
 }

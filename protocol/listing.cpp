@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "protocol/listing_reader.h"
+#include "transform/xml_tree_walk.h"
 
 namespace norvane {
 namespace {
@@ -55,7 +57,7 @@ std::size_t Reference(std::string_view text, std::size_t i, std::string* out) {
     if (code > 0x10FFFF) return 0;
   }
   if (k == at.size() || k == digits || code == 0) return 0;
-  if (out) AppendUtf8(*out, code);
+  if (out) utf8::Append(*out, code);
   return k + 1;
 }
 
@@ -91,16 +93,6 @@ bool TextIsWellFormed(std::string_view raw) {
   return true;
 }
 
-// The next node of a depth-first walk of the document, or an empty node at its end; iterative,
-// so that no nesting can exhaust the stack.
-pugi::xml_node NextInWalk(pugi::xml_node node) {
-  if (node.first_child()) return node.first_child();
-  for (; node; node = node.parent()) {
-    if (node.next_sibling()) return node.next_sibling();
-  }
-  return {};
-}
-
 bool AttributesAreWellFormed(const pugi::xml_node& element, std::string& scratch,
                              std::vector<std::string_view>& names) {
   // An attribute named twice in one element makes the document not well-formed.
@@ -119,7 +111,7 @@ bool AttributesAreWellFormed(const pugi::xml_node& element, std::string& scratch
 bool IsWellFormed(const pugi::xml_document& doc) {
   std::string scratch;
   std::vector<std::string_view> names;
-  for (pugi::xml_node n = doc.first_child(); n; n = NextInWalk(n)) {
+  for (pugi::xml_node n = doc.first_child(); n; n = NextInWalk(n, doc)) {
     if (n.type() == pugi::node_element && !AttributesAreWellFormed(n, scratch, names)) {
       return false;
     }
@@ -144,24 +136,6 @@ bool HasOneRootAndNoTextOutside(const pugi::xml_document& doc) {
 }
 
 }  // namespace
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 std::optional<std::int16_t> ParseListingNumber(std::string_view text) {
   // One pass, no copies: this runs twice for each of up to 32767 entries.

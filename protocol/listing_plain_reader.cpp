@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "protocol/listing.h"
 #include "protocol/listing_reader.h"
 
@@ -138,7 +139,7 @@ bool PlainReader::Reference(std::string& out) {
   }
   if (p_ == end_ || digits == 0 || code == 0 || code > 0x10FFFF) return false;
   ++p_;
-  AppendUtf8(out, code);
+  utf8::Append(out, code);
   return true;
 }
 

@@ -2,7 +2,6 @@
 // answer, and the document reader that handles every answer.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "protocol/listing.h"
@@ -13,9 +12,6 @@ namespace norvane {
 // are empty elements with attributes only, whitespace between them) straight into listing.
 // False when the answer holds anything else or a value the listing rejects; the listing may
 // then be half written and must be replaced by ReadListingDocument.
-// Appends code (at most 0x10FFFF) to out as UTF-8.
-void AppendUtf8(std::string& out, std::uint32_t code);
-
 bool ReadPlainListing(const std::string& answer, Listing& listing);
 // Reads any answer through a full XML parse, with the results and failures of ParseListing.
 void ReadListingDocument(const std::string& answer, Listing& listing);

@@ -8,6 +8,7 @@
 
 #include "protocol/reply_encoding.h"
 #include "protocol/xml_escaping.h"
+#include "transform/xml_tree_walk.h"
 
 namespace norvane::soap {
 namespace {
@@ -61,26 +62,6 @@ pugi::xml_node ChildInEnvelopeNamespace(pugi::xml_node parent, std::string_view 
 
 bool IsText(const pugi::xml_node& node) {
   return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
-
-// The next node of a depth-first walk of the subtree under root, or an empty node at its end.
-// Iterative: a reply nested as deep as it likes cannot exhaust the stack.
-pugi::xml_node NextInWalk(pugi::xml_node node, const pugi::xml_node& root) {
-  if (node.first_child()) return node.first_child();
-  while (node != root) {
-    if (node.next_sibling()) return node.next_sibling();
-    node = node.parent();
-  }
-  return {};
-}
-
-// The node after node's subtree in a walk of root's subtree, or an empty node.
-pugi::xml_node NextAfterSubtree(pugi::xml_node node, const pugi::xml_node& root) {
-  while (node != root) {
-    if (node.next_sibling()) return node.next_sibling();
-    node = node.parent();
-  }
-  return {};
 }
 
 // Collects the text pieces (character data and CDATA) below node, in document order.

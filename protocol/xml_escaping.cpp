@@ -1,75 +1,13 @@
 #include "protocol/xml_escaping.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/utf8.h"
 
 namespace norvane::xml {
 namespace {
-
-// Replacement text per byte value; empty for bytes copied unchanged.
-using EscapeTable = std::array<std::string_view, 256>;
-
-constexpr EscapeTable MakeTextTable() {
-  EscapeTable t{};
-  t['&'] = "&amp;";
-  t['<'] = "&lt;";
-  t['>'] = "&gt;";
-  t['\r'] = "&#13;";  // a literal CR would become LF when the server reads the XML
-  return t;
-}
-
-constexpr EscapeTable MakeAttributeTable() {
-  EscapeTable t = MakeTextTable();
-  t['"'] = "&quot;";
-  t['\t'] = "&#9;";  // literal TAB, LF and CR would each turn into a blank
-  t['\n'] = "&#10;";
-  return t;
-}
-
-constexpr EscapeTable kTextTable = MakeTextTable();
-constexpr EscapeTable kAttributeTable = MakeAttributeTable();
-
-// A byte as character data: itself, or its replacement text; eight bytes are kept so that one
-// fixed-size store writes any of them.
-struct TextEscape {
-  char bytes[8];
-  std::size_t size;
-};
-
-constexpr std::array<TextEscape, 256> MakeTextEscapes() {
-  std::array<TextEscape, 256> escapes{};
-  for (std::size_t b = 0; b < 256; ++b) {
-    escapes[b].bytes[0] = static_cast<char>(b);
-    escapes[b].size = 1;
-  }
-  for (const unsigned char special : {'&', '<', '>', '\r'}) {
-    const std::string_view rep = MakeTextTable()[special];
-    for (std::size_t i = 0; i < rep.size(); ++i) escapes[special].bytes[i] = rep[i];
-    escapes[special].size = rep.size();
-  }
-  return escapes;
-}
-
-constexpr std::array<TextEscape, 256> kTextEscapes = MakeTextEscapes();
-
-void AppendEscaped(std::string& out, std::string_view text, const EscapeTable& table) {
-  const char* run = text.data();
-  const char* const end = text.data() + text.size();
-  for (const char* p = run; p != end; ++p) {
-    const std::string_view& rep = table[static_cast<unsigned char>(*p)];
-    if (rep.empty()) continue;
-    out.append(run, p);
-    out.append(rep);
-    run = p + 1;
-  }
-  out.append(run, end);
-}
 
 // True when none of the eight bytes of word is >= 0x80 or < 0x20.
 inline bool AllPrintableAscii(std::uint64_t word) {
@@ -99,27 +37,8 @@ std::optional<UnsendableChar> FindUnsendable(std::string_view text) {
       ++i;
       continue;
     }
-    // A multi-byte sequence: check its length, continuation bytes and range.
-    std::size_t len;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return UnsendableChar{i, c, true};
-    }
-    if (i + len > n) return UnsendableChar{i, c, true};
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return UnsendableChar{i, c, true};
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return UnsendableChar{i, c, true};
-    }
+    const auto [cp, len] = utf8::DecodeAt(text, i);
+    if (len == 0) return UnsendableChar{i, c, true};
     if (cp == 0xFFFE || cp == 0xFFFF) return UnsendableChar{i, cp, false};
     i += len;
   }
@@ -134,96 +53,6 @@ std::string DescribeUnsendable(const UnsendableChar& c) {
     std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c.code));
   }
   return buf;
-}
-
-std::size_t EscapedTextSize(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  std::size_t size = text.size();
-#if defined(__SSE2__)
-  // Each & and CR grows by four bytes, each < and > by three. The hits are counted 16 bytes at
-  // a time in per-lane byte counters, which are added up before any of them can overflow (the
-  // processor's population count is not assumed, and its library stand-in is slow).
-  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
-  std::size_t fours = 0, threes = 0;
-  while (end - p >= 16) {
-    __m128i four = zero, three = zero;
-    for (int block = 0; block < 255 && end - p >= 16; ++block, p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      // A match is -1 in its lane: subtracting it counts one.
-      four = _mm_sub_epi8(four, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
-      three = _mm_sub_epi8(three, _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
-    }
-    const __m128i four_sums = _mm_sad_epu8(four, zero), three_sums = _mm_sad_epu8(three, zero);
-    fours += static_cast<std::size_t>(_mm_cvtsi128_si32(four_sums)) +
-             static_cast<std::size_t>(_mm_extract_epi16(four_sums, 4));
-    threes += static_cast<std::size_t>(_mm_cvtsi128_si32(three_sums)) +
-              static_cast<std::size_t>(_mm_extract_epi16(three_sums, 4));
-  }
-  size += 4 * fours + 3 * threes;
-#endif
-  for (; p != end; ++p) {
-    const std::string_view rep = kTextTable[static_cast<unsigned char>(*p)];
-    if (!rep.empty()) size += rep.size() - 1;
-  }
-  return size;
-}
-
-bool IsLiteralCharacterData(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-#if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), cr = _mm_set1_epi8('\r'),
-                nul = _mm_setzero_si128();
-  for (; end - p >= 16; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)));
-    if (_mm_movemask_epi8(hit) != 0) return false;
-  }
-#endif
-  for (; p != end; ++p) {
-    if (*p == '&' || *p == '<' || *p == '\r' || *p == '\0') return false;
-  }
-  return true;
-}
-
-char* WriteEscapedText(char* out, std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  // The output from any point on is at least as long as the input left, so while 24 input
-  // bytes remain, a 16-byte store and an 8-byte store per byte stay inside the room given.
-#if defined(__SSE2__)
-  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                cr = _mm_set1_epi8('\r');
-  while (end - p >= 24) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, cr)));
-    if (_mm_movemask_epi8(hit) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-      out += 16;
-      p += 16;
-      continue;
-    }
-    for (const char* const block_end = p + 16; p != block_end; ++p) {
-      const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
-      std::memcpy(out, e.bytes, sizeof e.bytes);
-      out += e.size;
-    }
-  }
-#endif
-  for (; p != end; ++p) {
-    const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
-    std::memcpy(out, e.bytes, e.size);
-    out += e.size;
-  }
-  return out;
-}
-
-void AppendEscapedAttribute(std::string& out, std::string_view text) {
-  AppendEscaped(out, text, kAttributeTable);
 }
 
 }  // namespace norvane::xml

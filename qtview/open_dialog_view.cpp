@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +22,10 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "dialog/open_dialog.h"
 #include "qtview/file_order.h"
@@ -37,10 +41,6 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-QColor Colour(const Rgb& c) {
-  return QColor(c.r, c.g, c.b);
-}
-
 // Every character of a password box shows as "*", as on the dialog's home platform.
 class StarPasswordStyle : public QProxyStyle {
  public:
@@ -51,30 +51,48 @@ class StarPasswordStyle : public QProxyStyle {
   }
 };
 
-// The classic desktop's dialog colour: on this platform its meaning is the desktop theme's own
-// window colour, which the palette holds.
-constexpr Rgb kClassicDialogColour{236, 234, 217};
+// The Connection page's own light yellow. The window and the File page have the classic
+// dialog colour, whose meaning on this platform is the desktop theme's window colour.
+constexpr QColor kConnectionColour(255, 255, 192);
 
-// Paints w's background in colour; the classic dialog colour follows the theme instead. A
-// background of the model's own colour gets dark text, so the page reads under a dark theme.
-void SetBackground(QWidget* w, const Rgb& colour) {
+// Paints w's background in colour (dark text on a light one, so the page reads under a dark
+// theme); without a colour, in the theme's window colour.
+void SetBackground(QWidget* w, const std::optional<QColor>& colour = std::nullopt) {
   QPalette palette = w->palette();
-  if (colour == kClassicDialogColour) {
+  if (!colour) {
     const QPalette theme = QApplication::palette(w);
     palette.setColor(QPalette::Window, theme.color(QPalette::Window));
     palette.setColor(QPalette::WindowText, theme.color(QPalette::WindowText));
   } else {
-    palette.setColor(QPalette::Window, Colour(colour));
+    palette.setColor(QPalette::Window, *colour);
     palette.setColor(QPalette::WindowText,
-                     Colour(colour).lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white));
+                     colour->lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white));
   }
   if (w->autoFillBackground() && w->palette() == palette) return;
   w->setPalette(palette);
   w->setAutoFillBackground(true);
 }
 
-// How a control follows the window when it grows beyond its design size.
-enum Anchor : int { kFixed = 0, kMoveX = 1, kMoveY = 2, kGrowX = 4, kGrowY = 8 };
+// The size w takes at the least: its design size, more where its font needs more (the width of a
+// control that grows with the window only at its smallest).
+QSize SmallestOf(const QWidget* w, const QSize& design) {
+  const bool grows = w->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+  const QSize needed =
+      grows ? QSize(w->minimumSizeHint().width(), w->sizeHint().height()) : w->sizeHint();
+  return design.expandedTo(needed);
+}
+
+// A row of widgets, each followed by the spacing after it.
+QHBoxLayout* Row(std::initializer_list<std::pair<QWidget*, int>> widgets, int indent = 0) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(0);
+  if (indent > 0) row->addSpacing(indent);
+  for (const auto& [w, after] : widgets) {
+    row->addWidget(w);
+    if (after > 0) row->addSpacing(after);
+  }
+  return row;
+}
 
 // A tool tip that names the keyboard way to the same action: "Refresh (F5)".
 QString WithKeys(const std::string& tip, const QKeySequence& keys) {
@@ -142,6 +160,7 @@ OpenDialogView::OpenDialogView(OpenDialog& model, QWidget* parent)
 
   BuildConnectionPage();
   BuildFilePage();
+  LayOutPages();
   ConnectEvents();
   BuildShortcuts();
   RestorePreferences();
@@ -159,7 +178,7 @@ QSize OpenDialogView::Room() const {
 
 void OpenDialogView::RestorePreferences() {
   const ViewPreferences kept = LoadViewPreferences();
-  const QSize design(model_.Width, model_.Height);
+  const QSize design = kDesignSize;
   // A size kept on a larger screen would put the buttons out of reach.
   resize((kept.size.isValid() ? kept.size.expandedTo(design) : design).boundedTo(Room()));
   // Through the view menu's own handlers, so its check marks agree.
@@ -212,19 +231,159 @@ void OpenDialogView::resizeEvent(QResizeEvent* event) {
   Refresh();
 }
 
-QRect OpenDialogView::Placed(const Control& c, int anchors) const {
-  const int dx = std::max(0, width() - model_.Width);
-  const int dy = std::max(0, height() - model_.Height);
-  return QRect(c.Left + (anchors & kMoveX ? dx : 0), c.Top + (anchors & kMoveY ? dy : 0),
-               c.Width + (anchors & kGrowX ? dx : 0), c.Height + (anchors & kGrowY ? dy : 0));
+// The pages lie on the same place under the tab strip, inside the panel it opens onto; each
+// page lays out its own controls.
+int OpenDialogView::PageTop() const {
+  return std::max(34, 6 + tab_strip_->sizeHint().height() + 1);
 }
 
-// What every control shares: place, visibility, enabled state and tool tip.
-void OpenDialogView::Apply(QWidget* w, const Control& c, int anchors) const {
-  if (c.Width > 0 && c.Height > 0) {
-    const QRect at = Placed(c, anchors);
-    if (w->geometry() != at) w->setGeometry(at);
+void OpenDialogView::LayOutTabs() {
+  const QRect area = rect().adjusted(6, 6, -6, -6);
+  const int tab_row = tab_strip_->sizeHint().height();
+  tab_strip_->setGeometry(area.left() + 2, area.top(), area.width() - 4, tab_row);
+  tab_panel_->setGeometry(area.left(), area.top() + tab_row - 1, area.width(),
+                          area.height() - tab_row + 1);
+  const QRect page = rect().adjusted(12, PageTop(), -12, -14);
+  for (QWidget* frame : {connection_frame_, file_frame_}) {
+    if (frame->geometry() != page) frame->setGeometry(page);
   }
+}
+
+template <typename W>
+W* OpenDialogView::Sized(W* w, int width, int height, bool grow) {
+  w->setSizePolicy(grow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+  design_sizes_.emplace_back(w, QSize(width, height));
+  return w;
+}
+
+void OpenDialogView::ApplyDesignSizes() {
+  for (const auto& [w, design] : design_sizes_) {
+    const QSize smallest = SmallestOf(w, design);
+    if (w->minimumSize() != smallest) w->setMinimumSize(smallest);
+  }
+}
+
+QSize OpenDialogView::SmallestSize() const {
+  const QSize pages =
+      connection_frame_->minimumSizeHint().expandedTo(file_frame_->minimumSizeHint());
+  return kDesignSize.expandedTo(pages + QSize(24, PageTop() + 14));
+}
+
+// Each page at its design size has its controls in their design places; the list takes any
+// room the user adds, and what is right of it or under it moves along.
+void OpenDialogView::LayOutPages() {
+  auto* connection = new QVBoxLayout(connection_frame_);
+  connection->setContentsMargins(8, 30, 8, 0);
+  connection->setSpacing(0);
+  const int field_left = 16 + 100 + 6;
+  connection->addLayout(
+      Row({{Sized(url_domain_label_, 100, 20), 6}, {Sized(url_domain_combo_, 330, 24), 0}}, 16));
+  connection->addSpacing(16);
+  connection->addLayout(
+      Row({{Sized(username_label_, 100, 20), 6}, {Sized(username_text_, 220, 24), 0}}, 16));
+  connection->addSpacing(16);
+  connection->addLayout(
+      Row({{Sized(password_label_, 100, 20), 6}, {Sized(password_text_, 220, 24), 0}}, 16));
+  connection->addSpacing(12);
+  connection->addLayout(Row({{Sized(save_pwd_check_, 160, 22), 0}}, field_left));
+  connection->addSpacing(16);
+  connection->addLayout(Row({{Sized(login_button_, 100, 28), 0}}, field_left));
+  connection->addStretch(1);
+  connection->addLayout(Row({{Sized(connection_help_button_, 80, 28), 0}}));
+  for (QObject* row : connection->children()) {
+    if (auto* r = qobject_cast<QHBoxLayout*>(row)) r->addStretch(1);
+  }
+
+  auto* file = new QVBoxLayout(file_frame_);
+  file->setContentsMargins(8, 9, 8, 0);
+  file->setSpacing(0);
+  QHBoxLayout* tools = Row({{Sized(look_in_label_, 56, 20), 2},
+                            {Sized(image_combo_, 230, 26, true), 8},
+                            {reload_image_, 4},
+                            {up_one_level_image_, 4},
+                            {create_folder_image_, 4},
+                            {delete_image_, 8},
+                            {props_image_, 32}});
+  file->addLayout(tools);
+  file->addSpacing(7);
+  Sized(connected_label_,
+        connected_label_->fontMetrics().horizontalAdvance(connected_label_->text()) + 6, 22);
+  file->addLayout(Row({{connected_label_, 0}, {Sized(connection_text_, 0, 22, true), 0}}));
+  file->addSpacing(6);
+  list_view_->setMinimumSize(0, 0);
+  file->addWidget(list_view_, 1);
+  file->addSpacing(2);
+  file->addWidget(Sized(status_label_, 0, 18, true));
+  file->addSpacing(2);
+  file->addWidget(Sized(line_image_, 0, 2, true));
+  file->addSpacing(8);
+  file->addLayout(Row({{Sized(filename_label_, 66, 20), 2},
+                       {Sized(filename_text_, 300, 24, true), 16},
+                       {Sized(open_button_, 96, 28), 0}}));
+  file->addSpacing(4);
+  QHBoxLayout* buttons = Row({{Sized(help_button_, 80, 28), 0}});
+  buttons->addStretch(1);
+  buttons->addWidget(Sized(cancel_button_, 96, 28));
+  file->addLayout(buttons);
+
+  // A tool image is as large as its pictures.
+  const ImageList& changes = model_.changesImageList;
+  for (ToolImage* image :
+       {reload_image_, up_one_level_image_, create_folder_image_, delete_image_}) {
+    image->setFixedSize(changes.ImageWidth, changes.ImageHeight);
+  }
+  props_image_->setFixedSize(model_.propsImageList.ImageWidth, model_.propsImageList.ImageHeight);
+
+  // The combos' widths are the layout's, not their contents'.
+  for (QComboBox* combo : {url_domain_combo_, image_combo_}) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+  }
+}
+
+QWidget* OpenDialogView::WidgetOf(const Control& control) const {
+  const OpenDialog& m = model_;
+  const std::pair<const Control*, QWidget*> controls[] = {
+      {&m.TabStrip, tab_strip_},
+      {&m.ConnectionFrame, connection_frame_},
+      {&m.OpenFileFrame, file_frame_},
+      {&m.UrlDomainLabel, url_domain_label_},
+      {&m.UrlDomainCombo, url_domain_combo_},
+      {&m.UsernameLabel, username_label_},
+      {&m.UsernameText, username_text_},
+      {&m.PasswordLabel, password_label_},
+      {&m.PasswordText, password_text_},
+      {&m.SavePwdCheck, save_pwd_check_},
+      {&m.LogInButton, login_button_},
+      {&m.LookInLabel, look_in_label_},
+      {&m.ImageCombo, image_combo_},
+      {&m.ConnectionText, connection_text_},
+      {&m.ReloadImage, reload_image_},
+      {&m.UpOneLevelImage, up_one_level_image_},
+      {&m.CreateFolderImage, create_folder_image_},
+      {&m.DeleteImage, delete_image_},
+      {&m.PropsImage, props_image_},
+      {&m.ListView, list_view_->currentWidget()},
+      {&m.StatusLabel, status_label_},
+      {&m.LineImage, line_image_},
+      {&m.FilenameLabel, filename_label_},
+      {&m.FilenameText, filename_text_},
+      {&m.OpenButton, open_button_},
+      {&m.Cancel, cancel_button_},
+      {&m.HelpButton, m.ConnectionFrame.Visible ? connection_help_button_ : help_button_}};
+  for (const auto& [c, widget] : controls) {
+    if (c == &control) return widget;
+  }
+  return nullptr;
+}
+
+QPoint OpenDialogView::PointBelow(const Control& control) const {
+  const QWidget* w = WidgetOf(control);
+  return w ? w->mapTo(this, QPoint(0, w->height())) : QPoint(0, 0);
+}
+
+// What every control shares: visibility, enabled state and tool tip.
+void OpenDialogView::Apply(QWidget* w, const Control& c) const {
   w->setVisible(c.Visible);
   w->setEnabled(c.Enabled);
   w->setToolTip(Q(c.ToolTipText));
@@ -526,8 +685,9 @@ void OpenDialogView::Refresh() {
   const OpenDialog& m = model_;
 
   setWindowTitle(Q(m.Caption));
-  if (m.Width > 0 && m.Height > 0) setMinimumSize(QSize(m.Width, m.Height).boundedTo(Room()));
-  SetBackground(this, m.BackColor);
+  ApplyDesignSizes();
+  setMinimumSize(SmallestSize().boundedTo(Room()));
+  SetBackground(this);
 
   // The tab strip: the tab row at the top of its area, the panel under the pages.
   while (tab_strip_->count() > static_cast<int>(m.TabStrip.Tabs.size())) {
@@ -544,23 +704,18 @@ void OpenDialogView::Refresh() {
   if (m.TabStrip.SelectedTab >= 1 && m.TabStrip.SelectedTab <= tab_strip_->count()) {
     tab_strip_->setCurrentIndex(m.TabStrip.SelectedTab - 1);
   }
-  const QSize tab_row = tab_strip_->sizeHint();
-  const QRect tab_area = Placed(m.TabStrip, kGrowX | kGrowY);
-  tab_strip_->setGeometry(tab_area.left() + 2, tab_area.top(), tab_area.width() - 4,
-                          tab_row.height());
   tab_strip_->setEnabled(m.TabStrip.Enabled);
   tab_strip_->setVisible(m.TabStrip.Visible);
-  tab_panel_->setGeometry(tab_area.left(), tab_area.top() + tab_row.height() - 1, tab_area.width(),
-                          tab_area.height() - tab_row.height() + 1);
+  LayOutTabs();
 
-  Apply(connection_frame_, m.ConnectionFrame, kGrowX | kGrowY);
-  SetBackground(connection_frame_, m.ConnectionFrame.BackColor);
-  Apply(file_frame_, m.OpenFileFrame, kGrowX | kGrowY);
-  SetBackground(file_frame_, m.OpenFileFrame.BackColor);
+  Apply(connection_frame_, m.ConnectionFrame);
+  SetBackground(connection_frame_, kConnectionColour);
+  Apply(file_frame_, m.OpenFileFrame);
+  SetBackground(file_frame_);
 
-  // Connection page: its controls keep their design places.
-  const auto label = [this](QLabel* w, const Label& c, int anchors = kFixed) {
-    Apply(w, c, anchors);
+  // Connection page.
+  const auto label = [this](QLabel* w, const Label& c) {
+    Apply(w, c);
     w->setText(Q(c.Caption));
   };
   label(url_domain_label_, m.UrlDomainLabel);
@@ -572,8 +727,8 @@ void OpenDialogView::Refresh() {
   if (url_domain_combo_->currentText() != Q(m.UrlDomainCombo.Text)) {
     url_domain_combo_->setEditText(Q(m.UrlDomainCombo.Text));
   }
-  const auto text_box = [this](QLineEdit* w, const TextBox& c, int anchors = kFixed) {
-    Apply(w, c, anchors);
+  const auto text_box = [this](QLineEdit* w, const TextBox& c) {
+    Apply(w, c);
     SetText(w, c.Text);
     w->setEchoMode(c.Masked ? QLineEdit::Password : QLineEdit::Normal);
   };
@@ -589,26 +744,19 @@ void OpenDialogView::Refresh() {
   login_button_->setText(Q(m.LogInButton.Caption));
   login_button_->setAccessibleName(AccessibleName(m.LogInButton.Caption));
 
-  // File page: the list takes the added room; what is right of it or under it moves along.
+  // File page.
   label(look_in_label_, m.LookInLabel);
-  Apply(image_combo_, m.ImageCombo, kGrowX);
+  Apply(image_combo_, m.ImageCombo);
   SetItems(image_combo_, m.ImageCombo.Items);
   image_combo_->setCurrentIndex(m.ImageCombo.HasSelection() ? m.ImageCombo.SelectedIndex : -1);
   image_combo_->setAccessibleName(AccessibleName(m.LookInLabel.Caption));
-  // The grey address field gets a label of its own, in the field's design place.
-  text_box(connection_text_, m.ConnectionText, kGrowX);
-  {
-    const QRect field = Placed(m.ConnectionText, kGrowX);
-    const int label_width =
-        connected_label_->fontMetrics().horizontalAdvance(connected_label_->text()) + 6;
-    connected_label_->setGeometry(field.left(), field.top(), label_width, field.height());
-    connection_text_->setGeometry(field.adjusted(label_width, 0, 0, 0));
-    connected_label_->setVisible(m.ConnectionText.Visible);
-  }
+  // The grey address field has a label of its own.
+  text_box(connection_text_, m.ConnectionText);
+  connected_label_->setVisible(m.ConnectionText.Visible);
 
   const auto tool = [this](ToolImage* w, const ImageControl& c, const ImageList& pictures,
                            const QKeySequence& keys) {
-    Apply(w, c, kMoveX);
+    Apply(w, c);
     w->SetPicture(pictures.PictureName(c.Picture));
     w->setToolTip(WithKeys(c.ToolTipText, keys));
     w->setAccessibleName(Q(c.ToolTipText));
@@ -621,21 +769,21 @@ void OpenDialogView::Refresh() {
   tool(delete_image_, m.DeleteImage, m.changesImageList, QKeySequence(Qt::Key_Delete));
   tool(props_image_, m.PropsImage, m.propsImageList, QKeySequence(Qt::Key_F4));
 
-  Apply(list_view_, m.ListView, kGrowX | kGrowY);
+  Apply(list_view_, m.ListView);
   RefreshList();
-  label(status_label_, m.StatusLabel, kMoveY | kGrowX);
-  Apply(line_image_, m.LineImage, kMoveY | kGrowX);
-  label(filename_label_, m.FilenameLabel, kMoveY);
-  text_box(filename_text_, m.FilenameText, kMoveY | kGrowX);
+  label(status_label_, m.StatusLabel);
+  Apply(line_image_, m.LineImage);
+  label(filename_label_, m.FilenameLabel);
+  text_box(filename_text_, m.FilenameText);
   filename_text_->setAccessibleName(AccessibleName(m.FilenameLabel.Caption));
-  Apply(open_button_, m.OpenButton, kMoveX | kMoveY);
+  Apply(open_button_, m.OpenButton);
   open_button_->setText(Q(m.OpenButton.Caption));
   open_button_->setAccessibleName(AccessibleName(m.OpenButton.Caption));
-  Apply(cancel_button_, m.Cancel, kMoveX | kMoveY);
+  Apply(cancel_button_, m.Cancel);
   cancel_button_->setText(Q(m.Cancel.Caption));
   cancel_button_->setAccessibleName(AccessibleName(m.Cancel.Caption));
   for (QPushButton* help : {help_button_, connection_help_button_}) {
-    Apply(help, m.HelpButton, kMoveY);
+    Apply(help, m.HelpButton);
     help->setText(Q(m.HelpButton.Caption));
     help->setAccessibleName(AccessibleName(m.HelpButton.Caption));
     help->setToolTip(WithKeys(m.HelpButton.ToolTipText, QKeySequence(Qt::Key_F1)));
@@ -659,15 +807,7 @@ void OpenDialogView::Refresh() {
   // The model asked for the keyboard in one control (after a failed restore: the password).
   if (m.ActiveRequest != shown_active_request_) {
     shown_active_request_ = m.ActiveRequest;
-    const Control* active = m.ActiveControl;
-    const std::pair<const Control*, QWidget*> controls[] = {
-        {&m.UrlDomainCombo, url_domain_combo_},
-        {&m.UsernameText, username_text_},
-        {&m.PasswordText, password_text_},
-        {&m.FilenameText, filename_text_},
-        {&m.ListView, list_view_->currentWidget()}};
-    for (const auto& [control, widget] : controls) {
-      if (control != active) continue;
+    if (QWidget* widget = m.ActiveControl ? WidgetOf(*m.ActiveControl) : nullptr) {
       widget->setFocus(Qt::OtherFocusReason);
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
     }
@@ -731,7 +871,11 @@ void OpenDialogView::RefreshViewMode() {
     for (int column = 1; column < header->count(); ++column) {
       header->setSectionResizeMode(column, QHeaderView::Interactive);
       const QString caption = file_order_->headerData(column, Qt::Horizontal).toString();
-      header->resizeSection(column, header->fontMetrics().horizontalAdvance(caption) + 40);
+      // Wide enough for its caption and for the longest entry ("Word-processor document").
+      header->resizeSection(
+          column,
+          std::max(header->fontMetrics().horizontalAdvance(caption) + 40,
+                   static_cast<QAbstractItemView*>(report_view_)->sizeHintForColumn(column)));
     }
   } else {
     list_view_->setCurrentWidget(icon_view_);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <utility>
 #include <vector>
 
 #include "dialog/controls.h"
@@ -34,6 +35,9 @@ class OpenDialogView : public QDialog {
   Q_OBJECT
 
  public:
+  // The window's size when first shown, and the smallest it gets while the font allows.
+  static constexpr QSize kDesignSize{520, 392};
+
   // model must outlive the view.
   explicit OpenDialogView(OpenDialog& model, QWidget* parent = nullptr);
   ~OpenDialogView() override;
@@ -44,6 +48,11 @@ class OpenDialogView : public QDialog {
   // Centres the window on area (in screen coordinates; an empty area: the available area of
   // the screen it is on) and keeps it inside that screen's available area.
   void PlaceCentred(const QRect& area);
+  // The widget that draws control; nullptr for one the window does not show.
+  QWidget* WidgetOf(const Control& control) const;
+  // The point just below control's lower left corner, in the window's coordinates (a menu of
+  // the control opens there); (0, 0) for a control the window does not show.
+  QPoint PointBelow(const Control& control) const;
   // While busy the window refuses to close: a server operation runs under it.
   void SetBusy(bool busy) { busy_ = busy; }
 
@@ -65,10 +74,20 @@ class OpenDialogView : public QDialog {
   void BuildShortcuts();
   void ConnectEvents();
   void RestorePreferences();
+  void LayOutPages();
+  // Puts w in the layout at width by height (its design size) or larger, as its font needs; it
+  // takes added width only when grow is true.
+  template <typename W>
+  W* Sized(W* w, int width, int height, bool grow = false);
+  // Each widget's smallest size, from its design size and its font.
+  void ApplyDesignSizes();
+  // Places the tab strip, its panel and the pages in the window.
+  void LayOutTabs();
+  int PageTop() const;
+  // The design size, or more when the pages' fonts need it.
+  QSize SmallestSize() const;
   QSize Room() const;
-  // Where control c goes in a window grown beyond the design size (anchors: kMove*, kGrow*).
-  QRect Placed(const Control& c, int anchors) const;
-  void Apply(QWidget* w, const Control& c, int anchors = 0) const;
+  void Apply(QWidget* w, const Control& c) const;
   // The list row (in the model's order) of a row the views show, and back.
   int ModelRow(const QModelIndex& shown) const;
   // Runs a model handler unless the change came from Refresh, then redraws.
@@ -121,6 +140,7 @@ class OpenDialogView : public QDialog {
 
   QStyle* focus_style_;
 
+  std::vector<std::pair<QWidget*, QSize>> design_sizes_;
   std::vector<ListItem> shown_items_;  // what list_items_ was built from
   int shown_view_ = -1;
   QWidget* shown_page_ = nullptr;

@@ -205,6 +205,20 @@ std::optional<int> QtUserInterface::PopupMenu(const std::vector<MenuItem>& items
   return static_cast<int>(index);
 }
 
+std::optional<int> QtUserInterface::PopupMenuBelow(const Control& control,
+                                                   const std::vector<MenuItem>& items) {
+  // The window that draws control: the one shown, else any the program has open.
+  const OpenDialogView* view =
+      dialog_view_ && dialog_view_->WidgetOf(control) ? dialog_view_ : nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (view) break;
+    const auto* candidate = qobject_cast<const OpenDialogView*>(w);
+    if (candidate && candidate->WidgetOf(control)) view = candidate;
+  }
+  const QPoint at = view ? view->PointBelow(control) : QPoint(0, 0);
+  return PopupMenu(items, at.x(), at.y());
+}
+
 void QtUserInterface::ApplyPointer() {
   std::optional<Qt::CursorShape> shape;
   if (cursor_count_ < 0) {

@@ -46,6 +46,9 @@ class QtUserInterface : public DialogUI {
                                       const std::string& text = "") override;
   // (x, y) in the dialog window's coordinates, or at the pointer when no dialog is shown.
   std::optional<int> PopupMenu(const std::vector<MenuItem>& items, int x, int y) override;
+  // Under control's widget in the dialog's window; without the window, at the pointer.
+  std::optional<int> PopupMenuBelow(const Control& control,
+                                    const std::vector<MenuItem>& items) override;
   // Busy: the wait pointer over every window of the program, and the window repainted.
   void SetBusyPointer(bool busy) override;
   // Below 0 the pointer is hidden over the program's windows.

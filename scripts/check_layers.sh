@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a library folder includes a header of its own layer's neighbours, of a layer above
-# it, or of a folder outside the stack (server/, tests/, ...). The stack is layers.txt, bottom
-# first; folders on one line are one layer and do not include each other.
+# it, or of a folder outside the stack (server/, tests/, ...), and when the server includes
+# more of the stack than platform/ and transform/. The stack is layers.txt, bottom first;
+# folders on one line are one layer and do not include each other.
 #   scripts/check_layers.sh [SOURCE_DIR]
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -36,6 +37,18 @@ for folder in "${!level[@]}"; do
     failures=$((failures + 1))
   done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$folder" || true)
 done
+
+# The server sits beside the stack: it shares the text forms (UTF-8, XML escaping) of its two
+# lowest layers with the client and nothing else of it.
+while IFS=: read -r file lineno target; do
+  target=${target#*\"}
+  target=${target%%\"*}
+  top=${target%%/*}
+  case "$top" in server | platform | transform | "$target") continue ;; esac
+  [ -d "$top" ] || continue
+  echo "$file:$lineno: includes $target, which the server does not share"
+  failures=$((failures + 1))
+done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' server || true)
 
 if ((failures)); then
   echo "$failures include(s) point up or out of the stack in layers.txt" >&2

@@ -24,13 +24,18 @@ start_demo_server "$build" "$work" "${NORVANE_SCREENSHOT_PORT:-18431}"
 address=$demo_domain
 
 mkdir -p docs/screenshots
+# Qt's offscreen screen is 800 pixels square: at 2x the window would not fit. A larger one.
+cat >"$work/screen.json" <<'JSON'
+{"screens": [{"name": "offscreen", "x": 0, "y": 0, "width": 2400, "height": 1800,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
 # A private data folder and no settings file: the pictures never show the user's own history.
 # render SCALE [ARGUMENTS...]
 render() {
   local scale=$1
   shift
   rm -rf "$work/data"
-  env -u NORVANE_SETTINGS no_proxy="*" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen \
+  env -u NORVANE_SETTINGS no_proxy="*" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM="offscreen:configfile=$work/screen.json" \
     QT_SCALE_FACTOR="$scale" QT_ENABLE_HIGHDPI_SCALING=1 NORVANE_SETTINGS="$work/no-settings.ini" \
     "$build/qtview/norvane-screenshots" --domain "$address" --user demo --password demo \
     --out docs/screenshots "$@"

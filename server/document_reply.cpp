@@ -4,9 +4,11 @@
 #include <system_error>
 
 #include "server/soap_envelope.h"
-#include "server/xml_text.h"
+#include "transform/xml_escaping.h"
 
 namespace tavrel {
+
+namespace xml = norvane::xml;
 
 namespace {
 
@@ -19,7 +21,8 @@ DocumentReply::DocumentReply(StoredDocument document)
   size_ = SoapReplyHead().size() + SoapReplyTail().size();
   std::uint64_t offset = 0;
   while (const std::size_t got = document_.ReadAt(offset, chunk_.data(), chunk_.size())) {
-    size_ += EscapedTextSize(std::string_view(chunk_.data(), got));
+    size_ +=
+        xml::EscapedTextSize(std::string_view(chunk_.data(), got), xml::Controls::kAsReferences);
     offset += got;
   }
 }
@@ -33,7 +36,8 @@ std::string_view DocumentReply::Next() {
       if (const std::size_t got = document_.ReadAt(offset_, chunk_.data(), chunk_.size())) {
         offset_ += got;
         piece_.clear();
-        AppendEscapedText(piece_, std::string_view(chunk_.data(), got));
+        xml::AppendEscapedText(piece_, std::string_view(chunk_.data(), got),
+                               xml::Controls::kAsReferences);
         return piece_;
       }
       stage_ = 2;

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/utf8.h"
 #include "server/server_fault.h"
 #include "server/store_paths.h"
 
@@ -215,8 +216,8 @@ std::vector<StoreEntry> DocumentStore::List(std::string_view dir) const {
   for (std::string& name : FolderNames(folder.get())) {
     // Names that are not UTF-8 or hold control characters (files put in by hand) cannot
     // travel in the listing or be asked for again.
-    if (name == kMetadataFolder || !IsValidUtf8(name) || FirstControlCharacter(name) != 0 ||
-        name.find('\0') != std::string::npos) {
+    if (name == kMetadataFolder || !norvane::utf8::IsValid(name) ||
+        FirstControlCharacter(name) != 0 || name.find('\0') != std::string::npos) {
       continue;
     }
     struct stat info {};

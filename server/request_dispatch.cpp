@@ -10,8 +10,11 @@
 #include "server/server_fault.h"
 #include "server/server_log.h"
 #include "server/xml_text.h"
+#include "transform/xml_escaping.h"
 
 namespace tavrel {
+
+namespace xml = norvane::xml;
 
 namespace {
 
@@ -72,7 +75,7 @@ std::string BuildListing(const std::vector<StoreEntry>& entries) {
   std::string listing = "<files>";
   for (const StoreEntry& entry : entries) {
     listing += "<file name=\"";
-    AppendEscapedAttribute(listing, entry.name);
+    xml::AppendEscapedAttribute(listing, entry.name, xml::Controls::kAsReferences);
     listing += "\" type=\"" + std::to_string(entry.type) + "\" access=\"" +
                std::to_string(kFullAccess) + "\"/>";
   }

@@ -6,8 +6,11 @@
 #include "server/request_dispatch.h"
 #include "server/server_fault.h"
 #include "server/xml_text.h"
+#include "transform/xml_escaping.h"
 
 namespace tavrel {
+
+namespace xml = norvane::xml;
 
 namespace {
 
@@ -148,7 +151,7 @@ std::string BuildSoapReply(std::string_view answer) {
   reply.reserve(SoapReplyHead().size() + answer.size() + answer.size() / 8 +
                 SoapReplyTail().size());
   reply += SoapReplyHead();
-  AppendEscapedText(reply, answer);
+  xml::AppendEscapedText(reply, answer, xml::Controls::kAsReferences);
   reply += SoapReplyTail();
   return reply;
 }
@@ -160,7 +163,7 @@ std::string BuildSoapFault(std::string_view faultcode, std::string_view faultstr
       "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:";
   reply += faultcode;
   reply += "</faultcode><faultstring>";
-  AppendEscapedText(reply, faultstring);
+  xml::AppendEscapedText(reply, faultstring, xml::Controls::kAsReferences);
   reply += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
   return reply;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/utf8.h"
 #include "server/server_fault.h"
 
 namespace tavrel {
@@ -28,58 +29,20 @@ std::string ControlCharacterRefusal(char32_t code) {
   return std::string("control character ") + number + " is not allowed";
 }
 
-// Decodes the UTF-8 sequence at text[i] (known to be valid) and advances i past it.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  const std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x06 ? 2
-                             : (lead >> 4) == 0x0E ? 3
-                                                   : 4;
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  }
-  i += length;
-  return code;
-}
-
 }  // namespace
 
 char32_t FirstControlCharacter(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t code = NextCodePoint(utf8, i);
+    const auto [code, length] = norvane::utf8::DecodeAt(utf8, i);
     if (IsControl(code)) return code;
+    i += length != 0 ? length : 1;
   }
   return 0;
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x06 ? 2
-                               : (lead >> 4) == 0x0E ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || text.size() - i < length) return false;
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 void CheckEntryName(std::string_view name) {
   // A name that is not UTF-8 is not quoted back: the fault text itself must stay UTF-8.
-  if (!IsValidUtf8(name)) throw ServerFault("Invalid name: not UTF-8");
+  if (!norvane::utf8::IsValid(name)) throw ServerFault("Invalid name: not UTF-8");
   if (name.find('\0') != std::string_view::npos) {
     throw ServerFault("Invalid name: " + ControlCharacterRefusal(0));
   }
@@ -92,7 +55,7 @@ void CheckEntryName(std::string_view name) {
 std::vector<std::string> SplitFolderPath(std::string_view dir) {
   std::vector<std::string> names;
   if (dir == "/") return names;
-  if (!IsValidUtf8(dir)) throw ServerFault("Invalid folder path: not UTF-8");
+  if (!norvane::utf8::IsValid(dir)) throw ServerFault("Invalid folder path: not UTF-8");
   if (dir.find('\0') != std::string_view::npos) {
     throw ServerFault("Invalid folder path: " + ControlCharacterRefusal(0));
   }

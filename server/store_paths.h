@@ -10,12 +10,10 @@ namespace tavrel {
 // Hidden folder kept in every store folder for document types and uploads in progress.
 inline constexpr std::string_view kMetadataFolder = ".tavrel";
 
-// True when text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(std::string_view text);
-
 // The first control character of UTF-8 text (C0, DEL, C1, or a bidirectional formatting mark
 // such as U+202E), or 0 when there is none. Such characters in a name would let it forge lines
-// or reorder text on the terminals and screens of other users.
+// or reorder text on the terminals and screens of other users. A byte that is not UTF-8 counts
+// as the character of its own value.
 char32_t FirstControlCharacter(std::string_view utf8);
 
 // Throws ServerFault unless name is one plain entry name: UTF-8, no control character, not

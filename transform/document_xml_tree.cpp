@@ -8,6 +8,7 @@
 #include "transform/byte_sink.h"
 #include "transform/document_xml_readers.h"
 #include "transform/xml_text_decoder.h"
+#include "transform/xml_tree_walk.h"
 
 namespace norvane {
 namespace {
@@ -26,17 +27,6 @@ bool IsNamed(const pugi::xml_node& node, const char* name) {
 // A group the RTF file never closed: it gets no closing brace.
 bool IsUnclosedGroup(const pugi::xml_node& group) {
   return std::strcmp(group.attribute("unclosed").value(), "1") == 0;
-}
-
-// The next node of a depth-first walk of the subtree under root, or an empty node at its end.
-// Iterative, so deeply nested groups cannot exhaust the stack.
-pugi::xml_node NextInWalk(pugi::xml_node node, const pugi::xml_node& root) {
-  if (node.first_child()) return node.first_child();
-  while (node != root) {
-    if (node.next_sibling()) return node.next_sibling();
-    node = node.parent();
-  }
-  return {};
 }
 
 // Checks every text and attribute value of the tree, written or not, for what XML forbids.

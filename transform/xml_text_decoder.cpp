@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/utf8.h"
 #include "platform/windows1252.h"
 #include "transform/control_bytes.h"
 
@@ -132,25 +133,9 @@ void XmlTextDecoder::AppendCodePoint(char32_t cp) {
     out_.Put(static_cast<char>(cp));
     return;
   }
-  char utf8[4];
-  std::size_t length;
-  if (cp < 0x800) {
-    utf8[0] = static_cast<char>(0xC0 | (cp >> 6));
-    utf8[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 2;
-  } else if (cp < 0x10000) {
-    utf8[0] = static_cast<char>(0xE0 | (cp >> 12));
-    utf8[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    utf8[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 3;
-  } else {
-    utf8[0] = static_cast<char>(0xF0 | (cp >> 18));
-    utf8[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    utf8[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    utf8[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 4;
-  }
-  AppendUtf8(std::string_view(utf8, length));  // a reference names a character, whatever the input
+  char bytes[utf8::kMaxSequence];
+  const std::size_t length = static_cast<std::size_t>(utf8::Encode(cp, bytes) - bytes);
+  AppendUtf8(std::string_view(bytes, length));  // a reference names a character, whatever the input
 }
 
 void XmlTextDecoder::AppendNonAscii(std::string_view text) {

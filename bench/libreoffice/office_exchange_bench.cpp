@@ -136,7 +136,8 @@ void WritePresentation(testing::TestOffice& office, const fs::path& picture, con
   uno::Reference<drawing::XDrawPage>(pages->getDrawPages()->getByIndex(0), uno::UNO_QUERY_THROW)
       ->add(shape);
   shape->setSize(awt::Size(20000, 15000));
-  lo::OfficeDocument(office.link(), doc, lo::Kind::kPresentation).SaveAs(file.string(), 1);
+  lo::OfficeDocument(office.link(), doc, lo::Kind::kPresentation)
+      .SaveAs(file.string(), kFileFormatPresentation);
   uno::Reference<util::XCloseable>(doc, uno::UNO_QUERY_THROW)->close(true);
 }
 

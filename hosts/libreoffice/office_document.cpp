@@ -19,6 +19,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
+#include "documents/host_interfaces.h"
 #include "hosts/libreoffice/interaction_handler.h"
 #include "hosts/libreoffice/uno_strings.h"
 
@@ -30,7 +31,7 @@ struct KindInfo {
   const char* service;
   const char* program;
   const char* document;  // what a document of the kind is called, with its article
-  int format;            // the one file format the routines save in
+  FileFormat format;     // the one file format the routines save in
   const char* filter;
   const char* extension;
   bool export_only;  // the filter writes the format but cannot be the document's own
@@ -38,12 +39,12 @@ struct KindInfo {
 
 const KindInfo& Info(Kind kind) {
   static const KindInfo kinds[] = {
-      {"com.sun.star.text.TextDocument", "Writer", "a text document", 6, "Rich Text Format", ".rtf",
-       false},
-      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", "a spreadsheet", 46, "MS Excel 2003 XML",
-       ".xml", true},
-      {"com.sun.star.presentation.PresentationDocument", "Impress", "a presentation", 1,
-       "MS PowerPoint 97", ".ppt", false},
+      {"com.sun.star.text.TextDocument", "Writer", "a text document", kFileFormatRtf,
+       "Rich Text Format", ".rtf", false},
+      {"com.sun.star.sheet.SpreadsheetDocument", "Calc", "a spreadsheet", kFileFormatXmlSpreadsheet,
+       "MS Excel 2003 XML", ".xml", true},
+      {"com.sun.star.presentation.PresentationDocument", "Impress", "a presentation",
+       kFileFormatPresentation, "MS PowerPoint 97", ".ppt", false},
   };
   return kinds[static_cast<int>(kind)];
 }

@@ -23,10 +23,11 @@ class OfficeDocument {
   std::string Path();      // folder of its location, "" when never saved
   std::string FullName();  // the location's path, or Name() when never saved
   // Stores it as file (plus the kind's extension when the name has none) with the filter of
-  // format: 6 RTF for text, 46 XML Spreadsheet 2003 for spreadsheets, 1 PowerPoint 97 for
-  // presentations; the document then lives in that file. Calc can only export XML
-  // Spreadsheet 2003: the workbook is exported, then attached to the written file and marked
-  // unmodified, so it reports that file as its location. Other formats throw HostError.
+  // format: kFileFormatRtf for text, kFileFormatXmlSpreadsheet for spreadsheets,
+  // kFileFormatPresentation for presentations; the document then lives in that file. Calc can
+  // only export XML Spreadsheet 2003: the workbook is exported, then attached to the written
+  // file and marked unmodified, so it reports that file as its location. Other formats throw
+  // HostError.
   void SaveAs(const std::string& file, int format);
   void Activate();  // its window to the front, and the desktop's current component
   void Close();     // closes it without asking, as the office's API does

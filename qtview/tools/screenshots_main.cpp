@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   ok = Save(view, out_dir, "file-page-large-icons.png") && ok;
   if (everything) {
     // The views popup as a left press on PropsImage opens it: its own picture laid over the
-    // window at the place the model asks for.
+    // window at the place the view opens it.
     {
       dialog.PropsImage.Picture = 3;
       view.Refresh();
@@ -167,9 +167,7 @@ int main(int argc, char** argv) {
           {dialog.menuList.Caption, dialog.menuList.Checked},
           {dialog.menuReport.Caption, dialog.menuReport.Checked}};
       const auto menu = norvane::qtview::MakePopupMenu(items, &view);
-      menu->popup(view.mapToGlobal(
-          QPoint(dialog.PropsImage.Left,
-                 dialog.OpenFileFrame.Top + dialog.PropsImage.Top + dialog.PropsImage.Height)));
+      menu->popup(view.mapToGlobal(view.PointBelow(dialog.PropsImage)));
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
       const QPoint menu_at = view.mapFromGlobal(menu->pos());
       const QRect canvas = view.rect().united(QRect(menu_at, menu->size()));

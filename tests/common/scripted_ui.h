@@ -35,6 +35,7 @@ using ShownMessage = Shown;
 struct Popup {
   std::vector<MenuItem> items;
   int x, y;
+  const Control* below = nullptr;  // the control a menu popped up under
 };
 
 class ScriptedUI : public DialogUI {
@@ -105,6 +106,12 @@ class ScriptedUI : public DialogUI {
     }
     auto a = popup_choices.front();
     popup_choices.pop_front();
+    return a;
+  }
+  std::optional<int> PopupMenuBelow(const Control& control,
+                                    const std::vector<MenuItem>& items) override {
+    const std::optional<int> a = PopupMenu(items, 0, 0);
+    popups.back().below = &control;
     return a;
   }
   void SetBusyPointer(bool busy) override { pointer.push_back(busy); }

@@ -58,13 +58,9 @@ TEST_F(DialogModelTest, StartUpWithoutHistoryShowsTheConnectionPage) {
   EXPECT_EQ(d.ImageCombo.SelectedIndex, 0);
   EXPECT_EQ(d.UpOneLevelImage.Picture, 8);
   EXPECT_FALSE(d.UpOneLevelImage.Enabled);
-  EXPECT_FALSE(d.menuData.Visible);
-  EXPECT_FALSE(d.menuOpen.Visible);
   EXPECT_FALSE(d.menuPopup.Visible);
   EXPECT_TRUE(d.menuIcons.Checked);
   EXPECT_EQ(d.ListView.Arrange, 2);
-  EXPECT_EQ(d.OpenFileFrame.BackColor, (Rgb{236, 234, 217}));
-  EXPECT_EQ(d.ConnectionFrame.BackColor, (Rgb{255, 255, 192}));
   EXPECT_EQ(d.WORDWORKDIR, (install / "quenta").string() + "/work/");
   EXPECT_EQ(d.XLWORKDIR, (install / "ledra").string() + "/work/");
   EXPECT_EQ(d.PPTWORKDIR, (install / "vistan").string() + "/work/");
@@ -270,8 +266,7 @@ TEST_F(DialogModelTest, ViewsButtonPopsUpTheMenuBelowItselfForTheLeftButtonOnly)
   ui.popup_choices = {2};  // "&List"
   d.PropsImage_MouseDown({1, 0, 5, 5});
   ASSERT_EQ(ui.popups.size(), 1u);
-  EXPECT_EQ(ui.popups[0].x, d.PropsImage.Left);
-  EXPECT_EQ(ui.popups[0].y, d.OpenFileFrame.Top + d.PropsImage.Top + d.PropsImage.Height);
+  EXPECT_EQ(ui.popups[0].below, &d.PropsImage);
   ASSERT_EQ(ui.popups[0].items.size(), 4u);
   EXPECT_EQ(ui.popups[0].items[0].caption, "&Icons");
   EXPECT_TRUE(ui.popups[0].items[0].checked);

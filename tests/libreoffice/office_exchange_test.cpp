@@ -147,12 +147,12 @@ TEST_F(OfficeExchangeTest, NamesFollowTheDocumentLocation) {
   EXPECT_EQ(book->FullName(), book->Name());
   EXPECT_THROW(calc->WorkbookAt(2), HostError);
   EXPECT_THROW(Session().Office.Hosts.word()->ActiveDocument(), HostError) << "Calc is in front";
-  EXPECT_THROW(book->SaveAs((BookWork() / "x.rtf").string(), 6, 1), HostError);
+  EXPECT_THROW(book->SaveAs((BookWork() / "x.rtf").string(), kFileFormatRtf, 1), HostError);
 
   // A name without an extension gets the format's; accents in the folder survive.
   const fs::path folder = root / "d\xC3\xA9p\xC3\xB4t";
   fs::create_directories(folder);
-  book->SaveAs((folder / "plan").string(), 46, 1);
+  book->SaveAs((folder / "plan").string(), kFileFormatXmlSpreadsheet, 1);
   EXPECT_EQ(book->Path(), folder.string());
   EXPECT_EQ(book->Name(), "plan.xml");
   EXPECT_EQ(calc->WorkbookAt(1)->FullName(), (folder / "plan.xml").string());

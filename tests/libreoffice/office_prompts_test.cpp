@@ -123,7 +123,7 @@ TEST_F(OfficePrompts, SavedDocumentsKeepTheOfficesOwnHandler) {
   const std::pair<const char*, lo::Kind> kinds[] = {{"swriter", lo::Kind::kText},
                                                     {"scalc", lo::Kind::kSpreadsheet},
                                                     {"simpress", lo::Kind::kPresentation}};
-  const int formats[] = {6, 46, 1};
+  const FileFormat formats[] = {kFileFormatRtf, kFileFormatXmlSpreadsheet, kFileFormatPresentation};
   for (std::size_t i = 0; i < 3; ++i) {
     const auto doc = Office().NewDocument(kinds[i].first);
     lo::OfficeDocument(Office().link(), doc, kinds[i].second)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -112,6 +113,10 @@ TEST_F(DialogViewTest, ShowsTheModelsState) {
   EXPECT_EQ(Find("OpenFileFrame")->palette().color(QPalette::Window),
             QApplication::palette().color(QPalette::Window));
   EXPECT_EQ(Find("ConnectionFrame")->palette().color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_EQ(view->findChild<QMenuBar*>(), nullptr);  // the dialog has no menu bar
+  // The model takes a release as on a tool image when it lies on the image's picture.
+  for (const char* tool : {"ReloadImage", "UpOneLevelImage", "CreateFolderImage", "DeleteImage"})
+    EXPECT_EQ(Find(tool)->size(), QSize(24, 24)) << tool;
   auto* domain = Find<QComboBox>("UrlDomainCombo");
   EXPECT_TRUE(domain->isEditable());
   EXPECT_EQ(domain->currentText(), "Tavrel server name");
@@ -291,9 +296,9 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
        [&] {
          ASSERT_EQ(ui.popups.size(), 1u);
          const auto& popup = ui.popups.front();
-         EXPECT_EQ(popup.x, model->PropsImage.Left);
-         EXPECT_EQ(popup.y,
-                   model->OpenFileFrame.Top + model->PropsImage.Top + model->PropsImage.Height);
+         // Just below the Views image.
+         const QWidget* props = Find("PropsImage");
+         EXPECT_EQ(QPoint(popup.x, popup.y), props->mapTo(view.get(), QPoint(0, props->height())));
          ASSERT_EQ(popup.items.size(), 4u);
          EXPECT_EQ(popup.items[3].caption, "&Report");
          EXPECT_TRUE(model->menuReport.Checked);
@@ -526,6 +531,9 @@ TEST_F(DialogViewTest, ReportShowsNameAndTypeSortedFoldersFirstNaturallyAndRever
   ASSERT_EQ(header->count(), 2);
   EXPECT_EQ(report->model()->headerData(1, Qt::Horizontal).toString(), "Type");
   EXPECT_GT(header->sectionSize(0), header->sectionSize(1));
+  // The longest type name shows whole.
+  EXPECT_GT(header->sectionSize(1),
+            report->fontMetrics().horizontalAdvance("Word-processor document"));
   // The first listing already comes in the order of a click on Name.
   EXPECT_EQ(ShownNames(report), QStringList({"alpha", "Zeta", "a1.rtf", "B2.xml", "b10.rtf"}));
   EXPECT_EQ(report->model()->index(2, 1).data().toString(), "Word-processor document");
@@ -573,7 +581,7 @@ TEST_F(DialogViewTest, NamesAreReadableInEveryView) {
 }
 
 TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
-  const QSize design(model->Width, model->Height);
+  const QSize design = OpenDialogView::kDesignSize;
   EXPECT_EQ(view->size(), design);
   EXPECT_EQ(view->minimumSize(), design);
   model->RedrawTabStrip(true);
@@ -581,9 +589,6 @@ TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
   const auto where = [&](const char* name) { return Find(name)->geometry(); };
   const QRect list = where("ListView"), open = where("OpenButton"), file = where("FilenameText"),
               look_in = where("LookInLabel"), up = where("UpOneLevelImage");
-  const std::vector<int> model_places = {model->ListView.Left,   model->ListView.Top,
-                                         model->ListView.Width,  model->ListView.Height,
-                                         model->OpenButton.Left, model->OpenButton.Top};
   view->resize(design + QSize(200, 150));
   QApplication::processEvents();
   EXPECT_EQ(where("ListView"), list.adjusted(0, 0, 200, 150));  // the list takes the room
@@ -591,10 +596,6 @@ TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
   EXPECT_EQ(where("FilenameText"), file.adjusted(0, 150, 200, 150));
   EXPECT_EQ(where("UpOneLevelImage"), up.translated(200, 0));
   EXPECT_EQ(where("LookInLabel"), look_in);
-  // The model's controls keep their design places; only the window draws them elsewhere.
-  EXPECT_EQ(model_places, (std::vector<int>{model->ListView.Left, model->ListView.Top,
-                                            model->ListView.Width, model->ListView.Height,
-                                            model->OpenButton.Left, model->OpenButton.Top}));
 
   // The size and the view mode come back with the next window, from a file beside the history.
   model->menuReport_Click();
@@ -611,6 +612,28 @@ TEST_F(DialogViewTest, GrowsFromItsDesignSizeAndRemembersSizeAndView) {
   EXPECT_EQ(model->ListView.View, 3);
   EXPECT_TRUE(model->menuReport.Checked);
   EXPECT_FALSE(model->menuIcons.Checked);
+}
+
+TEST_F(DialogViewTest, ALargerFontGrowsTheControlsInsteadOfCuttingTheirTexts) {
+  QFont large = view->font();
+  large.setPointSizeF(large.pointSizeF() * 2);
+  view->setFont(large);
+  model->RedrawTabStrip(true);
+  view->Refresh();
+  QApplication::processEvents();
+  view->resize(view->minimumSize());
+  QApplication::processEvents();
+  for (const char* name : {"LookInLabel", "FilenameLabel", "OpenButton", "Cancel", "HelpButton"}) {
+    const QWidget* w = Find(name);
+    const QString text = qobject_cast<const QLabel*>(w)
+                             ? qobject_cast<const QLabel*>(w)->text().remove('&')
+                             : qobject_cast<const QPushButton*>(w)->text();
+    EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(text)) << name;
+    EXPECT_GE(w->height(), w->fontMetrics().height()) << name;
+    // Inside the window.
+    EXPECT_TRUE(view->rect().contains(QRect(w->mapTo(view.get(), QPoint(0, 0)), w->size())))
+        << name;
+  }
 }
 
 TEST_F(DialogViewTest, KeyboardReachesEveryToolAndTheDesignTextGivesWay) {
