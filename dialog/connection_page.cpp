@@ -1,5 +1,6 @@
 #include "dialog/connection_page.h"
 
+#include "dialog/call_messages.h"
 #include "dialog/context.h"
 #include "dialog/open_dialog.h"
 
@@ -9,7 +10,7 @@ using namespace ConnectionUtils;
 
 bool RestoreConnectionPage(History& history, const ConnectionPage& page) {
   const bool loaded = LoadHistory(history, Dialogs().Trouble);
-  OpenDialog::TellTrouble();
+  TellHistoryTrouble(UI(), Dialogs().Trouble);
   if (!loaded) return false;
   page.UrlDomainCombo.Items = DomainList(history);
   page.UrlDomainCombo.Text = history.HistDomains[0];
@@ -25,7 +26,7 @@ void RecordConnection(History& history, const ConnectionPage& page) {
   ComboBox& combo = page.UrlDomainCombo;
   const HistoryUpdate update =
       UpdateHistory(history, combo.Text, page.UsernameText.Text, password, Dialogs().Trouble);
-  OpenDialog::TellTrouble();
+  TellHistoryTrouble(UI(), Dialogs().Trouble);
   switch (update) {
     case HistoryUpdate::kAdded:
       // A new entry shows in the list by its domain alone until the list is rebuilt.

@@ -4,7 +4,8 @@
 // objects of one caller share it, see automation/tavrel.h); a command of the tool makes its
 // own. The layers below the dialog never reach it: each gets the part it needs as an argument
 // (the session's office programs, the connector, the user interface, in an ExchangeContext).
-// The dialog layer and those above reach the context in use through the accessors below.
+// A dialog holds the context it was made in; the rest of the dialog layer and those above
+// reach the context in use through the accessors below.
 #pragma once
 
 #include <memory>

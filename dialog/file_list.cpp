@@ -56,10 +56,10 @@ std::string HiddenEntriesText(std::size_t hidden) {
 }  // namespace
 
 bool OpenDialog::RedrawFiles(const std::string& dir) {
-  BusyPointer busy(UI());
-  const DocTypeCode shown = Session().CurDocType;
-  const CallResult result = SendGetFiles(Transport().ServerConnector, Account(), dir, shown,
-                                         Transport().LastListing, Watched());
+  BusyPointer busy(Ui());
+  const DocTypeCode shown = context_.Session.CurDocType;
+  const CallResult result = SendGetFiles(context_.Transport.ServerConnector, Account(), dir, shown,
+                                         context_.Transport.LastListing, Watched());
   Told(result);
   // A listing that could not be read is no refusal: the caller may still try the root.
   listing_told_ = !result.Answered() && result.kind != CallResult::Kind::kStepFailed;
@@ -68,7 +68,7 @@ bool OpenDialog::RedrawFiles(const std::string& dir) {
   ListView.SelectedIndex = -1;
   FilenameText.Text = "";
   StatusLabel.Caption = "";
-  const Listing& s = Transport().LastListing;
+  const Listing& s = context_.Transport.LastListing;
   if (s.FileNames.empty() || answer.empty()) return false;
   std::size_t hidden = 0;
   for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
@@ -107,7 +107,7 @@ void OpenDialog::NormalizeImages() {
     UpOneLevelImage.Picture = changes::kUp;
     UpOneLevelImage.Enabled = true;
   }
-  const bool listingHeld = !Transport().LastListing.FileNames.empty();
+  const bool listingHeld = !context_.Transport.LastListing.FileNames.empty();
   DeleteImage.Picture = listingHeld ? changes::kDelete : changes::kDeleteDisabled;
   DeleteImage.Enabled = listingHeld;
   if (ImageCombo.HasSelection()) {

@@ -13,7 +13,7 @@ void OpenDialog::LogInButton_Click() {
     UsernameText.Text = TrimAll(UsernameText.Text);
     UrlDomainCombo.Text = TrimAll(UrlDomainCombo.Text);
     if (UsernameText.Text.empty() || UrlDomainCombo.Text.empty()) {
-      UI().MessageBox("Values are empty!!!", kOkOnly);
+      Ui().MessageBox("Values are empty!!!", kOkOnly);
       return;
     }
     ConnectionText.Text = UrlDomainCombo.Text;
@@ -21,7 +21,7 @@ void OpenDialog::LogInButton_Click() {
     if (ListStartFolder()) {
       if (Mode() == DialogMode::kSave) FilenameText.Text = name;
       RedrawTabStrip(true);
-      RecordConnection(Dialogs().History,
+      RecordConnection(context_.Dialogs.History,
                        {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck});
       if (LoggedIn && LoggedIn()) Unload();
     } else {
@@ -34,7 +34,7 @@ void OpenDialog::UrlDomainCombo_Click() {
   Handle([&] {
     const int i = UrlDomainCombo.ListIndex;
     if (i < 0) return;
-    const ConnectionUtils::History& history = Dialogs().History;
+    const ConnectionUtils::History& history = context_.Dialogs.History;
     UsernameText.Text = ConnectionUtils::GetHistUser(history, i);
     PasswordText.Text = ConnectionUtils::GetHistPassword(history, i);
     UrlDomainCombo.Text = ConnectionUtils::GetHistDomain(history, i);

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "dialog/context.h"
@@ -18,9 +19,8 @@ constexpr const char* kFilesTitle = "Norvane Files";
 
 // The overwrite question; for an entry the list does not show (another type than the one
 // being saved), a second line names what would be overwritten.
-std::string OverwriteQuestion(const std::string& name, DocTypeCode type) {
+std::string OverwriteQuestion(const std::string& name, DocTypeCode type, DocTypeCode saving) {
   std::string text = "Overwrite " + QuotedName(name) + " on Tavrel server?";
-  const DocTypeCode saving = Session().CurDocType;
   if (saving != doctype::kNone && type != saving) {
     text += "\r\n" + QuotedName(name) + ", " + DescribeEntryType(type) +
             ", already exists in this folder; the list does not show it.";
@@ -56,11 +56,15 @@ bool HasExtension(const std::string& name) {
 }
 
 // Stands in for the user interface while a document routine runs and counts what it tells
-// the user without asking: an exchange never shows such a box when it succeeds.
+// the user without asking: an exchange never shows such a box when it succeeds. It is the
+// context's user interface while it lives.
 class FailureCount : public UserInterface {
  public:
-  FailureCount() : inner_(UI()), previous_(SetUserInterface(this)) {}
-  ~FailureCount() override { SetUserInterface(previous_); }
+  explicit FailureCount(Context& context)
+      : context_(context),
+        inner_(context.Ui ? *context.Ui : context.Console),
+        previous_(std::exchange(context.Ui, this)) {}
+  ~FailureCount() override { context_.Ui = previous_; }
   FailureCount(const FailureCount&) = delete;
   FailureCount& operator=(const FailureCount&) = delete;
   int Told() const { return told_; }
@@ -93,6 +97,7 @@ class FailureCount : public UserInterface {
   bool Progress(const TransferProgress& progress) override { return inner_.Progress(progress); }
 
  private:
+  Context& context_;
   UserInterface& inner_;
   UserInterface* previous_;
   int told_ = 0;
@@ -118,27 +123,27 @@ void OpenDialog::OpenButton_Click() {
   Handle([&] {
     std::string name = CollapseRepeats(FilenameText.Text, " ");
     if (name.empty()) {
-      UI().MessageBox("Filename is EMPTY,\r\nplease retry.", kExclamation, kFilesTitle);
+      Ui().MessageBox("Filename is EMPTY,\r\nplease retry.", kExclamation, kFilesTitle);
       return;
     }
     const DialogMode mode = Mode();
-    const Listing& listing = Transport().LastListing;
+    const Listing& listing = context_.Transport.LastListing;
     // A new name saved without an extension gets its type's usual one; a listed name (a
     // folder to enter, a document to replace) is taken as it is.
     if (mode == DialogMode::kSave && !IsInFileList(listing, name)) {
-      name = WithUsualExtension(name, Session().CurDocType);
+      name = WithUsualExtension(name, context_.Session.CurDocType);
       FilenameText.Text = name;
     }
     const DocTypeCode type = GetFileType(listing, name);
     const bool exists = IsInFileList(listing, name);
     if (exists) {
       if (mode == DialogMode::kSave && type != doctype::kFolder &&
-          UI().MessageBox(OverwriteQuestion(name, type), kDestructiveQuestion) ==
-              MessageAnswer::No) {
+          Ui().MessageBox(OverwriteQuestion(name, type, context_.Session.CurDocType),
+                          kDestructiveQuestion) == MessageAnswer::No) {
         return;
       }
     } else if (mode == DialogMode::kOpen) {
-      UI().MessageBox("File " + QuotedName(name) + " does not exist in the current FOLDER.",
+      Ui().MessageBox("File " + QuotedName(name) + " does not exist in the current FOLDER.",
                       kExclamation, kFilesTitle);
       return;
     }
@@ -156,7 +161,7 @@ void OpenDialog::OpenButton_Click() {
       }
       return;
     }
-    DocumentSession& s = Session();
+    DocumentSession& s = context_.Session;
     s.CurDocName = name;
     s.CurServerDir = path;
     s.CurFileType = std::to_string(type);
@@ -169,7 +174,7 @@ void OpenDialog::OpenButton_Click() {
 }
 
 void OpenDialog::SaveToXMLFile() {
-  switch (Session().CurDocType) {
+  switch (context_.Session.CurDocType) {
     case doctype::kSpreadsheet:
       RunRoutine(Routines.SaveExcelFile, XLWORKDIR);
       break;
@@ -187,7 +192,7 @@ void OpenDialog::SaveToXMLFile() {
 
 void OpenDialog::OpenXMLFile() {
   // The numeric value of the text, as a leading number; text without one counts as 0.
-  const long type = std::strtol(Session().CurFileType.c_str(), nullptr, 10);
+  const long type = std::strtol(context_.Session.CurFileType.c_str(), nullptr, 10);
   switch (type) {
     case doctype::kSpreadsheet:
       RunRoutine(Routines.OpenExcelFile, XLWORKDIR);
@@ -207,11 +212,11 @@ void OpenDialog::OpenXMLFile() {
 void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
                             const std::string& workFolder) {
   if (!routine) return;
-  DocumentSession& s = Session();
+  DocumentSession& s = context_.Session;
   bool close = false;
   bool failed = true;
   {
-    FailureCount count;
+    FailureCount count(context_);
     const ExchangeContext context{
         .Account = Account(),
         .ServerDir = s.CurServerDir,
@@ -219,7 +224,7 @@ void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
         .WorkFolder = workFolder,
         .Office = s.Office,
         .UI = count,
-        .Server = Transport().ServerConnector,
+        .Server = context_.Transport.ServerConnector,
         .TellCall = [this, &count](const CallResult& result) { Told(result, &count); },
         .StoredDigest = &s.StoredDigest,
         .StatusLine = &StatusLabel.Caption};

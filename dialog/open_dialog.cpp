@@ -22,10 +22,8 @@ namespace norvane {
 namespace {
 
 // InstallPath of an add-in's key + "/work/"; made owner-only when nobody installed it.
-std::string WorkFolder(const std::string& key) {
-  const ConnectionUtils::HistoryFolder install =
-      ConnectionUtils::InstallFolder(key, Dialogs().Trouble);
-  OpenDialog::TellTrouble();
+std::string WorkFolder(const std::string& key, ConnectionUtils::HistoryTrouble& trouble) {
+  const ConnectionUtils::HistoryFolder install = ConnectionUtils::InstallFolder(key, trouble);
   std::string folder = install.path + "/work/";
   if (install.created_here) {
     ConnectionUtils::CreatePrivateFolder(folder.substr(0, folder.size() - 1));
@@ -35,7 +33,7 @@ std::string WorkFolder(const std::string& key) {
 
 }  // namespace
 
-OpenDialog::OpenDialog() {
+OpenDialog::OpenDialog(Context& context) : context_(context) {
   LayOut();
   Form_Load();
 }
@@ -101,9 +99,11 @@ void OpenDialog::LayOut() {
 }
 
 void OpenDialog::Form_Load() {
-  WORDWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Quenta");
-  XLWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Ledra");
-  PPTWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Vistan");
+  ConnectionUtils::HistoryTrouble& trouble = context_.Dialogs.Trouble;
+  WORDWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Quenta", trouble);
+  XLWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Ledra", trouble);
+  PPTWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Vistan", trouble);
+  TellTrouble();
   ListView.Arrange = 2;
   ListView.SortOrder = 0;
   ResetFolderChain();
@@ -128,8 +128,9 @@ void OpenDialog::RestoreLastConnection() {
     RestoreStartPlace(*this, *place);
     return;
   }
-  if (!RestoreConnectionPage(Dialogs().History, {UrlDomainCombo, ConnectionText, UsernameText,
-                                                 PasswordText, SavePwdCheck})) {
+  if (!RestoreConnectionPage(
+          context_.Dialogs.History,
+          {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck})) {
     return;
   }
   // Without a kept password a login can only fail (and counts against the user on the
@@ -182,7 +183,7 @@ void OpenDialog::Activate(const Control& control) {
 }
 
 void OpenDialog::Form_Unload() {
-  ConnectionUtils::SaveHistory(Dialogs().History, Dialogs().Trouble);
+  ConnectionUtils::SaveHistory(context_.Dialogs.History, context_.Dialogs.Trouble);
   TellTrouble();
 }
 
@@ -199,7 +200,7 @@ void OpenDialog::Unload() {
 
 void OpenDialog::Cancel_Click() {
   Handle([&] {
-    Session().CurDocName = "";
+    context_.Session.CurDocName = "";
     Outcome = DialogOutcome::kCancelled;
     Unload();
   });
@@ -245,16 +246,16 @@ bool OpenDialog::SetMouseCursor(int Status) {
 void OpenDialog::SetMouseCursor(PointerStatus status) {
   switch (status) {
     case PointerStatus::kDefault:
-      UI().SetBusyPointer(false);
+      Ui().SetBusyPointer(false);
       break;
     case PointerStatus::kBusy:
-      UI().SetBusyPointer(true);
+      Ui().SetBusyPointer(true);
       break;
     case PointerStatus::kHideCursor:
-      UI().ShowCursor(-1);
+      Ui().ShowCursor(-1);
       break;
     case PointerStatus::kShowCursor:
-      UI().ShowCursor(+1);
+      Ui().ShowCursor(+1);
       break;
   }
 }
@@ -267,7 +268,7 @@ DialogMode OpenDialog::Mode() const {
 
 void OpenDialog::Help() {
   const ConnectionUtils::HistoryFolder install =
-      ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane", Dialogs().Trouble);
+      ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane", context_.Dialogs.Trouble);
   TellTrouble();
   std::string page = install.path + "/docs/running.html";
   // The built-in per-user folder is the user's own, not an install: unless the user has put a
@@ -279,8 +280,8 @@ void OpenDialog::Help() {
         std::filesystem::is_regular_file(installed + "/docs/running.html", error))
       page = installed + "/docs/running.html";
   }
-  if (!UI().OpenWithDesktop(page)) {
-    UI().MessageBox("No program could be started to show the help page. It is at:\r\n" + page,
+  if (!Ui().OpenWithDesktop(page)) {
+    Ui().MessageBox("No program could be started to show the help page. It is at:\r\n" + page,
                     kExclamation);
   }
 }
@@ -298,18 +299,22 @@ ServerAccount OpenDialog::Account() const {
   return {UrlDomainCombo.Text, UsernameText.Text, PasswordText.Text};
 }
 
-CallOptions OpenDialog::Watched() {
+CallOptions OpenDialog::Watched() const {
   CallOptions options;
-  options.progress = [](const TransferProgress& p) { return UI().Progress(p); };
+  options.progress = [this](const TransferProgress& p) { return Ui().Progress(p); };
   return options;
 }
 
+UserInterface& OpenDialog::Ui() const {
+  return context_.Ui ? *context_.Ui : context_.Console;
+}
+
 void OpenDialog::TellTrouble() {
-  TellHistoryTrouble(UI(), Dialogs().Trouble);
+  TellHistoryTrouble(Ui(), context_.Dialogs.Trouble);
 }
 
 bool OpenDialog::Told(const CallResult& result, UserInterface* ui) {
-  const bool shown = TellCallResult(ui ? *ui : UI(), result);
+  const bool shown = TellCallResult(ui ? *ui : Ui(), result);
   if (result.kind == CallResult::Kind::kStepFailed) ClearFolderChain();
   return shown;
 }
@@ -319,16 +324,16 @@ void OpenDialog::Handle(const std::function<void()>& body) {
     body();
   } catch (const std::exception& e) {
     try {
-      UI().MessageBoxWithDetails(e.what(), kExclamation, DetailsOf(e));
+      Ui().MessageBoxWithDetails(e.what(), kExclamation, DetailsOf(e));
     } catch (...) {
     }
   } catch (...) {
     try {
-      UI().MessageBox("Unexpected failure.", kExclamation);
+      Ui().MessageBox("Unexpected failure.", kExclamation);
     } catch (...) {
     }
   }
-  UI().ModelChanged();
+  Ui().ModelChanged();
 }
 
 DialogState::DialogState() = default;
@@ -336,8 +341,9 @@ DialogState::~DialogState() = default;
 DialogState& DialogState::operator=(DialogState&&) noexcept = default;
 
 OpenDialog& LoadDialog() {
-  auto& dialog = Dialogs().Dialog;
-  if (!dialog) dialog = std::make_unique<OpenDialog>();
+  Context& context = CurrentContext();
+  auto& dialog = context.Dialogs.Dialog;
+  if (!dialog) dialog = std::make_unique<OpenDialog>(context);
   return *dialog;
 }
 

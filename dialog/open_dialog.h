@@ -18,6 +18,8 @@
 
 namespace norvane {
 
+struct Context;
+
 // The per-type open and save routines the open/save command dispatches to. Defaults to the
 // real document routines; tests put recorders in their place. A routine returns true when the
 // dialog is to close.
@@ -74,8 +76,9 @@ inline constexpr char kDomainDesignText[] = "Tavrel server name";
 class OpenDialog {
  public:
   // Builds the controls with their design values and runs start-up (which may list the root
-  // folder with the last connection of the history).
-  OpenDialog();
+  // folder with the last connection of the history). The dialog works in context: its user
+  // interface, session, listing and history (context outlives the dialog).
+  explicit OpenDialog(Context& context);
   ~OpenDialog();
   OpenDialog(const OpenDialog&) = delete;
   OpenDialog& operator=(const OpenDialog&) = delete;
@@ -220,15 +223,15 @@ class OpenDialog {
   // ---- server calls ----------------------------------------------------------------------
   // The server and credentials of the dialog's calls: UrlDomainCombo, UsernameText, PasswordText.
   ServerAccount Account() const;
-  // Options of the dialog's calls: their progress goes to UI().
-  static CallOptions Watched();
+  // Options of the dialog's calls: their progress goes to the context's user interface.
+  CallOptions Watched() const;
   // Shows how a call ended without an answer (see TellCallResult), on ui (UI() when null); a
   // failed step of the call's own also empties the folder chain. True when a box was shown.
   bool Told(const CallResult& result, UserInterface* ui = nullptr);
   // Empties ImageCombo (the failure path of a call's own step).
   void ClearFolderChain();
-  // Shows on UI() what the history noted in Dialogs().Trouble (see TellHistoryTrouble).
-  static void TellTrouble();
+  // Shows on the context's user interface what the history noted (see TellHistoryTrouble).
+  void TellTrouble();
 
  private:
   void Form_Load();
@@ -253,6 +256,10 @@ class OpenDialog {
   // Runs body; a failure becomes a message box; then tells the view.
   void Handle(const std::function<void()>& body);
 
+  // The context's user interface (UI() of dialog/context.h).
+  UserInterface& Ui() const;
+
+  Context& context_;
   bool loaded_ = true;
   bool restore_pending_ = false;
   // Whether the user already knows why the last listing gave nothing: it was refused or could

@@ -49,7 +49,7 @@ void RestoreStartPlace(OpenDialog& d, const StartPlace& place) {
   using namespace ConnectionUtils;
   History& history = Dialogs().History;
   LoadHistory(history, Dialogs().Trouble);
-  OpenDialog::TellTrouble();
+  d.TellTrouble();
   std::string password;
   for (std::size_t i = 0; i < history.size(); ++i) {
     if (history.HistDomains[i] == place.Domain && history.HistUsers[i] == place.User) {

@@ -124,16 +124,16 @@ bool OpenDialog::DeleteAction() {
   // With nothing selected there is no name to confirm: nothing is asked or sent.
   if (ListView.SelectedIndex < 0) return true;
   const std::string name = ListView.SelectedText();
-  if (UI().MessageBox("Delete " + QuotedName(name) + " from Tavrel server?",
+  if (Ui().MessageBox("Delete " + QuotedName(name) + " from Tavrel server?",
                       kDestructiveQuestion) != MessageAnswer::Yes) {
     return true;
   }
   const std::string dir = ImageCombo.SelectedText();
-  const DocTypeCode type = GetFileType(Transport().LastListing, name);
+  const DocTypeCode type = GetFileType(context_.Transport.LastListing, name);
   {
-    BusyPointer busy(UI());  // around the request only: the listing shows its own
+    BusyPointer busy(Ui());  // around the request only: the listing shows its own
     const CallResult result =
-        SendDelete(Transport().ServerConnector, Account(), {dir, name, type}, Watched());
+        SendDelete(context_.Transport.ServerConnector, Account(), {dir, name, type}, Watched());
     Told(result);
     if (result.Answer().empty()) return false;
   }
@@ -145,16 +145,16 @@ bool OpenDialog::CreateFolderAction() {
   std::string name;
   std::string typed;  // asked again, the box shows what the user typed last
   for (;;) {
-    typed = UI().InputBox("Folder Name: ", "Create Folder", typed).value_or("");
+    typed = Ui().InputBox("Folder Name: ", "Create Folder", typed).value_or("");
     name = CollapseRepeats(typed, " ");
-    if (name.empty() || !IsInFileList(Transport().LastListing, name)) break;
-    UI().MessageBox("Folders already exists!", kExclamation);
+    if (name.empty() || !IsInFileList(context_.Transport.LastListing, name)) break;
+    Ui().MessageBox("Folders already exists!", kExclamation);
   }
   if (name.empty()) return true;
   const std::string dir = ImageCombo.SelectedText();
   {
-    BusyPointer busy(UI());  // around the request only: the listing shows its own
-    const CallResult result = SendCreateFolder(Transport().ServerConnector, Account(),
+    BusyPointer busy(Ui());  // around the request only: the listing shows its own
+    const CallResult result = SendCreateFolder(context_.Transport.ServerConnector, Account(),
                                                {dir, name, doctype::kFolder}, Watched());
     Told(result);
     if (result.Answer().empty()) return false;
