@@ -107,6 +107,22 @@ TEST_F(HistoryTroubleTest, AFailedWriteIsToldOnce) {
       << ui.messages[0].text;
 }
 
+TEST_F(HistoryTroubleTest, TroubleIsNotedForTheCallerNotShown) {
+  fs::remove_all(install / "history");
+  SetHistory({{"alpha.example", "ann", ""}});
+  HistoryTrouble trouble;
+  ConnectionUtils::SaveHistory(Dialogs().History, trouble);
+  ConnectionUtils::SaveHistory(Dialogs().History, trouble);
+  EXPECT_TRUE(ui.messages.empty());
+  const std::vector<HistoryNotice> notices = trouble.Take();
+  ASSERT_EQ(notices.size(), 1u);  // the same trouble once in the life of its HistoryTrouble
+  EXPECT_EQ(notices[0].text.rfind("The connection history could not be written (", 0), 0u);
+  EXPECT_EQ(notices[0].style, kExclamation);
+  EXPECT_TRUE(trouble.Take().empty());
+  ConnectionUtils::SaveHistory(Dialogs().History, trouble);
+  EXPECT_TRUE(trouble.Take().empty());
+}
+
 TEST_F(HistoryTroubleTest, WritingRemovesWhatAKilledWriterLeftBehind) {
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
