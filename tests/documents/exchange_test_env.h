@@ -19,8 +19,8 @@
 #include "automation/tavrel.h"
 #include "dialog/open_dialog.h"
 #include "documents/session.h"
+#include "harness/scratch_server.h"
 #include "hosts/memory_office.h"
-#include "server/scratch_server.h"
 #include "tests/common/install_fixture.h"
 
 namespace norvane::testing {

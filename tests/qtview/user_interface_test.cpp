@@ -26,13 +26,13 @@
 #include "dialog/open_dialog.h"
 #include "documents/routines.h"
 #include "documents/session.h"
+#include "harness/scratch_server.h"
 #include "hosts/memory_office.h"
 #include "qt_test_env.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/qt_session.h"
 #include "qtview/view_preferences.h"
-#include "server/scratch_server.h"
 #include "support/history.h"
 
 namespace norvane::qttest {

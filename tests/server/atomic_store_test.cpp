@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness/scratch_server.h"
 #include "server/document_store.h"
-#include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

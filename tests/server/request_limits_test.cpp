@@ -5,10 +5,10 @@
 #include <future>
 #include <vector>
 
+#include "harness/scratch_server.h"
 #include "raw_connection.h"
 #include "server/document_reply.h"
 #include "server/document_store.h"
-#include "server/scratch_server.h"
 #include "server/soap_envelope.h"
 #include "soap_test_client.h"
 

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "file_contents.h"
+#include "harness/test_certificate.h"
 #include "raw_connection.h"
 #include "scratch_cluster.h"
 #include "server/pg_repository.h"
-#include "server/test_certificate.h"
 #include "server_process.h"
 #include "soap_test_client.h"
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "harness/scratch_server.h"
 #include "scratch_cluster.h"
 #include "server/demo_store.h"
 #include "server/pg_repository.h"
-#include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

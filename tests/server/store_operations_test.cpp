@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "file_contents.h"
+#include "harness/scratch_server.h"
 #include "scratch_cluster.h"
-#include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

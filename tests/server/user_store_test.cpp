@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {
