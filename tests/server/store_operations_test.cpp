@@ -163,13 +163,15 @@ TEST_P(StoreOperationsTest, WrongCredentialsAreRefusedForEveryOperation) {
   };
   for (const auto& [user, password] : wrong) {
     SCOPED_TRACE(user + "/" + password);
-    const auto call = [&](const char* operation, const char* name, const std::string& content) {
+    // Captured by name: clang before 16 cannot capture structured bindings.
+    const auto call = [&, &wrong_user = user, &wrong_password = password](
+                          const char* operation, const char* name, const std::string& content) {
       return caller_.Call(operation,
                           {{"dir", "/"},
                            {"name", name},
                            {"type", "100"},
-                           {"username", user},
-                           {"password", password}},
+                           {"username", wrong_user},
+                           {"password", wrong_password}},
                           content);
     };
     for (const SoapReply& reply :
