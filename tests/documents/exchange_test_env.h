@@ -89,7 +89,7 @@ class ExchangeTest : public InstallTest {
   // While the next dialog is shown: log in if needed, walk into each folder by typing its
   // name, then type name and press the button. Messages shown before the button press are
   // dropped; closed_by_click tells whether the press closed the dialog.
-  void UserChooses(const std::string& name, std::vector<std::string> folders = {}) {
+  void UserChooses(const std::string& name, const std::vector<std::string>& folders = {}) {
     ui.on_show_modal = [this, name, folders](OpenDialog& d) {
       if (!d.OpenFileFrame.Visible) LogIn(d);
       for (const std::string& folder : folders) {
