@@ -47,7 +47,7 @@ std::string SaveAsCaptionForTest() {
 class UserInterfaceTest : public QtViewTest {
  protected:
   // Runs person once the next modal window or popup is up.
-  static void Then(std::function<void(QWidget*)> person) {
+  static void Then(const std::function<void(QWidget*)>& person) {
     QTimer::singleShot(0, [person] {
       QWidget* w = QApplication::activePopupWidget();
       if (!w) w = QApplication::activeModalWidget();

@@ -98,6 +98,7 @@ TEST(RequestLimitsTest, ACrowdOfLargeCallsIsAnsweredInFull) {
   ScratchServer server;
   constexpr int kCalls = 20;
   std::vector<std::future<std::string>> saves;
+  saves.reserve(kCalls);
   for (int i = 0; i < kCalls; ++i) {
     saves.push_back(std::async(std::launch::async, [&server, i] {
       SoapCaller caller(server);

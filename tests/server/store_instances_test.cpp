@@ -46,6 +46,7 @@ TEST_F(SharedDatabaseTest, ParallelSavesOfOneNameLeaveOneWholeDocument) {
            std::to_string(i) + ">";
   };
   std::vector<std::future<std::string>> saves;
+  saves.reserve(50);
   for (int i = 0; i < 50; ++i) {
     saves.push_back(std::async(std::launch::async, [&, i] {
       SoapCaller caller(*instances_[static_cast<std::size_t>(i % 3)]);
