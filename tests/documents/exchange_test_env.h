@@ -106,17 +106,19 @@ class ExchangeTest : public InstallTest {
   }
 
   // The add-in's save of a document of type, through the dialog, as name in folders.
-  void SaveAs(DocTypeCode type, const std::string& name, std::vector<std::string> folders = {},
+  void SaveAs(DocTypeCode type, const std::string& name,
+              const std::vector<std::string>& folders = {},
               std::shared_ptr<SpreadsheetApplication> xlapp = nullptr,
               std::shared_ptr<PresentationApplication> pptapp = nullptr) {
-    UserChooses(name, std::move(folders));
+    UserChooses(name, folders);
     Tavrel tavrel;
     tavrel.DocType = type;
     tavrel.XMLSaveAs(std::move(xlapp), std::move(pptapp));
   }
   // The add-in's open (declaring type) of name in folders, through the dialog.
-  void Open(DocTypeCode type, const std::string& name, std::vector<std::string> folders = {}) {
-    UserChooses(name, std::move(folders));
+  void Open(DocTypeCode type, const std::string& name,
+            const std::vector<std::string>& folders = {}) {
+    UserChooses(name, folders);
     Tavrel tavrel;
     tavrel.DocType = type;
     tavrel.XMLOpen();
