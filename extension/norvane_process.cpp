@@ -129,7 +129,7 @@ std::string NorvaneProgram() {
     std::istringstream folders(path);
     for (std::string folder; std::getline(folders, folder, ':');) {
       if (folder.empty() || folder.front() != '/') continue;  // never the current folder
-      const std::string candidate = folder + "/norvane";
+      std::string candidate = folder + "/norvane";
       if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
   }

@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
-# clang-tidy (.clang-tidy) on C++ sources, with the compile commands of BUILD_DIR.
-#   scripts/check_tidy.sh BUILD_DIR [FILE...]
-# Without files: the sources changed since $NORVANE_LINT_BASE (default: the previous commit);
-# every source when there is no such commit.
+# clang-tidy on C++ sources, with the compile commands of BUILD_DIR.
+#   scripts/check_tidy.sh BUILD_DIR [--naming] [FILE...]
+# Without files: every tracked source that BUILD_DIR compiles (libraries, programs, tests and
+# benchmarks); with NORVANE_LINT_BASE set, only those changed since that commit. Headers are
+# checked through the sources that include them. --naming checks with .clang-tidy-naming (the
+# naming style and the parameter-order check) in place of .clang-tidy.
+# NORVANE_TIDY_JOBS: parallel clang-tidy processes (default: the number of cores);
+# NORVANE_TIDY_CACHE: where passes are remembered (scripts/tidy_sources.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?usage: $0 BUILD_DIR [FILE...]}
+build=${1:?usage: $0 BUILD_DIR [--naming] [FILE...]}
 shift
+config=.clang-tidy
+if [ "${1:-}" = --naming ]; then
+  config=.clang-tidy-naming
+  shift
+fi
+[ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json" >&2; exit 2; }
 if (($#)); then
   files=("$@")
-else
+elif [ -n "${NORVANE_LINT_BASE:-}" ]; then
   mapfile -t files < <(scripts/changed_sources.sh '*.cpp')
+else
+  mapfile -t files < <(git ls-files -- '*.cpp')
 fi
-# Headers are checked through the sources that include them; tests, benchmarks and fuzz
-# targets follow their own frameworks' idioms.
-mapfile -t files < <(printf '%s\n' "${files[@]}" | grep -E '\.cpp$' | grep -vE '^(tests|bench|fuzz)/' || true)
 if ((${#files[@]} == 0)); then
   echo "clang-tidy: no source to check"
   exit 0
 fi
-echo "clang-tidy: ${#files[@]} source(s)"
-# The build may be GCC's: its own warning options are unknown to clang.
-printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet \
-  --extra-arg=-Wno-unknown-warning-option
+# In parallel, on the sources the build compiles (the fuzz targets, say, are built apart); one
+# unchanged since it last passed, with every header it includes, is not checked again.
+scripts/tidy_sources.py "$build" "$config" "${NORVANE_TIDY_JOBS:-$(nproc)}" "${files[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds and runs the whole suite twice (normal build, then ASan + UBSan with errors
 # fatal), with compiler warnings as errors, and checks what the build cannot: the include
-# directions (a ctest test), clang-format and clang-tidy on the changed sources, a build
+# directions (a ctest test), clang-format and clang-tidy on every source, a build
 # without Qt, a 30-second run of every fuzz target, and the Debian packages: built, checked by
 # lintian, installed, tried and purged again.
 set -euo pipefail

@@ -38,8 +38,8 @@ std::shared_mutex& CommitMutex() {
 }
 
 const std::string& MetadataName() {
-  static const std::string name(kMetadataFolder);
-  return name;
+  static const std::string kName(kMetadataFolder);
+  return kName;
 }
 
 std::string Quoted(std::string_view text) {

@@ -43,7 +43,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 namespace ssl = net::ssl;
-using tcp = net::ip::tcp;
+using net::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kXmlContentType[] = "text/xml; charset=utf-8";

@@ -18,10 +18,10 @@
 #include "base64/base64.h"
 #include "bench/documents/exchange_cases.h"
 #include "documents/exchange_steps.h"
+#include "harness/scratch_server.h"
 #include "platform/windows1252.h"
 #include "protocol/request_builders.h"
 #include "protocol/soap_envelope.h"
-#include "server/scratch_server.h"
 #include "transform/transform.h"
 
 namespace norvane::bench {

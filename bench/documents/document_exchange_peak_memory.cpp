@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/documents/exchange_cases.h"
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 
 extern char** environ;
 

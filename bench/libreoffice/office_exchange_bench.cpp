@@ -34,12 +34,12 @@
 #include "bench/libreoffice/timed_hosts.h"
 #include "dialog/context.h"
 #include "documents/session.h"
+#include "harness/scratch_server.h"
+#include "harness/test_office.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
-#include "server/scratch_server.h"
 #include "support/history.h"
-#include "tests/libreoffice/test_office.h"
 
 namespace norvane::bench {
 namespace {

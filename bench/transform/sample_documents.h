@@ -15,32 +15,14 @@ class WordSource {
     return state_ >> 8;
   }
   const char* Word() {
-    static const char* const kWords[] = {"the",
-                                         "quick",
-                                         "brown",
-                                         "fox",
-                                         "jumps",
-                                         "over",
-                                         "lazy",
-                                         "dog",
-                                         "document",
-                                         "server",
-                                         "folder",
-                                         "r\xe9sum\xe9",
-                                         "na\xefve",
-                                         "price",
-                                         "\x80"
-                                         "12",
-                                         "A&B",
-                                         "x<y",
-                                         "\"quoted\"",
-                                         "it's",
-                                         "paragraph",
-                                         "table",
-                                         "cell",
-                                         "row",
-                                         "font",
-                                         "color"};
+    static const char* const kWords[] = {
+        "the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "document", "server",
+        "folder", "r\xe9sum\xe9", "na\xefve", "price",
+        // Windows-1252's euro sign, then "12": split, since "\x8012" would be one escape.
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+        "\x80"
+        "12",
+        "A&B", "x<y", "\"quoted\"", "it's", "paragraph", "table", "cell", "row", "font", "color"};
     return kWords[Next() % (sizeof kWords / sizeof kWords[0])];
   }
 

@@ -22,7 +22,8 @@ class DialogModelTest : public DialogTest {
  protected:
   OpenDialog& Load() { return LoadDialog(); }
   // A listing as the listing parser would leave it, shown in the list.
-  void HoldListing(OpenDialog& d, std::vector<std::string> names, std::vector<DocTypeCode> types) {
+  void HoldListing(OpenDialog& d, const std::vector<std::string>& names,
+                   const std::vector<DocTypeCode>& types) {
     Transport().LastListing.FileNames = names;
     Transport().LastListing.FileTypes = types;
     Transport().LastListing.FileAccess.assign(names.size(), 0);

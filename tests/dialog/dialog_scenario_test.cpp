@@ -11,8 +11,8 @@
 #include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "dialog_test_env.h"
+#include "harness/scratch_server.h"
 #include "server/document_store.h"
-#include "server/scratch_server.h"
 #include "support/encryption.h"
 #include "support/history.h"
 

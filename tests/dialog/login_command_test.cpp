@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dialog_test_env.h"
+#include "harness/scratch_server.h"
 #include "server/document_store.h"
-#include "server/scratch_server.h"
 #include "support/encryption.h"
 #include "support/history.h"
 #include "tests/common/command_runner.h"

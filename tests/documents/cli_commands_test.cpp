@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "tests/common/command_runner.h"
 #include "tests/common/install_fixture.h"
 

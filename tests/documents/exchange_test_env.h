@@ -19,8 +19,8 @@
 #include "dialog/context.h"
 #include "dialog/open_dialog.h"
 #include "documents/session.h"
+#include "harness/scratch_server.h"
 #include "hosts/memory_office.h"
-#include "server/scratch_server.h"
 #include "tests/common/install_fixture.h"
 
 namespace norvane::testing {
@@ -89,7 +89,7 @@ class ExchangeTest : public InstallTest {
   // While the next dialog is shown: log in if needed, walk into each folder by typing its
   // name, then type name and press the button. Messages shown before the button press are
   // dropped; closed_by_click tells whether the press closed the dialog.
-  void UserChooses(const std::string& name, std::vector<std::string> folders = {}) {
+  void UserChooses(const std::string& name, const std::vector<std::string>& folders = {}) {
     ui.on_show_modal = [this, name, folders](OpenDialog& d) {
       if (!d.OpenFileFrame.Visible) LogIn(d);
       for (const std::string& folder : folders) {
@@ -106,17 +106,19 @@ class ExchangeTest : public InstallTest {
   }
 
   // The add-in's save of a document of type, through the dialog, as name in folders.
-  void SaveAs(DocTypeCode type, const std::string& name, std::vector<std::string> folders = {},
+  void SaveAs(DocTypeCode type, const std::string& name,
+              const std::vector<std::string>& folders = {},
               std::shared_ptr<SpreadsheetApplication> xlapp = nullptr,
               std::shared_ptr<PresentationApplication> pptapp = nullptr) {
-    UserChooses(name, std::move(folders));
+    UserChooses(name, folders);
     Tavrel tavrel;
     tavrel.DocType = type;
     tavrel.XMLSaveAs(std::move(xlapp), std::move(pptapp));
   }
   // The add-in's open (declaring type) of name in folders, through the dialog.
-  void Open(DocTypeCode type, const std::string& name, std::vector<std::string> folders = {}) {
-    UserChooses(name, std::move(folders));
+  void Open(DocTypeCode type, const std::string& name,
+            const std::vector<std::string>& folders = {}) {
+    UserChooses(name, folders);
     Tavrel tavrel;
     tavrel.DocType = type;
     tavrel.XMLOpen();

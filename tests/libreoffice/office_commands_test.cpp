@@ -7,12 +7,12 @@
 #include <fstream>
 #include <memory>
 
+#include "harness/scratch_server.h"
 #include "hosts/libreoffice/uno_strings.h"
 #include "platform/office_pipe.h"
-#include "server/scratch_server.h"
 #include "tests/common/command_runner.h"
 #include "tests/common/foreign_socket.h"
-#include "tests/libreoffice/test_office.h"
+#include "tests/libreoffice/shared_office.h"
 
 namespace norvane::testing {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "dialog/context.h"
 #include "documents/host_interfaces.h"
+#include "harness/test_office.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "tests/documents/exchange_test_env.h"
-#include "tests/libreoffice/test_office.h"
 
 namespace norvane::testing {
 namespace {

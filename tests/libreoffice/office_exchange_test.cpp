@@ -11,7 +11,7 @@
 #include "hosts/libreoffice/uno_strings.h"
 #include "platform/windows1252.h"
 #include "tests/documents/exchange_test_env.h"
-#include "tests/libreoffice/test_office.h"
+#include "tests/libreoffice/shared_office.h"
 #include "transform/transform.h"
 
 namespace norvane::testing {

@@ -33,14 +33,14 @@
 #include <rtl/ref.hxx>
 #include <thread>
 
+#include "harness/scratch_server.h"
+#include "harness/test_office.h"
 #include "hosts/libreoffice/libreoffice.h"
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
 #include "platform/office_pipe.h"
-#include "server/scratch_server.h"
 #include "tests/common/command_runner.h"
 #include "tests/common/foreign_socket.h"
-#include "tests/libreoffice/test_office.h"
 
 namespace norvane::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
 #include "tests/common/scripted_ui.h"
-#include "tests/libreoffice/test_office.h"
+#include "tests/libreoffice/shared_office.h"
 
 namespace norvane::testing {
 namespace {

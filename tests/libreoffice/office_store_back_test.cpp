@@ -12,7 +12,7 @@
 #include "hosts/libreoffice/office_document.h"
 #include "hosts/libreoffice/uno_strings.h"
 #include "tests/documents/exchange_test_env.h"
-#include "tests/libreoffice/test_office.h"
+#include "tests/libreoffice/shared_office.h"
 
 namespace norvane::testing {
 namespace {

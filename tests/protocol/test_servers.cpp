@@ -79,7 +79,7 @@ void ScriptedServer::Start() {
                          req.get_header_value("Content-Length"), req.get_header_value("Expect"),
                          req.body});
     res.status = reply_.status;
-    res.set_content(reply_.body, reply_.content_type.c_str());
+    res.set_content(reply_.body, reply_.content_type);
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a test port");
@@ -194,9 +194,10 @@ int ClosedPort() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
   close(s);  // bound, never listened: connections are refused
+  if (!bound) throw std::runtime_error("cannot reserve a closed port");
   return ntohs(addr.sin_port);
 }
 

@@ -22,11 +22,11 @@
 
 #include "dialog/context.h"
 #include "dialog/open_dialog.h"
+#include "harness/scratch_server.h"
 #include "qt_test_env.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/tool_image.h"
 #include "qtview/view_preferences.h"
-#include "server/scratch_server.h"
 #include "support/history.h"
 
 namespace norvane::qttest {

@@ -75,6 +75,6 @@ void QtViewTest::TearDown() {
 }  // namespace norvane::qttest
 
 // Fontconfig keeps its configuration for the life of the process, by design.
-extern "C" const char* __lsan_default_suppressions() {
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
   return "leak:libfontconfig.so\n";
 }

@@ -26,13 +26,13 @@
 #include "dialog/open_dialog.h"
 #include "documents/routines.h"
 #include "documents/session.h"
+#include "harness/scratch_server.h"
 #include "hosts/memory_office.h"
 #include "qt_test_env.h"
 #include "qtview/about_view.h"
 #include "qtview/open_dialog_view.h"
 #include "qtview/qt_session.h"
 #include "qtview/view_preferences.h"
-#include "server/scratch_server.h"
 #include "support/history.h"
 
 namespace norvane::qttest {
@@ -47,7 +47,7 @@ std::string SaveAsCaptionForTest() {
 class UserInterfaceTest : public QtViewTest {
  protected:
   // Runs person once the next modal window or popup is up.
-  static void Then(std::function<void(QWidget*)> person) {
+  static void Then(const std::function<void(QWidget*)>& person) {
     QTimer::singleShot(0, [person] {
       QWidget* w = QApplication::activePopupWidget();
       if (!w) w = QApplication::activeModalWidget();

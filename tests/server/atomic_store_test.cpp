@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness/scratch_server.h"
 #include "server/document_store.h"
-#include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {
@@ -77,6 +77,7 @@ TEST(AtomicStoreTest, ConcurrentUploadsOfOneNameLeaveOneWholeDocument) {
 
   std::vector<std::string> failures[kWriters + 1];
   std::vector<std::thread> threads;
+  threads.reserve(kWriters);
   for (int writer = 0; writer < kWriters; ++writer) {
     threads.emplace_back([&, writer] {
       SoapCaller caller(server);

@@ -40,6 +40,7 @@ class Command {
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
@@ -71,7 +72,7 @@ class Command {
     while (poll(&ready, 1, 20000) == 1 && read(output_, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
-  void Signal(int signal) { kill(pid_, signal); }
+  void Signal(int signal) const { kill(pid_, signal); }
   // The exit status, or -1 when it did not exit normally, or -2 when it still runs after limit
   // (then it is killed).
   int WaitFor(std::chrono::milliseconds limit) {

@@ -1,7 +1,7 @@
 // The same exchange over HTTPS, with a certificate made for the test.
 #include <gtest/gtest.h>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {
@@ -82,12 +82,13 @@ TEST(MetricsTest, CountersMoveByExactlyTheCallsMade) {
                         const std::string& content = "") {
     const std::string body =
         testing::Envelope(testing::RequestElement(operation, attributes), content);
-    const SoapReply reply = testing::PostEnvelope(client, body);
+    SoapReply reply = testing::PostEnvelope(client, body);
     bytes_in += body.size();
     bytes_out += reply.body.size();
     return reply;
   };
-  const std::string user = server.user(), password = server.password();
+  const std::string& user = server.user();
+  const std::string& password = server.password();
   const std::string big(100 * 1024, 'b');  // over 64 KiB: parsed as a large call
 
   const std::string before = Scrape(client);

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "file_contents.h"
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

@@ -5,10 +5,10 @@
 #include <future>
 #include <vector>
 
+#include "harness/scratch_server.h"
 #include "raw_connection.h"
 #include "server/document_reply.h"
 #include "server/document_store.h"
-#include "server/scratch_server.h"
 #include "server/soap_envelope.h"
 #include "soap_test_client.h"
 
@@ -98,6 +98,7 @@ TEST(RequestLimitsTest, ACrowdOfLargeCallsIsAnsweredInFull) {
   ScratchServer server;
   constexpr int kCalls = 20;
   std::vector<std::future<std::string>> saves;
+  saves.reserve(kCalls);
   for (int i = 0; i < kCalls; ++i) {
     saves.push_back(std::async(std::launch::async, [&server, i] {
       SoapCaller caller(server);

@@ -7,13 +7,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "file_contents.h"
+#include "harness/test_certificate.h"
 #include "raw_connection.h"
 #include "scratch_cluster.h"
 #include "server/pg_repository.h"
-#include "server/test_certificate.h"
 #include "server_process.h"
 #include "soap_test_client.h"
 
@@ -40,10 +41,11 @@ int FreePort() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
   ::close(fd);
+  if (!bound) throw std::runtime_error("cannot find a free port");
   return ntohs(address.sin_port);
 }
 
@@ -77,6 +79,7 @@ TEST(ReverseProxyTest, RoundTripsThroughNginxAndAnInstanceGoingUnnoticed) {
   const std::string uri = SharedCluster().NewDatabase();
   AddDatabaseUser(uri, "tester", "secret", HashStrength::kMinimal);
   std::vector<std::unique_ptr<ServerProcess>> instances;
+  instances.reserve(3);
   for (int i = 0; i < 3; ++i) {
     instances.push_back(
         std::make_unique<ServerProcess>(std::vector<std::string>{"--database", uri}));

@@ -95,7 +95,7 @@ std::string ScratchCluster::Query(const std::string& sql, const std::string& uri
 std::string ScratchCluster::NewDatabase() {
   const std::string name = "store" + std::to_string(++databases_);
   Query("CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C'");
-  const std::string uri = Uri(name);
+  std::string uri = Uri(name);
   InitDatabase(uri);
   return uri;
 }

@@ -16,6 +16,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& serve_arguments) {
   std::vector<std::string> arguments = {TAVREL_SERVER_BINARY, "serve", "--port", "0"};
   arguments.insert(arguments.end(), serve_arguments.begin(), serve_arguments.end());
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 

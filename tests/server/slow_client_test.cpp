@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness/scratch_server.h"
 #include "raw_connection.h"
-#include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

@@ -1,7 +1,7 @@
 // The HTTP and SOAP side of the server: exact reply bytes, envelope variants, refusals.
 #include <gtest/gtest.h>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

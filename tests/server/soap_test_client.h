@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 
 namespace tavrel::testing {
 

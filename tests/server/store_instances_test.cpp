@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "harness/scratch_server.h"
 #include "scratch_cluster.h"
 #include "server/demo_store.h"
 #include "server/pg_repository.h"
-#include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {
@@ -46,6 +46,7 @@ TEST_F(SharedDatabaseTest, ParallelSavesOfOneNameLeaveOneWholeDocument) {
            std::to_string(i) + ">";
   };
   std::vector<std::future<std::string>> saves;
+  saves.reserve(50);
   for (int i = 0; i < 50; ++i) {
     saves.push_back(std::async(std::launch::async, [&, i] {
       SoapCaller caller(*instances_[static_cast<std::size_t>(i % 3)]);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "file_contents.h"
+#include "harness/scratch_server.h"
 #include "scratch_cluster.h"
-#include "server/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {
@@ -163,13 +163,15 @@ TEST_P(StoreOperationsTest, WrongCredentialsAreRefusedForEveryOperation) {
   };
   for (const auto& [user, password] : wrong) {
     SCOPED_TRACE(user + "/" + password);
-    const auto call = [&](const char* operation, const char* name, const std::string& content) {
+    // Captured by name: clang before 16 cannot capture structured bindings.
+    const auto call = [&, &wrong_user = user, &wrong_password = password](
+                          const char* operation, const char* name, const std::string& content) {
       return caller_.Call(operation,
                           {{"dir", "/"},
                            {"name", name},
                            {"type", "100"},
-                           {"username", user},
-                           {"password", password}},
+                           {"username", wrong_user},
+                           {"password", wrong_password}},
                           content);
     };
     for (const SoapReply& reply :

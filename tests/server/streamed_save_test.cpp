@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 #include "soap_test_client.h"
 
 namespace tavrel {
@@ -131,13 +131,13 @@ TEST_F(UserStoreTest, BrokenOrMissingFileLetsNobodyIn) {
 TEST_F(UserStoreTest, FileOthersCanReadIsWarnedAbout) {
   AddUser(users_, "anna", "first", HashStrength::kMinimal);
   LogLines quiet;
-  UserStore{users_, quiet.sink()};
+  const UserStore quiet_store{users_, quiet.sink()};
   EXPECT_EQ(quiet.lines, std::vector<std::string>{});
 
   fs::permissions(users_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
   LogLines log;
-  UserStore{users_, log.sink()};
+  const UserStore warned_store{users_, log.sink()};
   EXPECT_TRUE(log.Has("has mode 0644"));
 }
 
@@ -160,6 +160,7 @@ TEST_F(UserStoreTest, PasswordChecksBeyondTheLimitAreRefusedAsBusy) {
                   {.free_failures = 100, .concurrent_checks = 1, .waiting_checks = 1});
   std::atomic<int> busy = 0, refused = 0;
   std::vector<std::thread> guessers;
+  guessers.reserve(8);
   for (int i = 0; i < 8; ++i) {
     guessers.emplace_back([&, i] {
       const LoginOutcome outcome =

@@ -2,8 +2,6 @@
 // over a pipe named after the test process; ended (its whole process group) afterwards.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <com/sun/star/frame/XModel.hpp>
 #include <filesystem>
 #include <functional>
@@ -60,21 +58,6 @@ class TestOffice {
   int pid_ = -1;
   bool stopped_ = false;
   std::shared_ptr<OfficeLink> link_;
-};
-
-// A fixture whose cases share one TestOffice: started before the suite's first case, ended after
-// its last.
-template <class Base = ::testing::Test>
-class SharedOffice : public Base {
- public:
-  static void SetUpTestSuite() { office_ = std::make_unique<TestOffice>(); }
-  static void TearDownTestSuite() { office_.reset(); }
-
- protected:
-  static TestOffice& Office() { return *office_; }
-
- private:
-  static inline std::unique_ptr<TestOffice> office_;
 };
 
 }  // namespace norvane::testing

@@ -1,12 +1,12 @@
-#include "server/scratch_server.h"
+#include "harness/scratch_server.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "harness/test_certificate.h"
 #include "server/demo_store.h"
 #include "server/pg_repository.h"
-#include "server/test_certificate.h"
 #include "server/user_store.h"
 
 namespace tavrel {

@@ -1,4 +1,4 @@
-#include "server/test_certificate.h"
+#include "harness/test_certificate.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "tests/libreoffice/test_office.h"
+#include "harness/test_office.h"
 
 #include <signal.h>
 #include <sys/wait.h>
