@@ -25,33 +25,33 @@ class BinaryFileError : public std::runtime_error {
 };
 
 // All bytes of the file (empty for an empty file); throws BinaryFileError when it cannot be read.
-std::string LoadBinaryFile(const std::filesystem::path& FileName);
-// Base64 text of Data, on one line (no line breaks); empty for empty Data.
-std::string ToBase64(std::string_view Data);
-// Bytes of Base64 Text. Line breaks (LF or CR LF) anywhere are skipped; throws Base64Error for
+std::string LoadBinaryFile(const std::filesystem::path& file_name);
+// Base64 text of data, on one line (no line breaks); empty for empty data.
+std::string ToBase64(std::string_view data);
+// Bytes of Base64 text. Line breaks (LF or CR LF) anywhere are skipped; throws Base64Error for
 // any other character outside the alphabet, a length that is not a multiple of four once the
 // line breaks are gone, padding other than at the end, or padding after non-zero spare bits.
-std::string FromBase64(std::string_view Text);
+std::string FromBase64(std::string_view text);
 // ToBase64 appended to out, reusing its room; lets a caller build an envelope around the text
 // without copying it.
-void AppendToBase64(std::string& out, std::string_view Data);
+void AppendToBase64(std::string& out, std::string_view data);
 // The Base64 text of the file's bytes appended to out, read and encoded piece by piece so that
 // the file is never held whole; room_after more bytes are reserved behind it for the caller.
 // Throws BinaryFileError as LoadBinaryFile does.
-void AppendFileAsBase64(std::string& out, const std::filesystem::path& FileName,
+void AppendFileAsBase64(std::string& out, const std::filesystem::path& file_name,
                         std::size_t room_after = 0);
 // FromBase64 appended to out, reusing its room; out is unchanged when it throws.
-void AppendFromBase64(std::string& out, std::string_view Text);
-// Creates or replaces the file so that it holds exactly Data. The bytes go to a new file beside
+void AppendFromBase64(std::string& out, std::string_view text);
+// Creates or replaces the file so that it holds exactly data. The bytes go to a new file beside
 // it that is then renamed over it, so readers see the old or the new file, never a part; an
 // existing file keeps its permission bits; by default the bytes reach the disk before the rename.
 // Throws BinaryFileError, leaving the old file as it was, when that fails.
-void SaveBinaryFile(const std::filesystem::path& FileName, std::string_view Data,
+void SaveBinaryFile(const std::filesystem::path& file_name, std::string_view data,
                     const ReplaceOptions& options = {});
-// SaveBinaryFile of FromBase64(Text), decoded piece by piece straight into the new file: no
+// SaveBinaryFile of FromBase64(text), decoded piece by piece straight into the new file: no
 // buffer of the document's size, and the disk writes while the rest decodes. Throws Base64Error
 // or BinaryFileError as those two do, with the old file left as it was.
-void SaveBinaryFileFromBase64(const std::filesystem::path& FileName, std::string_view Text,
+void SaveBinaryFileFromBase64(const std::filesystem::path& file_name, std::string_view text,
                               const ReplaceOptions& options = {});
 
 }  // namespace norvane

@@ -94,21 +94,21 @@ Decoded DecodeLines(char* out, std::string_view text) {
 
 }  // namespace
 
-void AppendToBase64(std::string& out, std::string_view Data) {
-  AppendInto(out, modp_b64_encode_len(Data.size()),
-             [&](char* room) { return modp_b64_encode(room, Data.data(), Data.size()); });
+void AppendToBase64(std::string& out, std::string_view data) {
+  AppendInto(out, modp_b64_encode_len(data.size()),
+             [&](char* room) { return modp_b64_encode(room, data.data(), data.size()); });
 }
 
-void AppendFromBase64(std::string& out, std::string_view Text) {
+void AppendFromBase64(std::string& out, std::string_view text) {
   // Text without line breaks decodes in one call. The decoder stops at the first character
   // outside the alphabet, so text with line breaks costs its first line twice, no more.
   const char* error = nullptr;
-  AppendInto(out, modp_b64_decode_len(Text.size()), [&](char* room) {
-    Decoded d{modp_b64_decode(room, Text.data(), Text.size()), nullptr};
+  AppendInto(out, modp_b64_decode_len(text.size()), [&](char* room) {
+    Decoded d{modp_b64_decode(room, text.data(), text.size()), nullptr};
     if (d.size != kFailed) {
-      d.error = SpareBitsError(Text.data(), Text.size());
-    } else if (Text.find_first_of("\r\n") != std::string_view::npos) {
-      d = DecodeLines(room, Text);
+      d.error = SpareBitsError(text.data(), text.size());
+    } else if (text.find_first_of("\r\n") != std::string_view::npos) {
+      d = DecodeLines(room, text);
     } else {
       d.error = "the text is not Base64";
     }
@@ -118,15 +118,15 @@ void AppendFromBase64(std::string& out, std::string_view Text) {
   if (error) throw Base64Error(error);
 }
 
-std::string ToBase64(std::string_view Data) {
+std::string ToBase64(std::string_view data) {
   std::string text;
-  AppendToBase64(text, Data);
+  AppendToBase64(text, data);
   return text;
 }
 
-std::string FromBase64(std::string_view Text) {
+std::string FromBase64(std::string_view text) {
   std::string bytes;
-  AppendFromBase64(bytes, Text);
+  AppendFromBase64(bytes, text);
   return bytes;
 }
 

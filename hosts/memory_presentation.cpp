@@ -10,12 +10,12 @@ class Slides : public Presentation {
   std::string Name() override { return doc_->name; }
   std::string Path() override { return doc_->folder; }
   std::string FullName() override { return doc_->FullName(); }
-  void SaveAs(const std::string& fileName, int fileFormat, int embedTrueTypeFonts) override {
-    if (fileFormat != kFileFormatPresentation)
-      throw HostError("presentation: save format " + std::to_string(fileFormat) +
+  void SaveAs(const std::string& file_name, int file_format, int embed_true_type_fonts) override {
+    if (file_format != kFileFormatPresentation)
+      throw HostError("presentation: save format " + std::to_string(file_format) +
                       " is not supported");
-    program_->Log("embed fonts " + std::to_string(embedTrueTypeFonts));
-    program_->SaveAs(*doc_, fileName, fileFormat);
+    program_->Log("embed fonts " + std::to_string(embed_true_type_fonts));
+    program_->SaveAs(*doc_, file_name, file_format);
   }
   void SetTitle(const std::string& title) override { program_->SetTitle(*doc_, title); }
   void SetModified(bool modified) override { program_->SetModified(*doc_, modified); }
@@ -35,11 +35,11 @@ class Application : public PresentationApplication {
   std::shared_ptr<Presentation> ActivePresentation() override {
     return Wrap(program_->ActiveOrThrow());
   }
-  std::shared_ptr<Presentation> OpenPresentation(const std::string& path, bool readOnly,
-                                                 bool untitled, bool withWindow) override {
+  std::shared_ptr<Presentation> OpenPresentation(const std::string& path, bool read_only,
+                                                 bool untitled, bool with_window) override {
     program_->Log(std::string("untitled ") + (untitled ? "yes" : "no") + ", window " +
-                  (withWindow ? "yes" : "no"));
-    return Wrap(program_->Open(path, readOnly));
+                  (with_window ? "yes" : "no"));
+    return Wrap(program_->Open(path, read_only));
   }
   void SetVisible(bool visible) override { program_->SetVisible(visible); }
 

@@ -17,6 +17,9 @@ void MemoryProgram::Log(const std::string& line) const {
   if (log) *log << program_ << ": " << line << '\n';
 }
 
+// (caption, content) as the office tests of the command line, the automation and the documents
+// call it in a great many places; the content is usually a long literal, the caption a name.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::shared_ptr<MemoryDocument> MemoryProgram::Create(const std::string& caption,
                                                       std::string content) {
   auto doc = std::make_shared<MemoryDocument>();

@@ -10,12 +10,12 @@ class Book : public Workbook {
   std::string Name() override { return doc_->name; }
   std::string Path() override { return doc_->folder; }
   std::string FullName() override { return doc_->FullName(); }
-  void SaveAs(const std::string& fileName, int fileFormat, int accessMode) override {
-    if (fileFormat != kFileFormatXmlSpreadsheet)
-      throw HostError("spreadsheet: save format " + std::to_string(fileFormat) +
+  void SaveAs(const std::string& file_name, int file_format, int access_mode) override {
+    if (file_format != kFileFormatXmlSpreadsheet)
+      throw HostError("spreadsheet: save format " + std::to_string(file_format) +
                       " is not supported");
-    program_->Log("access mode " + std::to_string(accessMode));
-    program_->SaveAs(*doc_, fileName, fileFormat);
+    program_->Log("access mode " + std::to_string(access_mode));
+    program_->SaveAs(*doc_, file_name, file_format);
   }
   void Activate() override { program_->Activate(*doc_); }
   void SetTitle(const std::string& title) override { program_->SetTitle(*doc_, title); }
@@ -32,8 +32,8 @@ class Application : public SpreadsheetApplication {
   int WorkbooksCount() override { return static_cast<int>(program_->Documents().size()); }
   std::shared_ptr<Workbook> WorkbookAt(int index) override { return Wrap(program_->At(index)); }
   std::shared_ptr<Workbook> ActiveWorkbook() override { return Wrap(program_->ActiveOrThrow()); }
-  std::shared_ptr<Workbook> OpenWorkbook(const std::string& path, bool readOnly) override {
-    return Wrap(program_->Open(path, readOnly));
+  std::shared_ptr<Workbook> OpenWorkbook(const std::string& path, bool read_only) override {
+    return Wrap(program_->Open(path, read_only));
   }
   void SetVisible(bool visible) override { program_->SetVisible(visible); }
 

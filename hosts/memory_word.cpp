@@ -9,10 +9,10 @@ class Document : public WordDocument {
       : program_(std::move(program)), doc_(std::move(doc)) {}
   std::string Name() override { return doc_->name; }
   std::string Path() override { return doc_->folder; }
-  void SaveAs(const std::string& fileName, int fileFormat) override {
-    if (fileFormat != kFileFormatRtf)
-      throw HostError("word: save format " + std::to_string(fileFormat) + " is not supported");
-    program_->SaveAs(*doc_, fileName, fileFormat);
+  void SaveAs(const std::string& file_name, int file_format) override {
+    if (file_format != kFileFormatRtf)
+      throw HostError("word: save format " + std::to_string(file_format) + " is not supported");
+    program_->SaveAs(*doc_, file_name, file_format);
   }
   void Activate() override { program_->Activate(*doc_); }
   void Close() override { program_->Close(*doc_); }
@@ -32,8 +32,8 @@ class Application : public WordApplication {
   std::shared_ptr<WordDocument> ActiveDocument() override {
     return Wrap(program_->ActiveOrThrow());
   }
-  std::shared_ptr<WordDocument> OpenDocument(const std::string& path, bool readOnly) override {
-    return Wrap(program_->Open(path, readOnly));
+  std::shared_ptr<WordDocument> OpenDocument(const std::string& path, bool read_only) override {
+    return Wrap(program_->Open(path, read_only));
   }
   void SetVisible(bool visible) override { program_->SetVisible(visible); }
 

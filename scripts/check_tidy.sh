@@ -3,17 +3,18 @@
 #   scripts/check_tidy.sh BUILD_DIR [--naming] [FILE...]
 # Without files: every tracked source that BUILD_DIR compiles (libraries, programs, tests and
 # benchmarks); with NORVANE_LINT_BASE set, only those changed since that commit. Headers are
-# checked through the sources that include them. --naming checks with .clang-tidy-naming (the
-# naming style and the parameter-order check) in place of .clang-tidy.
+# checked through the sources that include them. Each source is checked with the .clang-tidy
+# of its folder and those above it. --naming runs only the naming style and the parameter-order
+# check, on every folder whether it has switched them on or not (to see what one still needs).
 # NORVANE_TIDY_JOBS: parallel clang-tidy processes (default: the number of cores);
 # NORVANE_TIDY_CACHE: where passes are remembered (scripts/tidy_sources.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: $0 BUILD_DIR [--naming] [FILE...]}
 shift
-config=.clang-tidy
+checks=
 if [ "${1:-}" = --naming ]; then
-  config=.clang-tidy-naming
+  checks=-*,readability-identifier-naming,bugprone-easily-swappable-parameters
   shift
 fi
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json" >&2; exit 2; }
@@ -30,4 +31,4 @@ if ((${#files[@]} == 0)); then
 fi
 # In parallel, on the sources the build compiles (the fuzz targets, say, are built apart); one
 # unchanged since it last passed, with every header it includes, is not checked again.
-scripts/tidy_sources.py "$build" "$config" "${NORVANE_TIDY_JOBS:-$(nproc)}" "${files[@]}"
+scripts/tidy_sources.py "$build" "$checks" "${NORVANE_TIDY_JOBS:-$(nproc)}" "${files[@]}"

@@ -33,7 +33,9 @@ std::string_view OptionName(std::string_view arg) {
 
 }  // namespace
 
+// known and wanted are both tests of an option's name; the program's one call names them.
 std::vector<std::string> ConfigFileArguments(const std::filesystem::path& file,
+                                             // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
                                              const std::function<bool(std::string_view)>& known,
                                              const std::function<bool(std::string_view)>& wanted) {
   std::ifstream in(file, std::ios::binary);
@@ -84,7 +86,9 @@ std::vector<std::string> ConfigFileArguments(const std::filesystem::path& file,
   return args;
 }
 
+// known and wanted are both tests of an option's name; the program's one call names them.
 std::vector<std::string> WithConfigFile(std::vector<std::string> args,
+                                        // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
                                         const std::function<bool(std::string_view)>& known,
                                         const std::function<bool(std::string_view)>& wanted) {
   std::size_t at = 0;

@@ -237,6 +237,9 @@ std::vector<StoreEntry> DocumentStore::List(std::string_view dir) const {
   return entries;
 }
 
+// Every Repository operation takes (dir, name) in the order of the server's own operations; the
+// interface has about 90 call sites (the dialog's tests among them), so the order stays.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void DocumentStore::Delete(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
   const Fd folder = OpenFolder(dir);
@@ -272,6 +275,9 @@ void DocumentStore::Delete(std::string_view dir, std::string_view name) {
   }
 }
 
+// Every Repository operation takes (dir, name) in the order of the server's own operations; the
+// interface has about 90 call sites (the dialog's tests among them), so the order stays.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
   const Fd folder = OpenFolder(dir);
@@ -283,6 +289,9 @@ void DocumentStore::CreateFolder(std::string_view dir, std::string_view name) {
   }
 }
 
+// Every Repository operation takes (dir, name) in the order of the server's own operations; the
+// interface has about 90 call sites (the dialog's tests among them), so the order stays.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 StoredDocument DocumentStore::Fetch(std::string_view dir, std::string_view name) const {
   CheckEntryName(name);
   const Fd folder = OpenFolder(dir);
@@ -299,6 +308,9 @@ StoredDocument DocumentStore::Fetch(std::string_view dir, std::string_view name)
   return StoredDocument(file.release(), static_cast<std::uint64_t>(info.st_size), type);
 }
 
+// Every Repository operation takes (dir, name) in the order of the server's own operations; the
+// interface has about 90 call sites (the dialog's tests among them), so the order stays.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void DocumentStore::Store(std::string_view dir, std::string_view name, int type,
                           const DocumentText& text) {
   CheckEntryName(name);

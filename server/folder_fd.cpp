@@ -100,6 +100,8 @@ std::pair<Fd, std::string> CreateTemporaryAt(int folder, std::string_view prefix
   throw std::system_error(EEXIST, std::generic_category(), "create");
 }
 
+// The open file, then the folder it is linked into, as linkat(2) takes them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::optional<std::string> LinkTemporaryAt(int fd, int folder, std::string_view prefix) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

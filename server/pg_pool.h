@@ -23,6 +23,8 @@ using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 // Thrown for a failed statement; sqlstate is the five-character SQLSTATE ("" when unknown).
 class PgError : public std::runtime_error {
  public:
+  // Built only from libpq's error message and its SQLSTATE field, next to each other.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
   PgError(const std::string& message, std::string sqlstate, bool connection_lost)
       : std::runtime_error(message), sqlstate_(std::move(sqlstate)), lost_(connection_lost) {}
   const std::string& sqlstate() const { return sqlstate_; }

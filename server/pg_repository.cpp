@@ -179,7 +179,7 @@ void InitDatabase(const std::string& uri) {
 
 void AddDatabaseUser(const std::string& uri, std::string_view name, std::string_view password,
                      HashStrength strength) {
-  const std::string hash = HashNewUserPassword(name, password, strength);
+  const std::string hash = HashNewUserPassword({.name = name, .password = password}, strength);
   const auto c = PgConnect(uri);
   PrepareStatements(*c);
   CheckSchema(*c);
@@ -188,7 +188,7 @@ void AddDatabaseUser(const std::string& uri, std::string_view name, std::string_
 
 void ChangeDatabaseUserPassword(const std::string& uri, std::string_view name,
                                 std::string_view password, HashStrength strength) {
-  const std::string hash = HashNewUserPassword(name, password, strength);
+  const std::string hash = HashNewUserPassword({.name = name, .password = password}, strength);
   const auto c = PgConnect(uri);
   PrepareStatements(*c);
   CheckSchema(*c);
@@ -277,6 +277,9 @@ void PgRepository::Delete(std::string_view dir, std::string_view name) {
   }
 }
 
+// Every Repository operation takes (dir, name) in the order of the server's own operations; the
+// interface has about 90 call sites (the dialog's tests among them), so the order stays.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void PgRepository::CreateFolder(std::string_view dir, std::string_view name) {
   CheckEntryName(name);
   SplitFolderPath(dir);
@@ -351,6 +354,9 @@ StoredDocument PgRepository::Fetch(std::string_view dir, std::string_view name) 
   }
 }
 
+// Every Repository operation takes (dir, name) in the order of the server's own operations; the
+// interface has about 90 call sites (the dialog's tests among them), so the order stays.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 void PgRepository::Store(std::string_view dir, std::string_view name, int type,
                          const DocumentText& text) {
   CheckEntryName(name);

@@ -156,14 +156,14 @@ std::string BuildSoapReply(std::string_view answer) {
   return reply;
 }
 
-std::string BuildSoapFault(std::string_view faultcode, std::string_view faultstring) {
+std::string BuildSoapFault(const SoapFaultTexts& fault) {
   std::string reply =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
       "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:";
-  reply += faultcode;
+  reply += fault.faultcode;
   reply += "</faultcode><faultstring>";
-  xml::AppendEscapedText(reply, faultstring, xml::Controls::kAsReferences);
+  xml::AppendEscapedText(reply, fault.faultstring, xml::Controls::kAsReferences);
   reply += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
   return reply;
 }

@@ -43,7 +43,12 @@ std::string_view SoapReplyHead();
 std::string_view SoapReplyTail();
 // A complete reply carrying answer in its return element.
 std::string BuildSoapReply(std::string_view answer);
-// A fault envelope; faultcode is "Client" for a malformed call, "Server" for a refused one.
-std::string BuildSoapFault(std::string_view faultcode, std::string_view faultstring);
+// The two texts of a fault, named where it is built so that they cannot change places.
+struct SoapFaultTexts {
+  std::string_view faultcode;  // "Client" for a malformed call, "Server" for a refused one
+  std::string_view faultstring;
+};
+// A fault envelope carrying those texts, the faultstring escaped.
+std::string BuildSoapFault(const SoapFaultTexts& fault);
 
 }  // namespace tavrel

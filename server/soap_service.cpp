@@ -21,7 +21,8 @@ bool IsOurSoapAction(std::string_view action) {
 }  // namespace
 
 SoapReplyMessage FaultReply(const std::string& faultcode, const std::string& faultstring) {
-  SoapReplyMessage reply{500, BuildSoapFault(faultcode, faultstring), std::nullopt, {}};
+  SoapReplyMessage reply{
+      500, BuildSoapFault({.faultcode = faultcode, .faultstring = faultstring}), std::nullopt, {}};
   reply.call.outcome = faultcode == "Client" ? CallOutcome::kMalformed : CallOutcome::kError;
   return reply;
 }

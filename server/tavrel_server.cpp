@@ -160,6 +160,13 @@ struct Shared {
   }
 };
 
+// What a plain reply carries besides its status and text, each named where it is given.
+struct TextReply {
+  bool close = false;
+  const char* allow = "POST";  // sent with 405 Method Not Allowed only
+  const char* content_type = kTextContentType;
+};
+
 template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
  public:
@@ -248,10 +255,11 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     const std::string_view head(static_cast<const char*>(buffer_.data().data()), head_size);
     switch (CheckRequestHead(head)) {
       case HeadProblem::kFoldedLine:
-        return SendText(http::status::bad_request, "Folded header lines are not accepted\n", true);
+        return SendText(http::status::bad_request, "Folded header lines are not accepted\n",
+                        {.close = true});
       case HeadProblem::kTransferEncodingOther:
         return SendText(http::status::not_implemented,
-                        "Only the chunked transfer coding is implemented\n", true);
+                        "Only the chunked transfer coding is implemented\n", {.close = true});
       case HeadProblem::kNone:
         break;
     }
@@ -272,11 +280,11 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     const bool metrics = shared_.options.metrics && request.target() == kMetricsPath;
     if (request.target() == kHealthPath || metrics) {
       if (request.method() != http::verb::get) {
-        return SendText(http::status::method_not_allowed, "GET only\n", false, "GET");
+        return SendText(http::status::method_not_allowed, "GET only\n", {.allow = "GET"});
       }
       if (metrics) {
-        return SendText(http::status::ok, shared_.metrics.Exposition(OpenConnections()), false, "",
-                        kMetricsContentType);
+        return SendText(http::status::ok, shared_.metrics.Exposition(OpenConnections()),
+                        {.content_type = kMetricsContentType});
       }
       return CheckHealth();
     }
@@ -395,13 +403,12 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     return close || !keep_alive_ || shared_.stopping || !parser_ || !parser_->is_done();
   }
 
-  void SendText(http::status status, std::string text, bool close = false,
-                const char* allow = "POST", const char* content_type = kTextContentType) {
+  void SendText(http::status status, std::string text, TextReply reply = {}) {
     auto response = std::make_shared<http::response<http::string_body>>(status, version_);
-    response->set(http::field::content_type, content_type);
-    if (status == http::status::method_not_allowed) response->set(http::field::allow, allow);
+    response->set(http::field::content_type, reply.content_type);
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, reply.allow);
     response->body() = std::move(text);
-    Send(response, close);
+    Send(response, reply.close);
   }
 
   std::size_t OpenConnections() const {

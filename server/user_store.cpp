@@ -23,12 +23,19 @@ void InitSodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
 }
 
+// A user name and the address it came from, named at each use so that they cannot change
+// places.
+struct NameAtAddress {
+  std::string_view name;
+  std::string_view address;
+};
+
 // Addresses hold no line break, so a key splits at its last one: no name sent by a client can
 // make its key equal to that of another pair.
-std::string PairKey(std::string_view name, std::string_view address) {
-  std::string key(name);
+std::string PairKey(const NameAtAddress& pair) {
+  std::string key(pair.name);
   key += '\n';
-  key += address;
+  key += pair.address;
   return key;
 }
 
@@ -131,17 +138,16 @@ std::string DummyHashLike(const std::string& like) {
 
 }  // namespace
 
-std::string HashNewUserPassword(std::string_view name, std::string_view password,
-                                HashStrength strength) {
+std::string HashNewUserPassword(const UserPassword& user, HashStrength strength) {
   InitSodium();
-  if (!IsValidUserName(name)) {
+  if (!IsValidUserName(user.name)) {
     throw std::runtime_error("a user name must not be empty nor hold \":\" or control characters");
   }
-  if (password.empty()) throw std::runtime_error("the password must not be empty");
+  if (user.password.empty()) throw std::runtime_error("the password must not be empty");
   const bool minimal = strength == HashStrength::kMinimal;
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(
-          hash, password.data(), password.size(),
+          hash, user.password.data(), user.password.size(),
           minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
           minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
     throw std::runtime_error("out of memory while hashing the password");
@@ -151,7 +157,7 @@ std::string HashNewUserPassword(std::string_view name, std::string_view password
 
 void AddUser(const fs::path& users_file, std::string_view name, std::string_view password,
              HashStrength strength) {
-  const std::string hash = HashNewUserPassword(name, password, strength);
+  const std::string hash = HashNewUserPassword({.name = name, .password = password}, strength);
   std::vector<UserLine> users;
   if (fs::exists(users_file)) users = ParseUsers(ReadUsersText(users_file), users_file);
 
@@ -177,7 +183,7 @@ void ChangeUserPassword(const fs::path& users_file, std::string_view name,
   if (user == users.end()) {
     throw std::runtime_error("no user " + std::string(name) + " in " + users_file.string());
   }
-  user->hash = HashNewUserPassword(name, password, strength);
+  user->hash = HashNewUserPassword({.name = name, .password = password}, strength);
   std::string text;
   for (const UserLine& line : users) text += line.name + ":" + line.hash + "\n";
   WriteFileAtomically(users_file, text);
@@ -331,6 +337,9 @@ bool UserStore::SlowVerify(const std::string& hash, std::string_view password) {
   return match;
 }
 
+// (name, password, address) in the order of the login it answers; the store's tests call it with
+// literal triples on every line, where a swap shows.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 LoginResult UserStore::Check(std::string_view name, std::string_view password,
                              std::string_view client_address) {
   const Digest digest = PasswordDigest(password);
@@ -350,7 +359,7 @@ LoginResult UserStore::Check(std::string_view name, std::string_view password,
     }
     const Clock::time_point now = Clock::now();
     Clock::time_point blocked_until = now;
-    const std::string pair = PairKey(name, client_address);
+    const std::string pair = PairKey({.name = name, .address = client_address});
     for (const auto& [table, key] :
          {std::pair{&pair_failures_, std::string_view(pair)},
           std::pair{&address_failures_, client_address}, std::pair{&user_failures_, name}}) {
@@ -375,13 +384,13 @@ LoginResult UserStore::Check(std::string_view name, std::string_view password,
   if (match && still != hashes_.end() && still->second == hash) {
     confirmed_[std::string(name)] = Confirmed{hash, digest};
     // Only this address's slate is wiped: guesses from elsewhere still count against the name.
-    pair_failures_.erase(PairKey(name, client_address));
+    pair_failures_.erase(PairKey({.name = name, .address = client_address}));
     return {LoginOutcome::kAccepted};
   }
   const Clock::time_point now = Clock::now();
   constexpr auto kQuarterHour = std::chrono::minutes(15);
-  CountFailure(pair_failures_, PairKey(name, client_address), limits_.free_failures, kQuarterHour,
-               now);
+  CountFailure(pair_failures_, PairKey({.name = name, .address = client_address}),
+               limits_.free_failures, kQuarterHour, now);
   CountFailure(address_failures_, client_address, limits_.free_failures, kQuarterHour, now);
   CountFailure(user_failures_, name, limits_.user_free_failures, std::chrono::hours(1), now);
   log_("failed login for user \"" + Printable(name) + "\"" +

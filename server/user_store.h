@@ -44,9 +44,14 @@ void DeleteUser(const std::filesystem::path& users_file, std::string_view name);
 // The user names in the file's order; throws std::runtime_error as DeleteUser does.
 std::vector<std::string> UserNames(const std::filesystem::path& users_file);
 
-// The Argon2id hash AddUser would record for name and password; throws std::runtime_error for
-// the names and passwords AddUser refuses.
-std::string HashNewUserPassword(std::string_view name, std::string_view password,
+// A user name with its password, named where they are given so that they cannot change places.
+struct UserPassword {
+  std::string_view name;
+  std::string_view password;
+};
+// The Argon2id hash AddUser would record for the user's name and password; throws
+// std::runtime_error for the names and passwords AddUser refuses.
+std::string HashNewUserPassword(const UserPassword& user,
                                 HashStrength strength = HashStrength::kInteractive);
 
 // How hard password guessing is made.

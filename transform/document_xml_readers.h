@@ -17,13 +17,13 @@
 namespace norvane {
 
 // RTF bytes of document XML in the streaming reader's layout, or nullopt when it leaves it.
-std::optional<std::string> ReadDocumentXmlStreaming(std::string_view xmlText,
+std::optional<std::string> ReadDocumentXmlStreaming(std::string_view xml_text,
                                                     XmlInput input = XmlInput::kUtf8);
 // The same written into out, which may drain as it fills; false when the text leaves the layout
 // (out then holds, or has drained, part of the bytes).
-bool ReadDocumentXmlStreamingInto(std::string_view xmlText, XmlInput input, ByteSink& out);
+bool ReadDocumentXmlStreamingInto(std::string_view xml_text, XmlInput input, ByteSink& out);
 
 // RTF bytes of any document XML, read through a pugixml tree.
-RtfRendering ReadDocumentXmlTree(std::string_view xmlText, std::string& rtf);
+RtfRendering ReadDocumentXmlTree(std::string_view xml_text, std::string& rtf);
 
 }  // namespace norvane

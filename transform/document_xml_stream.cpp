@@ -231,13 +231,13 @@ class StreamReader {
 
 }  // namespace
 
-bool ReadDocumentXmlStreamingInto(std::string_view xmlText, XmlInput input, ByteSink& out) {
-  return StreamReader(xmlText, input, out).Read();
+bool ReadDocumentXmlStreamingInto(std::string_view xml_text, XmlInput input, ByteSink& out) {
+  return StreamReader(xml_text, input, out).Read();
 }
 
-std::optional<std::string> ReadDocumentXmlStreaming(std::string_view xmlText, XmlInput input) {
-  ByteSink out(xmlText.size());  // RTF is never longer than its XML
-  if (!ReadDocumentXmlStreamingInto(xmlText, input, out)) return std::nullopt;
+std::optional<std::string> ReadDocumentXmlStreaming(std::string_view xml_text, XmlInput input) {
+  ByteSink out(xml_text.size());  // RTF is never longer than its XML
+  if (!ReadDocumentXmlStreamingInto(xml_text, input, out)) return std::nullopt;
   return out.Take();
 }
 

@@ -47,8 +47,8 @@ class TreeWriter {
   explicit TreeWriter(std::size_t estimate) : out_(estimate), decoder_(out_) {}
 
   // Writes the content of the Document element.
-  std::string WriteChildNodes(const pugi::xml_node& documentElement) {
-    pugi::xml_node node = documentElement.first_child();
+  std::string WriteChildNodes(const pugi::xml_node& document_element) {
+    pugi::xml_node node = document_element.first_child();
     while (node) {
       bool descend = false;
       if (IsNamed(node, "G")) {
@@ -69,7 +69,7 @@ class TreeWriter {
       // Climb out of finished groups, closing each.
       while (!node.next_sibling()) {
         node = node.parent();
-        if (node == documentElement) return out_.Take();
+        if (node == document_element) return out_.Take();
         if (!IsUnclosedGroup(node)) out_.Put('}');
       }
       node = node.next_sibling();
@@ -92,18 +92,18 @@ class TreeWriter {
 
 }  // namespace
 
-RtfRendering ReadDocumentXmlTree(std::string_view xmlText, std::string& rtf) {
+RtfRendering ReadDocumentXmlTree(std::string_view xml_text, std::string& rtf) {
   rtf.clear();
   // XML allows no NUL anywhere; pugixml's in-place parser can stop at one and take the rest.
-  if (std::memchr(xmlText.data(), 0, xmlText.size()) != nullptr)
+  if (std::memchr(xml_text.data(), 0, xml_text.size()) != nullptr)
     return RtfRendering::kNotWellFormed;
   // pugixml parses in place; it gets its own copy of the text.
-  auto buffer = std::make_unique_for_overwrite<char[]>(xmlText.size() + 1);
-  AdviseHugePages(buffer.get(), xmlText.size());
-  std::memcpy(buffer.get(), xmlText.data(), xmlText.size());
+  auto buffer = std::make_unique_for_overwrite<char[]>(xml_text.size() + 1);
+  AdviseHugePages(buffer.get(), xml_text.size());
+  std::memcpy(buffer.get(), xml_text.data(), xml_text.size());
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer_inplace(
-      buffer.get(), xmlText.size(), kParseOptions, pugi::encoding_utf8);
+      buffer.get(), xml_text.size(), kParseOptions, pugi::encoding_utf8);
   if (!parsed) return RtfRendering::kNotWellFormed;
 
   // pugixml accepts several top-level elements; XML allows one.
@@ -115,7 +115,7 @@ RtfRendering ReadDocumentXmlTree(std::string_view xmlText, std::string& rtf) {
   }
   if (!ValuesAreWellFormed(document)) return RtfRendering::kNotWellFormed;
   if (!IsNamed(root, "Document")) return RtfRendering::kNoDocument;
-  rtf = TreeWriter(xmlText.size()).WriteChildNodes(root);
+  rtf = TreeWriter(xml_text.size()).WriteChildNodes(root);
   return RtfRendering::kRendered;
 }
 

@@ -76,8 +76,8 @@ struct Utf8Forms {
 };
 
 const Utf8Forms& Utf8Table() {
-  static const Utf8Forms forms;
-  return forms;
+  static const Utf8Forms kForms;
+  return kForms;
 }
 
 constexpr std::string_view kOpenGroup = "<G>";
@@ -278,8 +278,8 @@ std::string DocumentXmlFromRtf(std::string_view rtf) {
   return Transcriber(rtf, false).Run();
 }
 
-std::string ConvertRTFToXML(const std::string& rtfPath) {
-  const FileBytes rtf = ReadWholeFile(rtfPath);
+std::string ConvertRTFToXML(const std::string& rtf_path) {
+  const FileBytes rtf = ReadWholeFile(rtf_path);
   return DocumentXmlFromRtf(rtf.view());
 }
 
@@ -288,8 +288,8 @@ std::string Utf8DocumentXmlFromRtf(std::string_view rtf) {
   return Transcriber(rtf, true).Run();
 }
 
-std::string ConvertRTFToUtf8XML(const std::string& rtfPath) {
-  const FileBytes rtf = ReadWholeFile(rtfPath);
+std::string ConvertRTFToUtf8XML(const std::string& rtf_path) {
+  const FileBytes rtf = ReadWholeFile(rtf_path);
   return Utf8DocumentXmlFromRtf(rtf.view());
 }
 

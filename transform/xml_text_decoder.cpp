@@ -29,7 +29,7 @@ std::size_t ParseReference(std::string_view text, char32_t& cp) {
   if (!text.starts_with("&#")) return 0;
   const bool hex = text.size() > 2 && text[2] == 'x';
   std::size_t i = hex ? 3 : 2;
-  const std::size_t digitsStart = i;
+  const std::size_t digits_start = i;
   char32_t value = 0;
   for (; i < text.size() && text[i] != ';'; ++i) {
     const char c = text[i];
@@ -46,28 +46,28 @@ std::size_t ParseReference(std::string_view text, char32_t& cp) {
     value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     if (value > 0x10FFFF) return 0;  // also keeps the accumulation from overflowing
   }
-  if (i == digitsStart || i == text.size() || !IsXmlChar(value)) return 0;
+  if (i == digits_start || i == text.size() || !IsXmlChar(value)) return 0;
   cp = value;
   return i + 1;
 }
 
 }  // namespace
 
-bool XmlTextDecoder::Append(std::string_view raw, bool attributeValue) {
-  return Decode<true>(raw, '\0', attributeValue, this) != std::string_view::npos;
+bool XmlTextDecoder::Append(std::string_view raw, bool attribute_value) {
+  return Decode<true>(raw, '\0', attribute_value, this) != std::string_view::npos;
 }
 
-std::size_t XmlTextDecoder::AppendUntil(std::string_view rest, char end, bool attributeValue) {
-  return Decode<true>(rest, end, attributeValue, this);
+std::size_t XmlTextDecoder::AppendUntil(std::string_view rest, char end, bool attribute_value) {
+  return Decode<true>(rest, end, attribute_value, this);
 }
 
-bool XmlTextDecoder::IsWellFormed(std::string_view raw, bool attributeValue) {
-  return Decode<false>(raw, '\0', attributeValue, nullptr) != std::string_view::npos;
+bool XmlTextDecoder::IsWellFormed(std::string_view raw, bool attribute_value) {
+  return Decode<false>(raw, '\0', attribute_value, nullptr) != std::string_view::npos;
 }
 
 // end '\0': the text is all of raw, and its length is returned when it is well-formed.
 template <bool kWrite>
-std::size_t XmlTextDecoder::Decode(std::string_view raw, char end, bool attributeValue,
+std::size_t XmlTextDecoder::Decode(std::string_view raw, char end, bool attribute_value,
                                    XmlTextDecoder* self) {
   constexpr std::size_t kFailed = std::string_view::npos;
   const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
@@ -76,7 +76,7 @@ std::size_t XmlTextDecoder::Decode(std::string_view raw, char end, bool attribut
   for (;;) {
     std::size_t j = NextSpecialByte(in, i, n, end);
     // TAB and LF are plain text in element text; only an attribute value turns them into blanks.
-    while (j < n && !attributeValue && (in[j] == '\t' || in[j] == '\n')) {
+    while (j < n && !attribute_value && (in[j] == '\t' || in[j] == '\n')) {
       j = NextSpecialByte(in, j + 1, n, end);
     }
     if constexpr (kWrite) self->out_.Append(raw.data() + i, j - i);
@@ -97,13 +97,13 @@ std::size_t XmlTextDecoder::Decode(std::string_view raw, char end, bool attribut
       i += length;
     } else if (c == '\r') {
       // CR LF and a lone CR both read as LF, which an attribute value reads as a blank.
-      if constexpr (kWrite) self->out_.Put(attributeValue ? ' ' : '\n');
+      if constexpr (kWrite) self->out_.Put(attribute_value ? ' ' : '\n');
       i += (i + 1 < n && in[i + 1] == '\n') ? 2 : 1;
     } else if (c == '\t' || c == '\n') {
       if constexpr (kWrite) self->out_.Put(' ');  // only an attribute value stops here
       ++i;
     } else if (c == '>') {
-      if (!attributeValue && i >= 2 && in[i - 1] == ']' && in[i - 2] == ']') return kFailed;
+      if (!attribute_value && i >= 2 && in[i - 1] == ']' && in[i - 2] == ']') return kFailed;
       if constexpr (kWrite) self->out_.Put('>');
       ++i;
     } else {

@@ -64,19 +64,19 @@ class XmlTextDecoder {
   // when it is not well-formed: a '&' that starts no predefined entity or character reference
   // to an XML character, a byte below 0x20 other than TAB, LF and CR, or (in an attribute
   // value) a '<'; in element text also "]]>".
-  bool Append(std::string_view raw, bool attributeValue);
+  bool Append(std::string_view raw, bool attribute_value);
   // The same for the text at the start of rest, which ends at its first `end` byte ('<' for
   // element text, the quote for an attribute value); returns the length of the text, or npos
   // (with part of it possibly appended) when it is not well-formed or no `end` byte comes.
-  std::size_t AppendUntil(std::string_view rest, char end, bool attributeValue);
+  std::size_t AppendUntil(std::string_view rest, char end, bool attribute_value);
   // Same checks as Append, nothing appended.
-  static bool IsWellFormed(std::string_view raw, bool attributeValue);
+  static bool IsWellFormed(std::string_view raw, bool attribute_value);
   // Appends text that needs no reference decoding (CDATA content).
   void AppendLiteral(std::string_view text);
 
  private:
   template <bool kWrite>
-  static std::size_t Decode(std::string_view raw, char end, bool attributeValue,
+  static std::size_t Decode(std::string_view raw, char end, bool attribute_value,
                             XmlTextDecoder* self);
   void AppendCodePoint(char32_t cp);
   void AppendNonAscii(std::string_view text);

@@ -11,12 +11,12 @@
 
 namespace norvane {
 
-RtfRendering RtfFromDocumentXml(std::string_view xmlText, std::string& rtf) {
-  if (std::optional<std::string> streamed = ReadDocumentXmlStreaming(xmlText)) {
+RtfRendering RtfFromDocumentXml(std::string_view xml_text, std::string& rtf) {
+  if (std::optional<std::string> streamed = ReadDocumentXmlStreaming(xml_text)) {
     rtf = std::move(*streamed);
     return RtfRendering::kRendered;
   }
-  return ReadDocumentXmlTree(xmlText, rtf);
+  return ReadDocumentXmlTree(xml_text, rtf);
 }
 
 namespace {
@@ -27,21 +27,21 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 // The streaming reader straight into the file; false, with nothing written, when it leaves the
 // text to the tree reader.
-bool StreamIntoFile(std::string_view xmlText, XmlInput input, const std::string& rtfPath) {
-  PiecewiseFileWriter file(rtfPath);
+bool StreamIntoFile(std::string_view xml_text, XmlInput input, const std::string& rtf_path) {
+  PiecewiseFileWriter file(rtf_path);
   ByteSink out(kPieceSize);
   out.SetDrain([&file](std::string_view piece) { file.Write(piece); });
-  if (!ReadDocumentXmlStreamingInto(xmlText, input, out)) return false;
+  if (!ReadDocumentXmlStreamingInto(xml_text, input, out)) return false;
   file.Finish(out.Held());
   return true;
 }
 
 }  // namespace
 
-bool ConvertXMLToRTF(std::string_view xmlText, const std::string& rtfPath) {
-  if (StreamIntoFile(xmlText, XmlInput::kUtf8, rtfPath)) return true;
+bool ConvertXMLToRTF(std::string_view xml_text, const std::string& rtf_path) {
+  if (StreamIntoFile(xml_text, XmlInput::kUtf8, rtf_path)) return true;
   std::string rtf;
-  switch (ReadDocumentXmlTree(xmlText, rtf)) {
+  switch (ReadDocumentXmlTree(xml_text, rtf)) {
     case RtfRendering::kNotWellFormed:
       return false;
     case RtfRendering::kNoDocument:
@@ -49,13 +49,13 @@ bool ConvertXMLToRTF(std::string_view xmlText, const std::string& rtfPath) {
     case RtfRendering::kRendered:
       break;
   }
-  WriteFileReplacing(rtfPath, rtf);
+  WriteFileReplacing(rtf_path, rtf);
   return true;
 }
 
-bool ConvertWin1252XMLToRTF(std::string_view xmlText, const std::string& rtfPath) {
-  if (StreamIntoFile(xmlText, XmlInput::kWindows1252, rtfPath)) return true;
-  return ConvertXMLToRTF(Win1252ToUtf8(xmlText), rtfPath);
+bool ConvertWin1252XMLToRTF(std::string_view xml_text, const std::string& rtf_path) {
+  if (StreamIntoFile(xml_text, XmlInput::kWindows1252, rtf_path)) return true;
+  return ConvertXMLToRTF(Win1252ToUtf8(xml_text), rtf_path);
 }
 
 }  // namespace norvane

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kBytes = 48u << 20;  // 48 MB of binary data, 64 MB of text
 
 const std::string& Binary() {
-  static const std::string bytes = [] {
+  static const std::string kBytes = [] {
     std::mt19937_64 random(1);
     std::string b(kBytes, '\0');
     for (std::size_t i = 0; i + 8 <= b.size(); i += 8) {
@@ -27,12 +27,12 @@ const std::string& Binary() {
     }
     return b;
   }();
-  return bytes;
+  return kBytes;
 }
 
 const std::string& Text() {
-  static const std::string text = norvane::ToBase64(Binary());
-  return text;
+  static const std::string kText = norvane::ToBase64(Binary());
+  return kText;
 }
 
 // The text in 76-column lines ended by eol, as MIME writers break it.

@@ -29,8 +29,22 @@ double PeakResidentBytes() {
   return 0;
 }
 
-int RunCase(const std::string& name, const std::string& domain, const std::string& user,
-            const std::string& password, const std::string& root) {
+// One measured case, as the report starts it in a child process: the words name each argument
+// in the one place the command line is read.
+struct CaseArguments {
+  std::string name;
+  std::string domain;
+  std::string user;
+  std::string password;
+  std::string root;
+};
+
+int RunCase(const CaseArguments& run) {
+  const std::string& name = run.name;
+  const std::string& domain = run.domain;
+  const std::string& user = run.user;
+  const std::string& password = run.password;
+  const std::string& root = run.root;
   for (const Case& c : Cases()) {
     if (name != c.name) continue;
     ExchangeBench bench(root, domain, user, password);
@@ -63,7 +77,13 @@ int RunCase(const std::string& name, const std::string& domain, const std::strin
 int main(int argc, char** argv) {
   using namespace norvane::bench;
   ::setenv("no_proxy", "*", 1);
-  if (argc == 6) return RunCase(argv[1], argv[2], argv[3], argv[4], argv[5]);
+  if (argc == 6) {
+    return RunCase({.name = argv[1],
+                    .domain = argv[2],
+                    .user = argv[3],
+                    .password = argv[4],
+                    .root = argv[5]});
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "norvane-peak-XXXXXX");
   if (!::mkdtemp(pattern.data())) return 1;
   int failures = 0;

@@ -105,7 +105,7 @@ std::string PresentationDocument(std::size_t size) {
 }
 
 const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+  static const std::vector<Case> kCases = {
       {"save-word", doctype::kWord, true, "big.rtf"},
       {"open-word", doctype::kWord, false, "big.rtf"},
       {"save-workbook", doctype::kSpreadsheet, true, "big.xml"},
@@ -113,7 +113,7 @@ const std::vector<Case>& Cases() {
       {"save-presentation", doctype::kPresentation, true, "big.ppt"},
       {"open-presentation", doctype::kPresentation, false, "big.ppt"},
   };
-  return cases;
+  return kCases;
 }
 
 namespace {

@@ -22,8 +22,8 @@ std::string LargestListing() {
 }
 
 const std::string& Answer() {
-  static const std::string answer = LargestListing();
-  return answer;
+  static const std::string kAnswer = LargestListing();
+  return kAnswer;
 }
 
 void BM_BarePugixmlParse(benchmark::State& state) {

@@ -25,10 +25,10 @@ constexpr std::size_t kDocumentSize = std::size_t{32} << 20;
 
 struct Sample {
   const char* label;
-  std::string rtfPath;
+  std::string rtf_path;
   std::string rtf;
-  std::string xmlUtf8;  // as it arrives from the wire
-  std::string outPath;
+  std::string xml_utf8;  // as it arrives from the wire
+  std::string out_path;
 };
 
 class Samples {
@@ -50,10 +50,10 @@ class Samples {
   }
   void Fill(Sample& sample, const char* label, std::string rtf) {
     sample.label = label;
-    sample.rtfPath = (dir_ / (std::string(label) + ".rtf")).string();
-    sample.outPath = (dir_ / (std::string(label) + "-out.rtf")).string();
-    std::ofstream(sample.rtfPath, std::ios::binary).write(rtf.data(), rtf.size());
-    sample.xmlUtf8 = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
+    sample.rtf_path = (dir_ / (std::string(label) + ".rtf")).string();
+    sample.out_path = (dir_ / (std::string(label) + "-out.rtf")).string();
+    std::ofstream(sample.rtf_path, std::ios::binary).write(rtf.data(), rtf.size());
+    sample.xml_utf8 = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
     sample.rtf = std::move(rtf);
   }
 
@@ -103,20 +103,20 @@ void BM_MemcpyWarm(benchmark::State& state) {
 
 void BM_RtfToXml_ConvertRTFToXML(benchmark::State& state) {
   const Sample& sample = Samples::Get()[state.range(0)];
-  for (auto _ : state) benchmark::DoNotOptimize(ConvertRTFToXML(sample.rtfPath));
+  for (auto _ : state) benchmark::DoNotOptimize(ConvertRTFToXML(sample.rtf_path));
   Finish(state, sample);
 }
 
 void BM_RtfToXml_ByteAtATimePeer(benchmark::State& state) {
   const Sample& sample = Samples::Get()[state.range(0)];
-  for (auto _ : state) benchmark::DoNotOptimize(ByteAtATimeRtfToXml(sample.rtfPath));
+  for (auto _ : state) benchmark::DoNotOptimize(ByteAtATimeRtfToXml(sample.rtf_path));
   Finish(state, sample);
 }
 
 void BM_XmlToRtf_ConvertXMLToRTF(benchmark::State& state) {
   const Sample& sample = Samples::Get()[state.range(0)];
   for (auto _ : state) {
-    if (!ConvertXMLToRTF(sample.xmlUtf8, sample.outPath)) state.SkipWithError("not converted");
+    if (!ConvertXMLToRTF(sample.xml_utf8, sample.out_path)) state.SkipWithError("not converted");
   }
   Finish(state, sample);
 }
@@ -126,10 +126,10 @@ void BM_XmlToRtf_TreeReaderOnly(benchmark::State& state) {
   const Sample& sample = Samples::Get()[state.range(0)];
   for (auto _ : state) {
     std::string rtf;
-    if (ReadDocumentXmlTree(sample.xmlUtf8, rtf) != RtfRendering::kRendered) {
+    if (ReadDocumentXmlTree(sample.xml_utf8, rtf) != RtfRendering::kRendered) {
       state.SkipWithError("not converted");
     }
-    WriteFileReplacing(sample.outPath, rtf);
+    WriteFileReplacing(sample.out_path, rtf);
   }
   Finish(state, sample);
 }
@@ -137,7 +137,7 @@ void BM_XmlToRtf_TreeReaderOnly(benchmark::State& state) {
 void BM_XmlToRtf_DomWalkPeer(benchmark::State& state) {
   const Sample& sample = Samples::Get()[state.range(0)];
   for (auto _ : state) {
-    if (!DomWalkXmlToRtf(sample.xmlUtf8, sample.outPath)) state.SkipWithError("not converted");
+    if (!DomWalkXmlToRtf(sample.xml_utf8, sample.out_path)) state.SkipWithError("not converted");
   }
   Finish(state, sample);
 }

@@ -49,18 +49,29 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-int RunOne(const std::string& method, const std::string& input, const std::string& output) {
-  std::size_t inSize = 0;
-  std::size_t outSize = 0;
+// One measured conversion, as the report starts it in a child process: the words name each
+// argument in the one place the command line is read.
+struct RunArguments {
+  std::string method;
+  std::string input;
+  std::string output;
+};
+
+int RunOne(const RunArguments& run) {
+  const std::string& method = run.method;
+  const std::string& input = run.input;
+  const std::string& output = run.output;
+  std::size_t in_size = 0;
+  std::size_t out_size = 0;
   std::string xml;
   if (method.starts_with("xml2rtf")) xml = ReadFileBytes(input);  // the caller holds the text
-  const double cpuBefore = CpuSeconds();
+  const double cpu_before = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   if (method == "rtf2xml" || method == "rtf2xml-peer") {
     const std::string result =
         method == "rtf2xml" ? ConvertRTFToXML(input) : ByteAtATimeRtfToXml(input);
-    inSize = std::filesystem::file_size(input);
-    outSize = result.size();
+    in_size = std::filesystem::file_size(input);
+    out_size = result.size();
   } else {
     bool ok = false;
     if (method == "xml2rtf") {
@@ -73,19 +84,19 @@ int RunOne(const std::string& method, const std::string& input, const std::strin
       ok = DomWalkXmlToRtf(xml, output);
     }
     if (!ok) return 1;
-    inSize = xml.size();
-    outSize = std::filesystem::file_size(output);
+    in_size = xml.size();
+    out_size = std::filesystem::file_size(output);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double cpu = CpuSeconds() - cpuBefore;
+  const double cpu = CpuSeconds() - cpu_before;
   const double peak = PeakResidentBytes();
   std::printf(
       "%-13s %-17s wall %6.3f s cpu %6.3f s %7.1f MB/s  in %6.1f MB out %6.1f MB  peak %7.1f MB "
       "= %.2fx\n",
       method.c_str(), std::filesystem::path(input).filename().c_str(), seconds, cpu,
-      static_cast<double>(method.starts_with("rtf") ? inSize : outSize) / cpu / 1e6, inSize / 1e6,
-      outSize / 1e6, peak / 1e6, peak / static_cast<double>(inSize + outSize));
+      static_cast<double>(method.starts_with("rtf") ? in_size : out_size) / cpu / 1e6,
+      in_size / 1e6, out_size / 1e6, peak / 1e6, peak / static_cast<double>(in_size + out_size));
   return 0;
 }
 
@@ -116,8 +127,8 @@ int Report(const char* self) {
   for (const char* method :
        {"rtf2xml", "rtf2xml-peer", "xml2rtf", "xml2rtf-tree", "xml2rtf-peer"}) {
     for (const char* name : {"picture-rich", "text-heavy"}) {
-      const bool fromRtf = std::string(method).starts_with("rtf");
-      const std::string input = (dir / (std::string(name) + (fromRtf ? ".rtf" : ".xml"))).string();
+      const bool from_rtf = std::string(method).starts_with("rtf");
+      const std::string input = (dir / (std::string(name) + (from_rtf ? ".rtf" : ".xml"))).string();
       const std::string output = (dir / (std::string(name) + "-out.rtf")).string();
       char* argv[] = {const_cast<char*>(self), const_cast<char*>(method),
                       const_cast<char*>(input.c_str()), const_cast<char*>(output.c_str()), nullptr};
@@ -139,6 +150,8 @@ int main(int argc, char** argv) {
     norvane::bench::WriteSamples(argv[2], true);
     return 0;
   }
-  if (argc == 4) return norvane::bench::RunOne(argv[1], argv[2], argv[3]);
+  if (argc == 4) {
+    return norvane::bench::RunOne({.method = argv[1], .input = argv[2], .output = argv[3]});
+  }
   return norvane::bench::Report(argv[0]);
 }

@@ -38,7 +38,7 @@ struct KindInfo {
 };
 
 const KindInfo& Info(Kind kind) {
-  static const KindInfo kinds[] = {
+  static const KindInfo kKinds[] = {
       {"com.sun.star.text.TextDocument", "Writer", "a text document", kFileFormatRtf,
        "Rich Text Format", ".rtf", false},
       {"com.sun.star.sheet.SpreadsheetDocument", "Calc", "a spreadsheet", kFileFormatXmlSpreadsheet,
@@ -46,7 +46,7 @@ const KindInfo& Info(Kind kind) {
       {"com.sun.star.presentation.PresentationDocument", "Impress", "a presentation",
        kFileFormatPresentation, "MS PowerPoint 97", ".ppt", false},
   };
-  return kinds[static_cast<int>(kind)];
+  return kKinds[static_cast<int>(kind)];
 }
 
 bool IsKind(const uno::Reference<uno::XInterface>& component, Kind kind) {

@@ -73,7 +73,7 @@ TEST(Base64, DecodesTextBrokenIntoLines) {
 }
 
 TEST(Base64, RejectsTextThatIsNotBase64) {
-  const char* const kBad[] = {
+  const char* const bad[] = {
       "Zg",            // padding missing
       "Zm9vY",         // length not a multiple of four
       "Zg=",           // padding cut short
@@ -93,7 +93,7 @@ TEST(Base64, RejectsTextThatIsNotBase64) {
       "Zm9=",          // spare bits not zero after two bytes
       "Zm9\n=",        // the same across a line break
   };
-  for (const char* text : kBad) {
+  for (const char* text : bad) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));
     EXPECT_THROW(FromBase64(text), Base64Error);
   }

@@ -77,6 +77,9 @@ std::string ScratchCluster::Uri(const std::string& database) const {
   return "postgresql:///" + database + "?host=" + folder_.string() + "&user=postgres";
 }
 
+// The statement, then the database when not the default one: a swapped pair fails at once, as
+// no statement is a valid connection string.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::string ScratchCluster::Query(const std::string& sql, const std::string& uri) {
   std::unique_ptr<PGconn, decltype(&PQfinish)> connection(
       PQconnectdb((uri.empty() ? Uri("postgres") : uri).c_str()), &PQfinish);

@@ -83,6 +83,8 @@ SoapCaller::SoapCaller(const ScratchServer& server)
   }
 }
 
+// A swapped address, user or password fails the first call of every test that builds one.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 SoapCaller::SoapCaller(const std::string& base_url, std::string user, std::string password)
     : user_(std::move(user)), password_(std::move(password)), client_(base_url) {}
 

@@ -69,10 +69,10 @@ TEST(RoundTrip, StreamingAndTreeReadersAgreeOnWrittenXml) {
   const std::string xml = Win1252ToUtf8(DocumentXmlFromRtf(rtf));
   const auto streamed = ReadDocumentXmlStreaming(xml);
   ASSERT_TRUE(streamed.has_value());
-  std::string viaTree;
-  ASSERT_EQ(ReadDocumentXmlTree(xml, viaTree), RtfRendering::kRendered);
-  EXPECT_TRUE(*streamed == viaTree);
-  EXPECT_TRUE(viaTree == rtf);
+  std::string via_tree;
+  ASSERT_EQ(ReadDocumentXmlTree(xml, via_tree), RtfRendering::kRendered);
+  EXPECT_TRUE(*streamed == via_tree);
+  EXPECT_TRUE(via_tree == rtf);
 }
 
 // A server may parse the XML and write it out again in its own layout (indented, empty elements

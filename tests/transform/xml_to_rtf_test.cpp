@@ -35,9 +35,9 @@ TEST_P(XmlRenderTest, WritesExpectedBytes) {
   ASSERT_EQ(RtfFromDocumentXml(GetParam().xml, rtf), RtfRendering::kRendered);
   EXPECT_EQ(rtf, GetParam().rtf);
   // The pugixml reader gives the same bytes whether or not the streaming one took the text.
-  std::string viaTree;
-  ASSERT_EQ(ReadDocumentXmlTree(GetParam().xml, viaTree), RtfRendering::kRendered);
-  EXPECT_EQ(viaTree, GetParam().rtf);
+  std::string via_tree;
+  ASSERT_EQ(ReadDocumentXmlTree(GetParam().xml, via_tree), RtfRendering::kRendered);
+  EXPECT_EQ(via_tree, GetParam().rtf);
 }
 
 INSTANTIATE_TEST_SUITE_P(
