@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kBytes = 48u << 20;  // 48 MB of binary data, 64 MB of text
 
 const std::string& Binary() {
-  static const std::string kBytes = [] {
+  static const std::string kBinary = [] {
     std::mt19937_64 random(1);
     std::string b(kBytes, '\0');
     for (std::size_t i = 0; i + 8 <= b.size(); i += 8) {
@@ -27,7 +27,7 @@ const std::string& Binary() {
     }
     return b;
   }();
-  return kBytes;
+  return kBinary;
 }
 
 const std::string& Text() {
