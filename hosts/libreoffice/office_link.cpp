@@ -107,6 +107,13 @@ OfficeLink::~OfficeLink() {
   }
   changed_.notify_all();
   watch_.join();
+  // The bridge's own threads read and write the pipe until it is disposed; left running, they
+  // race the program's exit, which tears down what they use (a heap corrupted at exit).
+  try {
+    bridge_->dispose();
+  } catch (const uno::Exception&) {
+    // Disposed already (a timed-out link) or the office gone: nothing is left running.
+  }
 }
 
 void OfficeLink::Attach(const uno::Reference<uno::XComponentContext>& context,
