@@ -16,13 +16,11 @@ class WordSource {
   }
   const char* Word() {
     static const char* const kWords[] = {
-        "the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "document", "server",
-        "folder", "r\xe9sum\xe9", "na\xefve", "price",
-        // Windows-1252's euro sign, then "12": split, since "\x8012" would be one escape.
-        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-        "\x80"
-        "12",
-        "A&B", "x<y", "\"quoted\"", "it's", "paragraph", "table", "cell", "row", "font", "color"};
+        "the",          "quick",    "brown",      "fox",    "jumps",        "over",     "lazy",
+        "dog",          "document", "server",     "folder", "r\xe9sum\xe9", "na\xefve", "price",
+        "\x80\x31\x32",  // Windows-1252's euro sign, then "12" ("\x8012" would be one escape)
+        "A&B",          "x<y",      "\"quoted\"", "it's",   "paragraph",    "table",    "cell",
+        "row",          "font",     "color"};
     return kWords[Next() % (sizeof kWords / sizeof kWords[0])];
   }
 
