@@ -72,7 +72,7 @@ std::string_view TextOf(pugi::xml_node root, std::string& joined) {
 
 // The caller's active presentation, saved into the work folder and sent as Base64 in the
 // envelope.
-class PresentationSave : public SaveSteps<Presentation> {
+class PresentationSave : public WholeFileSaveSteps<Presentation> {
  public:
   std::shared_ptr<Presentation> Find(const ExchangeContext& context) override {
     app_ = context.Office.CallerPPTApp;
@@ -93,18 +93,10 @@ class PresentationSave : public SaveSteps<Presentation> {
   std::optional<std::string> SavedFile(const ExchangeContext&) override {
     return app_->ActivePresentation()->FullName();
   }
-  bool Read(const std::string& path) override {
-    data_ = LoadBinaryFile(path);
-    size_ = data_.size();
-    return !data_.empty();
-  }
-  std::uint64_t Size() const override { return size_; }
-  std::string Encode(const std::string&) override { return Envelope(std::move(data_)); }
+  std::string Encode(const std::string&) override { return Envelope(TakeBytes()); }
 
  private:
   std::shared_ptr<PresentationApplication> app_;
-  std::string data_;
-  std::uint64_t size_ = 0;
 };
 
 // Decodes the envelope into the file at path. "" when written; else, with nothing written, the

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base64/base64.h"
 #include "documents/exchange_steps.h"
 #include "documents/progress_steps.h"
 #include "documents/session.h"
@@ -36,6 +37,27 @@ class SaveSteps {
   virtual std::uint64_t Size() const = 0;
   // The text sent to the server, from what Read took in; runs beside the user interface.
   virtual std::string Encode(const std::string& path) = 0;
+};
+
+// Steps of a type whose program writes the very bytes it sends, encoded (workbooks,
+// presentations): Read takes the whole file, TakeBytes hands it to Encode once.
+template <typename Document>
+class WholeFileSaveSteps : public SaveSteps<Document> {
+ public:
+  bool Read(const std::string& path) override {
+    bytes_ = LoadBinaryFile(path);
+    size_ = bytes_.size();
+    return !bytes_.empty();
+  }
+  std::uint64_t Size() const override { return size_; }
+
+ protected:
+  // What Read took in, moved out; "" after the first call.
+  std::string TakeBytes() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+  std::uint64_t size_ = 0;  // kept: Size is asked after Encode took the bytes
 };
 
 // The steps of a save after the name check; false when the dialog should stay open (nothing

@@ -30,7 +30,7 @@ std::shared_ptr<SpreadsheetApplication> ExcelApp(OfficePrograms& office) {
 }
 
 // The caller's active workbook, saved as XML Spreadsheet and sent as its text.
-class WorkbookSave : public SaveSteps<Workbook> {
+class WorkbookSave : public WholeFileSaveSteps<Workbook> {
  public:
   std::shared_ptr<Workbook> Find(const ExchangeContext& context) override {
     app_ = context.Office.CallerXLApp;
@@ -51,18 +51,10 @@ class WorkbookSave : public SaveSteps<Workbook> {
   std::optional<std::string> SavedFile(const ExchangeContext&) override {
     return app_->ActiveWorkbook()->FullName();
   }
-  bool Read(const std::string& path) override {
-    bytes_ = LoadBinaryFile(path);
-    size_ = bytes_.size();
-    return !bytes_.empty();
-  }
-  std::uint64_t Size() const override { return size_; }
-  std::string Encode(const std::string&) override { return Win1252ToUtf8Moved(std::move(bytes_)); }
+  std::string Encode(const std::string&) override { return Win1252ToUtf8Moved(TakeBytes()); }
 
  private:
   std::shared_ptr<SpreadsheetApplication> app_;
-  std::string bytes_;
-  std::uint64_t size_ = 0;
 };
 
 }  // namespace
