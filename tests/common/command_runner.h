@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,10 +42,15 @@ inline std::filesystem::path BuiltNorvane() {
   return build ? std::filesystem::path(build) / "cli" / "norvane" : std::filesystem::path();
 }
 
-// All bytes of the file; empty when it cannot be read.
+// All bytes of the file; empty when it cannot be opened, the bytes read so far when a read fails
+// (as reading /proc/PID/cmdline of a process that just ended does: ESRCH).
 inline std::string ReadStreamFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  // The stream insertion turns a read error into failbit; the iterator form lets libstdc++'s
+  // underflow exception escape.
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // Runs the command; its stdin, stdout and stderr files are kept in folder (overwritten).
