@@ -85,7 +85,7 @@ int norvane_tavrel_xmlsaveas(NorvaneTavrel* t) {
   return Call(t, [](norvane::Tavrel& x) {
     // A C caller cannot hand over an application object: a workbook or presentation is saved
     // from the program of the office the library reaches, as a word-processor document is.
-    const norvane::HostFactories& hosts = norvane::Session().Office.Hosts;
+    const norvane::HostFactories& hosts = norvane::Session().office.hosts;
     const bool sheet = x.DocType == norvane::doctype::kSpreadsheet && hosts.spreadsheet;
     const bool slides = x.DocType == norvane::doctype::kPresentation && hosts.presentation;
     return x.XMLSaveAs(sheet ? hosts.spreadsheet() : nullptr,

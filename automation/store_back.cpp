@@ -23,22 +23,22 @@ namespace norvane {
 namespace {
 
 struct Credentials {
-  std::string Domain, User, Password;
+  std::string domain, user, password;
 };
 
 StartPlace PlaceOf(const ServerOrigin& origin) {
-  return {origin.Server, origin.User, origin.Folder, origin.Name};
+  return {origin.server, origin.user, origin.folder, origin.name};
 }
 
 // The password the history (or the keyring) keeps for the record's server and user.
 std::optional<Credentials> KeptCredentials(const ServerOrigin& origin) {
   ConnectionUtils::History history;
-  ConnectionUtils::LoadHistory(history, Dialogs().Trouble);
-  TellHistoryTrouble(UI(), Dialogs().Trouble);
+  ConnectionUtils::LoadHistory(history, Dialogs().trouble);
+  TellHistoryTrouble(UI(), Dialogs().trouble);
   for (std::size_t i = 0; i < history.size(); ++i) {
-    if (history.HistDomains[i] == origin.Server && history.HistUsers[i] == origin.User &&
+    if (history.HistDomains[i] == origin.server && history.HistUsers[i] == origin.user &&
         !history.HistPasswords[i].empty())
-      return Credentials{origin.Server, origin.User, history.HistPasswords[i]};
+      return Credentials{origin.server, origin.user, history.HistPasswords[i]};
   }
   return std::nullopt;
 }
@@ -48,9 +48,9 @@ void ShowDialog(OpenDialog& dialog) {
   if (DialogUI* windows = DialogWindows()) windows->ShowModal(dialog);
   SetNextStartPlace(std::nullopt);  // a dialog loaded before the place was set left it unused
   DialogState& s = Dialogs();
-  if (s.Dialog.get() == &dialog) {
+  if (s.dialog.get() == &dialog) {
     dialog.Unload();
-    s.Dialog.reset();
+    s.dialog.reset();
   }
 }
 
@@ -60,11 +60,11 @@ std::optional<Credentials> AskCredentials(const ServerOrigin& origin) {
   SetNextStartPlace(PlaceOf(origin));
   std::optional<Credentials> given;
   OpenDialog& dialog = LoadDialog();
-  dialog.Caption = SaveAsCaption();
-  dialog.OpenButton.Caption = "Save";
-  dialog.LoggedIn = [&dialog, &given] {
+  dialog.caption = SaveAsCaption();
+  dialog.OpenButton.caption = "Save";
+  dialog.logged_in = [&dialog, &given] {
     given =
-        Credentials{dialog.UrlDomainCombo.Text, dialog.UsernameText.Text, dialog.PasswordText.Text};
+        Credentials{dialog.UrlDomainCombo.text, dialog.UsernameText.text, dialog.PasswordText.text};
     return true;
   };
   ShowDialog(dialog);
@@ -78,7 +78,7 @@ DocumentForm FormOf(DocTypeCode type) {
 // Marks the active document of type modified again after a save that did not reach the server
 // (the office's own save into the work folder has marked it saved).
 void KeepModified(DocTypeCode type) {
-  OfficePrograms& office = Session().Office;
+  OfficePrograms& office = Session().office;
   try {
     if (type == doctype::kSpreadsheet && office.CallerXLApp)
       office.CallerXLApp->ActiveWorkbook()->SetModified(true);
@@ -106,40 +106,40 @@ enum class Check { kSame, kChanged, kFailed, kCancelled };
 
 // Whether the server's content still has the recorded digest.
 Check CheckServerCopy(const ExchangeContext& context, const ServerOrigin& origin) {
-  const CallResult current = exchange::FetchFromServer(context, FormOf(origin.Type));
+  const CallResult current = exchange::FetchFromServer(context, FormOf(origin.type));
   if (current.Answer().empty()) {
     if (current.kind == CallResult::Kind::kCancelled) return Check::kCancelled;
     if (current.Answered())
-      exchange::Warn(context.UI,
-                     "The Tavrel server's copy of " + QuotedName(origin.Name) +
+      exchange::Warn(context.ui,
+                     "The Tavrel server's copy of " + QuotedName(origin.name) +
                          " could not be read, so Norvane cannot tell whether someone else changed "
                          "it: nothing was stored. Try again, or use Save to Tavrel Server.");
     return Check::kFailed;
   }
-  return Sha256Hex(current.text) == origin.Digest ? Check::kSame : Check::kChanged;
+  return Sha256Hex(current.text) == origin.digest ? Check::kSame : Check::kChanged;
 }
 
 StoreBackOutcome SaveUnderAnotherName(DocTypeCode type, const ServerOrigin& origin) {
   SetNextStartPlace(PlaceOf(origin));
-  Session().StoredDigest.clear();
+  Session().stored_digest.clear();
   Tavrel tavrel;
   tavrel.DocType = type;
-  OfficePrograms& office = Session().Office;
+  OfficePrograms& office = Session().office;
   tavrel.XMLSaveAs(office.CallerXLApp, office.CallerPPTApp);
-  return Session().StoredDigest.empty() ? StoreBackOutcome::kCancelled : StoreBackOutcome::kStored;
+  return Session().stored_digest.empty() ? StoreBackOutcome::kCancelled : StoreBackOutcome::kStored;
 }
 
-StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
-  const std::string shown = std::filesystem::path(workCopy).filename().string();
-  const std::optional<ServerOrigin> origin = ReadOrigin(workCopy);
+StoreBackOutcome Store(DocTypeCode type, const std::string& work_copy) {
+  const std::string shown = std::filesystem::path(work_copy).filename().string();
+  const std::optional<ServerOrigin> origin = ReadOrigin(work_copy);
   if (!origin) {
     exchange::Warn(UI(), "Norvane does not know which Tavrel server " + QuotedName(shown) +
                              " came from, so it was not stored there. Use Save to Tavrel Server.");
     return StoreBackOutcome::kFailed;
   }
-  if (origin->Type != type) {
-    exchange::Warn(UI(), QuotedName(origin->Name) + " came from the Tavrel server as " +
-                             DescribeEntryType(origin->Type) + ": it was not stored as " +
+  if (origin->type != type) {
+    exchange::Warn(UI(), QuotedName(origin->name) + " came from the Tavrel server as " +
+                             DescribeEntryType(origin->type) + ": it was not stored as " +
                              DescribeEntryType(type) + ".");
     return StoreBackOutcome::kFailed;
   }
@@ -149,16 +149,16 @@ StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
 
   std::string status;
   const ExchangeContext context{
-      .Account = {credentials->Domain, credentials->User, credentials->Password},
-      .ServerDir = origin->Folder,
-      .DocName = origin->Name,
-      .WorkFolder = std::filesystem::path(workCopy).parent_path().string() + "/",
-      .Office = Session().Office,
-      .UI = UI(),
-      .Server = Transport().ServerConnector,
-      .TellCall = [](const CallResult& result) { TellCallResult(UI(), result); },
-      .StoredDigest = &Session().StoredDigest,
-      .StatusLine = &status};
+      .account = {credentials->domain, credentials->user, credentials->password},
+      .server_dir = origin->folder,
+      .DocName = origin->name,
+      .work_folder = std::filesystem::path(work_copy).parent_path().string() + "/",
+      .office = Session().office,
+      .ui = UI(),
+      .server = Transport().ServerConnector,
+      .tell_call = [](const CallResult& result) { TellCallResult(UI(), result); },
+      .stored_digest = &Session().stored_digest,
+      .status_line = &status};
   switch (CheckServerCopy(context, *origin)) {
     case Check::kSame:
       break;
@@ -168,7 +168,7 @@ StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
       return StoreBackOutcome::kCancelled;
     case Check::kChanged: {
       const std::optional<int> choice = UI().AskChoice(
-          "Someone else has saved " + QuotedName(origin->Name) + " on " + ServerPlace(*origin) +
+          "Someone else has saved " + QuotedName(origin->name) + " on " + ServerPlace(*origin) +
               " since you opened it.\r\nReplace their version with yours, save "
               "yours under another name, or cancel?",
           {kReplaceTheirs, kSaveAsAnswer, kCancelAnswer}, "Norvane");
@@ -177,28 +177,28 @@ StoreBackOutcome Store(DocTypeCode type, const std::string& workCopy) {
       break;
     }
   }
-  Session().StoredDigest.clear();
+  Session().stored_digest.clear();
   RunSave(type, context);
-  if (!Session().StoredDigest.empty()) return StoreBackOutcome::kStored;
+  if (!Session().stored_digest.empty()) return StoreBackOutcome::kStored;
   return status == exchange::kCancelledSaveText ? StoreBackOutcome::kCancelled
                                                 : StoreBackOutcome::kFailed;
 }
 
 }  // namespace
 
-StoreBackOutcome StoreBack(DocTypeCode type, const std::string& workCopy) {
+StoreBackOutcome StoreBack(DocTypeCode type, const std::string& work_copy) {
   DocumentSession& s = Session();
   s.CurDocType = type;
-  OfficePrograms& office = s.Office;
+  OfficePrograms& office = s.office;
   StoreBackOutcome outcome = StoreBackOutcome::kFailed;
   try {
-    if (type == doctype::kSpreadsheet && !office.CallerXLApp && office.Hosts.spreadsheet)
-      office.CallerXLApp = office.Hosts.spreadsheet();
-    if (type == doctype::kPresentation && !office.CallerPPTApp && office.Hosts.presentation)
-      office.CallerPPTApp = office.Hosts.presentation();
-    if (type == doctype::kWord && !office.WordGlobal && office.Hosts.word)
-      office.WordGlobal = office.Hosts.word();
-    outcome = Store(type, workCopy);
+    if (type == doctype::kSpreadsheet && !office.CallerXLApp && office.hosts.spreadsheet)
+      office.CallerXLApp = office.hosts.spreadsheet();
+    if (type == doctype::kPresentation && !office.CallerPPTApp && office.hosts.presentation)
+      office.CallerPPTApp = office.hosts.presentation();
+    if (type == doctype::kWord && !office.WordGlobal && office.hosts.word)
+      office.WordGlobal = office.hosts.word();
+    outcome = Store(type, work_copy);
   } catch (const std::exception& e) {
     exchange::ReportFailure(UI(), "The document was not stored on the Tavrel server", e);
   }

@@ -27,6 +27,6 @@ inline constexpr const char* kCancelAnswer = "Cancel";
 // has the recorded digest the user chooses: replace it, save under another name (the Save
 // dialog, starting in that folder), or cancel. Session().Office.Hosts must reach the office;
 // every failure is told to the user, never thrown.
-StoreBackOutcome StoreBack(DocTypeCode type, const std::string& workCopy);
+StoreBackOutcome StoreBack(DocTypeCode type, const std::string& work_copy);
 
 }  // namespace norvane

@@ -16,10 +16,10 @@ namespace norvane {
 namespace {
 
 WordApplication& Word() {
-  OfficePrograms& s = Session().Office;
+  OfficePrograms& s = Session().office;
   if (!s.WordGlobal) {
-    if (!s.Hosts.word) throw HostError("No word processor is available.");
-    s.WordGlobal = s.Hosts.word();
+    if (!s.hosts.word) throw HostError("No word processor is available.");
+    s.WordGlobal = s.hosts.word();
     if (!s.WordGlobal) throw HostError("The word processor could not be started.");
   }
   return *s.WordGlobal;
@@ -27,33 +27,33 @@ WordApplication& Word() {
 
 // Shows the shared dialog modally; once it has closed, it is destroyed so that the next use
 // loads it (and runs its start-up) again.
-void ShowDialog(const std::string& caption, const std::string& buttonCaption,
-                const std::string* fileName = nullptr) {
+void ShowDialog(const std::string& caption, const std::string& button_caption,
+                const std::string* file_name = nullptr) {
   OpenDialog& dialog = LoadDialog();
-  if (fileName) dialog.FilenameText.Text = *fileName;
-  Dialogs().LastOutcome = DialogOutcome::kNone;
-  dialog.Caption = caption;
-  dialog.OpenButton.Caption = buttonCaption;
+  if (file_name) dialog.FilenameText.text = *file_name;
+  Dialogs().last_outcome = DialogOutcome::kNone;
+  dialog.caption = caption;
+  dialog.OpenButton.caption = button_caption;
   if (DialogUI* windows = DialogWindows()) windows->ShowModal(dialog);
   SetNextStartPlace(std::nullopt);  // a dialog loaded before the place was set left it unused
   DialogState& s = Dialogs();
-  if (s.Dialog.get() == &dialog) {
+  if (s.dialog.get() == &dialog) {
     dialog.Unload();  // a view that merely returned still closes it: the history is written
-    s.LastOutcome = dialog.Outcome;
-    s.Dialog.reset();
+    s.last_outcome = dialog.outcome;
+    s.dialog.reset();
   }
 }
 
 // A document that came from a Tavrel server is saved as starting where it came from.
-void StartWhereItCameFrom(const std::function<std::string()>& fullName) {
+void StartWhereItCameFrom(const std::function<std::string()>& full_name) {
   std::string path;
   try {
-    path = fullName();
+    path = full_name();
   } catch (const HostError&) {
     return;  // no active document: the save reports that itself
   }
   if (const std::optional<ServerOrigin> origin = ReadOrigin(path))
-    SetNextStartPlace(StartPlace{origin->Server, origin->User, origin->Folder, origin->Name});
+    SetNextStartPlace(StartPlace{origin->server, origin->user, origin->folder, origin->name});
 }
 
 }  // namespace
@@ -112,13 +112,13 @@ bool Tavrel::XMLSaveAs(std::shared_ptr<SpreadsheetApplication> xlapp,
   s.CurDocName = "";
   s.CurFileType = std::to_string(DocType);
   if (DocType == doctype::kSpreadsheet) {
-    s.Office.CallerXLApp = std::move(xlapp);
-    if (const auto app = s.Office.CallerXLApp)
+    s.office.CallerXLApp = std::move(xlapp);
+    if (const auto app = s.office.CallerXLApp)
       StartWhereItCameFrom([&app] { return app->ActiveWorkbook()->FullName(); });
     ShowDialog(SaveAsCaption(), "Save");
   } else if (DocType == doctype::kPresentation) {
-    s.Office.CallerPPTApp = std::move(pptapp);
-    if (const auto app = s.Office.CallerPPTApp)
+    s.office.CallerPPTApp = std::move(pptapp);
+    if (const auto app = s.office.CallerPPTApp)
       StartWhereItCameFrom([&app] { return app->ActivePresentation()->FullName(); });
     ShowDialog(SaveAsCaption(), "Save");
   } else {
@@ -141,9 +141,9 @@ bool Tavrel::XMLAbout() {
   const ContextScope scope(context_);
   Begin();
   Context& s = *context_;
-  if (!s.About) s.About = std::make_unique<AboutBox>();
-  s.About->Visible = true;
-  if (DialogUI* windows = DialogWindows()) windows->ShowAbout(*s.About);
+  if (!s.about) s.about = std::make_unique<AboutBox>();
+  s.about->visible = true;
+  if (DialogUI* windows = DialogWindows()) windows->ShowAbout(*s.about);
   return false;
 }
 

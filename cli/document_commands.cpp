@@ -66,9 +66,9 @@ struct Step {
 std::vector<Step> ReadAnswers(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw CommandFailed("Unable to read the answers file " + path);
-  static const std::vector<std::string> with_value = {"domain", "user", "password", "cd",
+  static const std::vector<std::string> kWithValue = {"domain", "user", "password", "cd",
                                                       "open",   "save", "answer",   "choose"};
-  static const std::vector<std::string> without = {"login", "save-password", "cancel"};
+  static const std::vector<std::string> kWithout = {"login", "save-password", "cancel"};
   std::vector<Step> steps;
   std::string text;
   for (int line = 1; std::getline(in, text); ++line) {
@@ -82,8 +82,8 @@ std::vector<Step> ReadAnswers(const std::string& path) {
       if (value != std::string::npos) step.value = text.substr(value);
     }
     const bool takes_value =
-        std::find(with_value.begin(), with_value.end(), step.verb) != with_value.end();
-    const bool bare = std::find(without.begin(), without.end(), step.verb) != without.end();
+        std::find(kWithValue.begin(), kWithValue.end(), step.verb) != kWithValue.end();
+    const bool bare = std::find(kWithout.begin(), kWithout.end(), step.verb) != kWithout.end();
     if (!takes_value && !bare)
       throw CommandFailed(path + ":" + std::to_string(line) + ": unknown step \"" + step.verb +
                           "\"");
@@ -100,7 +100,7 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
   explicit AnsweringConsole(std::vector<Step> steps) {
     for (Step& s : steps) {
       if (s.verb == "answer")
-        answers_.push_back(s.value == "yes" ? MessageAnswer::Yes : MessageAnswer::No);
+        answers_.push_back(s.value == "yes" ? MessageAnswer::kYes : MessageAnswer::kNo);
       else if (s.verb == "choose")
         choices_.push_back(s.value);
       else
@@ -110,14 +110,14 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
 
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
     ConsoleUI::MessageBox(text, style, title);
-    if ((style & kYesNo) != kYesNo) return MessageAnswer::Ok;
+    if ((style & kYesNo) != kYesNo) return MessageAnswer::kOk;
     if (answers_.empty()) {
       std::cerr << "(no answer left in the answers file: No)\n";
-      return MessageAnswer::No;
+      return MessageAnswer::kNo;
     }
     const MessageAnswer a = answers_.front();
     answers_.pop_front();
-    std::cerr << (a == MessageAnswer::Yes ? "(Yes)\n" : "(No)\n");
+    std::cerr << (a == MessageAnswer::kYes ? "(Yes)\n" : "(No)\n");
     return a;
   }
 
@@ -152,19 +152,19 @@ class AnsweringConsole : public ConsoleUI, public DialogUI {
       const Step step = steps_.front();
       steps_.pop_front();
       if (step.verb == "domain")
-        d.UrlDomainCombo.Text = step.value;
+        d.UrlDomainCombo.text = step.value;
       else if (step.verb == "user")
-        d.UsernameText.Text = step.value;
+        d.UsernameText.text = step.value;
       else if (step.verb == "password")
-        d.PasswordText.Text = step.value;
+        d.PasswordText.text = step.value;
       else if (step.verb == "save-password")
-        d.SavePwdCheck.Value = 1;
+        d.SavePwdCheck.value = 1;
       else if (step.verb == "login")
         d.LogInButton_Click();
       else if (step.verb == "cancel")
         d.Cancel_Click();
       else {  // cd, open, save: the name typed, the button pressed
-        d.FilenameText.Text = step.value;
+        d.FilenameText.text = step.value;
         d.OpenButton_Click();
       }
     }
@@ -290,7 +290,7 @@ std::string DocumentPath(const std::string& document) {
 void RunStoreBack(const DocumentOptions& o) {
   if (o.document.empty()) throw CommandEnded(kUsage, "--store-back needs --document");
   const std::string path = DocumentPath(o.document);
-  const HostFactories& hosts = Session().Office.Hosts;
+  const HostFactories& hosts = Session().office.hosts;
   const auto type = static_cast<DocTypeCode>(o.type);
   try {
     if (type == doctype::kSpreadsheet)
@@ -322,7 +322,7 @@ void RunInOffice(const DocumentOptions& o, bool save) {
   } catch (const HostError& e) {
     FailWith(e.what(), e);
   }
-  HostFactories& hosts = Session().Office.Hosts;
+  HostFactories& hosts = Session().office.hosts;
   hosts = OfficeFactories(link);
   if (save && o.store_back) {
     RunStoreBack(o);
@@ -353,14 +353,14 @@ void RunInOffice(const DocumentOptions& o, bool save) {
 // of its own.
 void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
   const auto context = std::make_shared<Context>();
-  context->Ui = ui ? ui : InstalledUserInterface();
+  context->ui = ui ? ui : InstalledUserInterface();
   const ContextScope command(context);
 #ifdef NORVANE_WITH_LIBREOFFICE
   if (o.host == "libreoffice") {
     DialogOutcome outcome = DialogOutcome::kNone;
     try {
       RunInOffice(o, save);
-      outcome = Dialogs().LastOutcome;
+      outcome = Dialogs().last_outcome;
     } catch (const HostError& e) {
       ResetContext();
       FailWith(e.what(), e);
@@ -377,7 +377,7 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
 #endif
   MemoryOffice office;
   office.SetLog(&std::cout);
-  Session().Office.Hosts = office.Factories();
+  Session().office.hosts = office.Factories();
   if (save && o.store_back) {
     try {
       RunStoreBack(o);
@@ -411,7 +411,7 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
                                          : nullptr);
   }
   std::cout.flush();
-  const DialogOutcome outcome = Dialogs().LastOutcome;
+  const DialogOutcome outcome = Dialogs().last_outcome;
   ResetContext();
   EndAsTheDialogDid(outcome);
 }

@@ -20,14 +20,14 @@ namespace {
 // What the dialog's Connection page holds, without the dialog.
 struct ConnectionPage {
   std::string domain, user, password;
-  bool savePassword = false;
+  bool save_password = false;
 
   // The page as the dialog's start-up fills it from the most recent entry.
   void Fill(const ConnectionUtils::History& history) {
     domain = history.HistDomains[0];
     user = history.HistUsers[0];
     password = history.HistPasswords[0];
-    savePassword = !password.empty();
+    save_password = !password.empty();
   }
 };
 
@@ -61,12 +61,12 @@ void Login(const LoginOptions& o) {
     // Another server or user: a saved password goes only with its own entry, as when the
     // entry is chosen from the dialog's list.
     page.password.clear();
-    page.savePassword = false;
+    page.save_password = false;
     const ConnectionUtils::History& s = history;
     for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
       if (s.HistDomains[i] == TrimAll(page.domain) && s.HistUsers[i] == TrimAll(page.user)) {
         page.password = s.HistPasswords[i];
-        page.savePassword = !s.HistPasswords[i].empty();
+        page.save_password = !s.HistPasswords[i].empty();
         break;
       }
     }
@@ -77,8 +77,8 @@ void Login(const LoginOptions& o) {
   } else if (const char* env = std::getenv("NORVANE_PASSWORD")) {
     page.password = env;
   }
-  if (o.save_password) page.savePassword = true;
-  if (o.forget_password) page.savePassword = false;
+  if (o.save_password) page.save_password = true;
+  if (o.forget_password) page.save_password = false;
 
   page.user = TrimAll(page.user);
   page.domain = TrimAll(page.domain);
@@ -91,7 +91,7 @@ void Login(const LoginOptions& o) {
                             doctype::kNone, listing, ConsoleWatched()),
                failed);
   if (listing.FileNames.empty()) throw CommandFailed(failed);
-  const std::string kept = page.savePassword ? page.password : "";
+  const std::string kept = page.save_password ? page.password : "";
   const bool recorded =
       ConnectionUtils::UpdateHistory(history, page.domain, page.user, kept, trouble) !=
       ConnectionUtils::HistoryUpdate::kNone;

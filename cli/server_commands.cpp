@@ -67,25 +67,25 @@ std::string ReadPasswordLine() {
 Session OpenSession(const ConnectionOptions& o) {
   Session session;
   ServerAccount* s = &session.account;
-  s->Domain = TrimAll(o.server);
-  s->Username = o.user;
+  s->domain = TrimAll(o.server);
+  s->username = o.user;
   std::optional<std::string> saved_password;
-  if (s->Domain.empty()) {
+  if (s->domain.empty()) {
     const std::optional<SavedConnection> last = MostRecentConnection();
     if (!last) {
       throw CLI::ValidationError("--server", "no server given and no connection in the history");
     }
-    s->Domain = last->domain;
-    if (s->Username.empty()) s->Username = last->user;
-    if (s->Username == last->user && !last->password.empty()) saved_password = last->password;
+    s->domain = last->domain;
+    if (s->username.empty()) s->username = last->user;
+    if (s->username == last->user && !last->password.empty()) saved_password = last->password;
   }
-  if (s->Username.empty()) throw CLI::ValidationError("--user", "no user name given");
+  if (s->username.empty()) throw CLI::ValidationError("--user", "no user name given");
   if (o.password_stdin) {
-    s->Password = ReadPasswordLine();
+    s->password = ReadPasswordLine();
   } else if (const char* env = std::getenv(kPasswordVariable)) {
-    s->Password = env;
+    s->password = env;
   } else if (saved_password) {
-    s->Password = *saved_password;
+    s->password = *saved_password;
   }
   return session;
 }
@@ -96,7 +96,7 @@ void ListFolder(Session& s, const std::string& dir, DocTypeCode dtype) {
   s.listing = Listing();
   const std::string answer =
       AnswerOrFail(SendGetFiles(Connector(), s.account, dir, dtype, s.listing, ConsoleWatched()),
-                   "No listing of " + dir + " from " + s.account.Domain);
+                   "No listing of " + dir + " from " + s.account.domain);
   // The listing keeps its old state for an answer of another kind; say so rather than show it.
   pugi::xml_document doc;
   if (!doc.load_buffer(answer.data(), answer.size(), pugi::parse_minimal, pugi::encoding_utf8) ||
@@ -123,15 +123,15 @@ void List(const ConnectionOptions& o, const std::string& dir, int dtype, bool ra
   WriteStandardOutput(out);
 }
 
-void MakeFolder(const ConnectionOptions& o, const std::string& dir, const std::string& typed) {
-  const std::string name = CollapseRepeats(typed, " ");
-  if (name.empty()) throw CLI::ValidationError("NAME", "the folder name is empty");
+void MakeFolder(const ConnectionOptions& o, ServerEntry folder) {
+  folder.name = CollapseRepeats(folder.name, " ");
+  folder.type = doctype::kFolder;
+  if (folder.name.empty()) throw CLI::ValidationError("NAME", "the folder name is empty");
   Session s = OpenSession(o);
-  ListFolder(s, dir, doctype::kNone);
-  if (IsInFileList(s.listing, name)) throw CommandFailed("Folders already exists!");
-  AnswerOrFail(
-      SendCreateFolder(Connector(), s.account, {dir, name, doctype::kFolder}, ConsoleWatched()),
-      "The folder " + name + " was not created in " + dir);
+  ListFolder(s, folder.dir, doctype::kNone);
+  if (IsInFileList(s.listing, folder.name)) throw CommandFailed("Folders already exists!");
+  AnswerOrFail(SendCreateFolder(Connector(), s.account, folder, ConsoleWatched()),
+               "The folder " + folder.name + " was not created in " + folder.dir);
 }
 
 void Remove(const ConnectionOptions& o, const std::string& dir, const std::string& name) {
@@ -245,7 +245,7 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
   if (type == doctype::kPdf) throw CommandFailed(name + " is a PDF document, which is not opened");
   std::string answer = AnswerOrFail(
       SendGetContent(Connector(), s.account, {dir, name, doctype::kContent}, ConsoleWatched()),
-      "No content of " + name + " from " + s.account.Domain);
+      "No content of " + name + " from " + s.account.domain);
   WriteDocument(type, answer, path);  // written beside the file, then renamed over it
 }
 
@@ -262,13 +262,11 @@ std::string EncodeDocument(DocTypeCode type, const std::string& path) {
   return Win1252ToUtf8(DocumentXmlFromRtf(LoadBinaryFile(path)));
 }
 
-void Put(const ConnectionOptions& o, const std::string& dir, const std::string& name,
-         const std::string& file, int type) {
-  std::string content = EncodeDocument(static_cast<DocTypeCode>(type), file);
+void Put(const ConnectionOptions& o, const ServerEntry& entry, const std::string& file) {
+  std::string content = EncodeDocument(entry.type, file);
   const Session s = OpenSession(o);
-  AnswerOrFail(SendSaveFile(Connector(), s.account, {dir, name, static_cast<DocTypeCode>(type)},
-                            content, ConsoleWatched()),
-               name + " was not stored in " + dir);
+  AnswerOrFail(SendSaveFile(Connector(), s.account, entry, content, ConsoleWatched()),
+               entry.name + " was not stored in " + entry.dir);
 }
 
 }  // namespace
@@ -300,7 +298,7 @@ void AddServerCommands(CLI::App& app) {
     c->add_option("DIR", *dir, "server folder")->required();
     c->add_option("NAME", *name, "new folder's name (blanks trimmed and collapsed)")->required();
     AddConnectionOptions(c, *o);
-    c->callback([=] { MakeFolder(*o, *dir, *name); });
+    c->callback([=] { MakeFolder(*o, {.dir = *dir, .name = *name}); });
   }
   {
     auto o = std::make_shared<ConnectionOptions>();
@@ -344,7 +342,9 @@ void AddServerCommands(CLI::App& app) {
         ->required()
         ->check(CLI::IsMember({100, 200, 300}));
     AddConnectionOptions(c, *o);
-    c->callback([=] { Put(*o, *dir, *name, *file, *type); });
+    c->callback([=] {
+      Put(*o, {.dir = *dir, .name = *name, .type = static_cast<DocTypeCode>(*type)}, *file);
+    });
   }
 }
 

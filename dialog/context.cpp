@@ -31,33 +31,33 @@ ContextScope::~ContextScope() {
 void ResetContext() {
   Context& context = CurrentContext();
   // The dialog goes first, while the session and listing it reads are still in place.
-  context.Dialogs.Dialog.reset();
+  context.dialogs.dialog.reset();
   context = Context();
 }
 
 UserInterface& UI() {
   Context& context = CurrentContext();
-  return context.Ui ? *context.Ui : context.Console;
+  return context.ui ? *context.ui : context.console;
 }
 
 UserInterface* InstalledUserInterface() {
-  return CurrentContext().Ui;
+  return CurrentContext().ui;
 }
 
 UserInterface* SetUserInterface(UserInterface* ui) {
-  return std::exchange(CurrentContext().Ui, ui);
+  return std::exchange(CurrentContext().ui, ui);
 }
 
 DocumentSession& Session() {
-  return CurrentContext().Session;
+  return CurrentContext().session;
 }
 
 TransportState& Transport() {
-  return CurrentContext().Transport;
+  return CurrentContext().transport;
 }
 
 DialogState& Dialogs() {
-  return CurrentContext().Dialogs;
+  return CurrentContext().dialogs;
 }
 
 }  // namespace norvane

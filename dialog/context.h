@@ -25,17 +25,17 @@ namespace norvane {
 // The server side of a context: what every call goes through and the last listing read.
 struct TransportState {
   Connector ServerConnector;
-  Listing LastListing;  // the last listing the dialog read
+  Listing last_listing;  // the last listing the dialog read
 };
 
 struct Context {
-  UserInterface* Ui = nullptr;  // not owned; nullptr: Console
-  ConsoleUI Console;            // messages on standard error, when no interface is set
-  TransportState Transport;
-  DocumentSession Session;
-  DialogState Dialogs;
-  std::optional<StartPlace> NextStartPlace;  // where the next dialog starts (nullopt: history)
-  std::unique_ptr<AboutBox> About;           // created on first use, kept
+  UserInterface* ui = nullptr;  // not owned; nullptr: Console
+  ConsoleUI console;            // messages on standard error, when no interface is set
+  TransportState transport;
+  DocumentSession session;
+  DialogState dialogs;
+  std::optional<StartPlace> next_start_place;  // where the next dialog starts (nullopt: history)
+  std::unique_ptr<AboutBox> about;           // created on first use, kept
 };
 
 // The context in use on this thread: the one a ContextScope put in place, else this thread's

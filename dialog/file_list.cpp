@@ -57,79 +57,79 @@ std::string HiddenEntriesText(std::size_t hidden) {
 
 bool OpenDialog::RedrawFiles(const std::string& dir) {
   BusyPointer busy(Ui());
-  const DocTypeCode shown = context_.Session.CurDocType;
-  const CallResult result = SendGetFiles(context_.Transport.ServerConnector, Account(), dir, shown,
-                                         context_.Transport.LastListing, Watched());
+  const DocTypeCode shown = context_.session.CurDocType;
+  const CallResult result = SendGetFiles(context_.transport.ServerConnector, Account(), dir, shown,
+                                         context_.transport.last_listing, Watched());
   Told(result);
   // A listing that could not be read is no refusal: the caller may still try the root.
   listing_told_ = !result.Answered() && result.kind != CallResult::Kind::kStepFailed;
   const std::string& answer = result.Answer();
-  ListView.Items.clear();
-  ListView.SelectedIndex = -1;
-  FilenameText.Text = "";
-  StatusLabel.Caption = "";
-  const Listing& s = context_.Transport.LastListing;
+  ListView.items.clear();
+  ListView.selected_index = -1;
+  FilenameText.text = "";
+  status_label.caption = "";
+  const Listing& s = context_.transport.last_listing;
   if (s.FileNames.empty() || answer.empty()) return false;
   std::size_t hidden = 0;
   for (std::size_t i = 0; i < s.FileNames.size(); ++i) {
     const DocTypeCode type = s.FileTypes[i];
     if (type == doctype::kFolder || shown == doctype::kNone || type == shown) {
-      ListView.Items.push_back({s.FileNames[i], IconOf(type), IconOf(type), type, TypeName(type)});
+      ListView.items.push_back({s.FileNames[i], IconOf(type), IconOf(type), type, TypeName(type)});
     } else {
       ++hidden;
     }
   }
-  StatusLabel.Caption = HiddenEntriesText(hidden);
+  status_label.caption = HiddenEntriesText(hidden);
   // No item is chosen until the user picks one: an item shown selected is always the name in
   // FilenameText, and Delete never acts on a name the user did not pick.
-  if (ListView.Items.empty()) {
-    DeleteImage.Picture = changes::kDeleteDisabled;
-    DeleteImage.Enabled = false;
+  if (ListView.items.empty()) {
+    DeleteImage.picture = changes::kDeleteDisabled;
+    DeleteImage.enabled = false;
   } else {
-    DeleteImage.Picture = changes::kDelete;
-    DeleteImage.Enabled = true;
+    DeleteImage.picture = changes::kDelete;
+    DeleteImage.enabled = true;
   }
-  FilenameText.Text = "";
+  FilenameText.text = "";
   return true;
 }
 
 void OpenDialog::NormalizeImages() {
-  ReloadImage.Picture = changes::kReload;
+  ReloadImage.picture = changes::kReload;
   if (!ImageCombo.HasSelection()) {
-    UpOneLevelImage.Picture = changes::kUpDisabled;
-    UpOneLevelImage.Enabled = false;
-    CreateFolderImage.Picture = changes::kCreateDisabled;
-    CreateFolderImage.Enabled = false;
+    UpOneLevelImage.picture = changes::kUpDisabled;
+    UpOneLevelImage.enabled = false;
+    CreateFolderImage.picture = changes::kCreateDisabled;
+    CreateFolderImage.enabled = false;
   } else if (ImageCombo.SelectedText() == "/") {
-    UpOneLevelImage.Picture = changes::kUpDisabled;
-    UpOneLevelImage.Enabled = false;
+    UpOneLevelImage.picture = changes::kUpDisabled;
+    UpOneLevelImage.enabled = false;
   } else {
-    UpOneLevelImage.Picture = changes::kUp;
-    UpOneLevelImage.Enabled = true;
+    UpOneLevelImage.picture = changes::kUp;
+    UpOneLevelImage.enabled = true;
   }
-  const bool listingHeld = !context_.Transport.LastListing.FileNames.empty();
-  DeleteImage.Picture = listingHeld ? changes::kDelete : changes::kDeleteDisabled;
-  DeleteImage.Enabled = listingHeld;
+  const bool listing_held = !context_.transport.last_listing.FileNames.empty();
+  DeleteImage.picture = listing_held ? changes::kDelete : changes::kDeleteDisabled;
+  DeleteImage.enabled = listing_held;
   if (ImageCombo.HasSelection()) {
-    CreateFolderImage.Picture = changes::kCreate;
-    CreateFolderImage.Enabled = true;
+    CreateFolderImage.picture = changes::kCreate;
+    CreateFolderImage.enabled = true;
   }
-  PropsImage.Picture = 1;
+  PropsImage.picture = 1;
 }
 
 void OpenDialog::ListView_ItemClick(int index) {
   Handle([&] {
-    if (index < 0 || index >= static_cast<int>(ListView.Items.size())) return;
-    ListView.SelectedIndex = index;
-    FilenameText.Text = ListView.Items[index].Text;
+    if (index < 0 || index >= static_cast<int>(ListView.items.size())) return;
+    ListView.selected_index = index;
+    FilenameText.text = ListView.items[index].text;
   });
 }
 
 void OpenDialog::SelectListed(const std::string& name) {
-  for (std::size_t i = 0; i < ListView.Items.size(); ++i) {
-    if (ListView.Items[i].Text != name) continue;
-    ListView.SelectedIndex = static_cast<int>(i);
-    FilenameText.Text = name;
+  for (std::size_t i = 0; i < ListView.items.size(); ++i) {
+    if (ListView.items[i].text != name) continue;
+    ListView.selected_index = static_cast<int>(i);
+    FilenameText.text = name;
     return;
   }
 }
@@ -149,10 +149,10 @@ void OpenDialog::OpenFileFrame_MouseMove() {
 void OpenDialog::ImageCombo_Click() {
   Handle([&] {
     if (!ImageCombo.HasSelection()) return;
-    const int n = static_cast<int>(ImageCombo.Items.size());
-    const int k = ImageCombo.SelectedIndex + 1;
+    const int n = static_cast<int>(ImageCombo.items.size());
+    const int k = ImageCombo.selected_index + 1;
     if (k != n) {
-      ImageCombo.Items.resize(k);
+      ImageCombo.items.resize(k);
       RedrawFiles(ImageCombo.SelectedText());
     }
     // The root has no parent: Up one level shows so at once, not on the next pointer move.
@@ -162,10 +162,10 @@ void OpenDialog::ImageCombo_Click() {
 
 void OpenDialog::SetViewMode(MenuItemControl& item, int view) {
   for (MenuItemControl* m : {&menuIcons, &menuSmallIcons, &menuList, &menuReport}) {
-    m->Checked = m == &item;
+    m->checked = m == &item;
   }
-  ListView.View = view;
-  PropsImage.Picture = 1;
+  ListView.view = view;
+  PropsImage.picture = 1;
 }
 
 void OpenDialog::menuIcons_Click() {
@@ -183,13 +183,13 @@ void OpenDialog::menuReport_Click() {
 
 void OpenDialog::PropsImage_MouseDown(const MouseEvent& e) {
   Handle([&] {
-    PropsImage.Picture = 3;
-    if (e.Button != 1) return;
-    menuPopup.Visible = true;
-    const std::vector<MenuItem> items = {{menuIcons.Caption, menuIcons.Checked},
-                                         {menuSmallIcons.Caption, menuSmallIcons.Checked},
-                                         {menuList.Caption, menuList.Checked},
-                                         {menuReport.Caption, menuReport.Checked}};
+    PropsImage.picture = 3;
+    if (e.button != 1) return;
+    menuPopup.visible = true;
+    const std::vector<MenuItem> items = {{menuIcons.caption, menuIcons.checked},
+                                         {menuSmallIcons.caption, menuSmallIcons.checked},
+                                         {menuList.caption, menuList.checked},
+                                         {menuReport.caption, menuReport.checked}};
     DialogUI* windows = DialogWindows();
     const std::optional<int> chosen =
         windows ? windows->PopupMenuBelow(PropsImage, items) : std::nullopt;
@@ -210,14 +210,14 @@ void OpenDialog::PropsImage_MouseDown(const MouseEvent& e) {
       default:
         break;
     }
-    menuPopup.Visible = false;
+    menuPopup.visible = false;
   });
 }
 
 void OpenDialog::PropsImage_MouseMove(const MouseEvent&) {
   Handle([&] {
     NormalizeImages();
-    PropsImage.Picture = 2;
+    PropsImage.picture = 2;
   });
 }
 

@@ -10,20 +10,20 @@ namespace norvane {
 
 void OpenDialog::LogInButton_Click() {
   Handle([&] {
-    UsernameText.Text = TrimAll(UsernameText.Text);
-    UrlDomainCombo.Text = TrimAll(UrlDomainCombo.Text);
-    if (UsernameText.Text.empty() || UrlDomainCombo.Text.empty()) {
+    UsernameText.text = TrimAll(UsernameText.text);
+    UrlDomainCombo.text = TrimAll(UrlDomainCombo.text);
+    if (UsernameText.text.empty() || UrlDomainCombo.text.empty()) {
       Ui().MessageBox("Values are empty!!!", kOkOnly);
       return;
     }
-    ConnectionText.Text = UrlDomainCombo.Text;
-    const std::string name = FilenameText.Text;
+    ConnectionText.text = UrlDomainCombo.text;
+    const std::string name = FilenameText.text;
     if (ListStartFolder()) {
-      if (Mode() == DialogMode::kSave) FilenameText.Text = name;
+      if (Mode() == DialogMode::kSave) FilenameText.text = name;
       RedrawTabStrip(true);
-      RecordConnection(context_.Dialogs.History,
+      RecordConnection(context_.dialogs.history,
                        {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck});
-      if (LoggedIn && LoggedIn()) Unload();
+      if (logged_in && logged_in()) Unload();
     } else {
       Activate(PasswordText);  // selected: what the user types replaces it
     }
@@ -32,22 +32,22 @@ void OpenDialog::LogInButton_Click() {
 
 void OpenDialog::UrlDomainCombo_Click() {
   Handle([&] {
-    const int i = UrlDomainCombo.ListIndex;
+    const int i = UrlDomainCombo.list_index;
     if (i < 0) return;
-    const ConnectionUtils::History& history = context_.Dialogs.History;
-    UsernameText.Text = ConnectionUtils::GetHistUser(history, i);
-    PasswordText.Text = ConnectionUtils::GetHistPassword(history, i);
-    UrlDomainCombo.Text = ConnectionUtils::GetHistDomain(history, i);
-    ConnectionText.Text = UrlDomainCombo.Text;
-    SavePwdCheck.Value = PasswordText.Text.empty() ? 0 : 1;
+    const ConnectionUtils::History& history = context_.dialogs.history;
+    UsernameText.text = ConnectionUtils::GetHistUser(history, i);
+    PasswordText.text = ConnectionUtils::GetHistPassword(history, i);
+    UrlDomainCombo.text = ConnectionUtils::GetHistDomain(history, i);
+    ConnectionText.text = UrlDomainCombo.text;
+    SavePwdCheck.value = PasswordText.text.empty() ? 0 : 1;
   });
 }
 
 void OpenDialog::UrlDomainCombo_LostFocus() {
   Handle([&] {
-    if (ConnectionText.Text.empty()) return;
-    const auto at = UrlDomainCombo.Text.find(ConnectionUtils::kEntrySeparator);
-    if (at != std::string::npos) UrlDomainCombo.Text.resize(at);
+    if (ConnectionText.text.empty()) return;
+    const auto at = UrlDomainCombo.text.find(ConnectionUtils::kEntrySeparator);
+    if (at != std::string::npos) UrlDomainCombo.text.resize(at);
   });
 }
 

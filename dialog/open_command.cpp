@@ -62,9 +62,9 @@ class FailureCount : public UserInterface {
  public:
   explicit FailureCount(Context& context)
       : context_(context),
-        inner_(context.Ui ? *context.Ui : context.Console),
-        previous_(std::exchange(context.Ui, this)) {}
-  ~FailureCount() override { context_.Ui = previous_; }
+        inner_(context.ui ? *context.ui : context.console),
+        previous_(std::exchange(context.ui, this)) {}
+  ~FailureCount() override { context_.ui = previous_; }
   FailureCount(const FailureCount&) = delete;
   FailureCount& operator=(const FailureCount&) = delete;
   int Told() const { return told_; }
@@ -108,8 +108,8 @@ class FailureCount : public UserInterface {
 std::string WithUsualExtension(const std::string& name, DocTypeCode type) {
   const std::string extension = UsualExtension(type);
   // "." and ".." name no file: they stay as typed, for the save to refuse.
-  const bool dotsOnly = name.find_first_not_of('.') == std::string::npos;
-  if (extension.empty() || dotsOnly || HasExtension(name)) return name;
+  const bool dots_only = name.find_first_not_of('.') == std::string::npos;
+  if (extension.empty() || dots_only || HasExtension(name)) return name;
   return name + extension;
 }
 
@@ -121,25 +121,25 @@ DocumentRoutines DocumentRoutines::Real() {
 
 void OpenDialog::OpenButton_Click() {
   Handle([&] {
-    std::string name = CollapseRepeats(FilenameText.Text, " ");
+    std::string name = CollapseRepeats(FilenameText.text, " ");
     if (name.empty()) {
       Ui().MessageBox("Filename is EMPTY,\r\nplease retry.", kExclamation, kFilesTitle);
       return;
     }
     const DialogMode mode = Mode();
-    const Listing& listing = context_.Transport.LastListing;
+    const Listing& listing = context_.transport.last_listing;
     // A new name saved without an extension gets its type's usual one; a listed name (a
     // folder to enter, a document to replace) is taken as it is.
     if (mode == DialogMode::kSave && !IsInFileList(listing, name)) {
-      name = WithUsualExtension(name, context_.Session.CurDocType);
-      FilenameText.Text = name;
+      name = WithUsualExtension(name, context_.session.CurDocType);
+      FilenameText.text = name;
     }
     const DocTypeCode type = GetFileType(listing, name);
     const bool exists = IsInFileList(listing, name);
     if (exists) {
       if (mode == DialogMode::kSave && type != doctype::kFolder &&
-          Ui().MessageBox(OverwriteQuestion(name, type, context_.Session.CurDocType),
-                          kDestructiveQuestion) == MessageAnswer::No) {
+          Ui().MessageBox(OverwriteQuestion(name, type, context_.session.CurDocType),
+                          kDestructiveQuestion) == MessageAnswer::kNo) {
         return;
       }
     } else if (mode == DialogMode::kOpen) {
@@ -149,19 +149,19 @@ void OpenDialog::OpenButton_Click() {
     }
     const std::string path = ImageCombo.HasSelection() ? ImageCombo.SelectedText() : "/";
     if (type == doctype::kFolder) {
-      const std::string newPath = path == "/" ? "/" + name : path + "/" + name;
-      UpOneLevelImage.Picture = changes::kUp;
-      UpOneLevelImage.Enabled = true;
-      if (!ImageCombo.HasSelection()) ImageCombo.Items.push_back("/");
-      RedrawFiles(newPath);
-      ImageCombo.Items.push_back(newPath);
+      const std::string new_path = path == "/" ? "/" + name : path + "/" + name;
+      UpOneLevelImage.picture = changes::kUp;
+      UpOneLevelImage.enabled = true;
+      if (!ImageCombo.HasSelection()) ImageCombo.items.push_back("/");
+      RedrawFiles(new_path);
+      ImageCombo.items.push_back(new_path);
       if (ImageCombo.HasSelection()) {
-        ImageCombo.SelectedIndex = static_cast<int>(ImageCombo.Items.size()) - 1;
-        ImageCombo.Items.back() = newPath;
+        ImageCombo.selected_index = static_cast<int>(ImageCombo.items.size()) - 1;
+        ImageCombo.items.back() = new_path;
       }
       return;
     }
-    DocumentSession& s = context_.Session;
+    DocumentSession& s = context_.session;
     s.CurDocName = name;
     s.CurServerDir = path;
     s.CurFileType = std::to_string(type);
@@ -174,73 +174,73 @@ void OpenDialog::OpenButton_Click() {
 }
 
 void OpenDialog::SaveToXMLFile() {
-  switch (context_.Session.CurDocType) {
+  switch (context_.session.CurDocType) {
     case doctype::kSpreadsheet:
-      RunRoutine(Routines.SaveExcelFile, XLWORKDIR);
+      RunRoutine(routines.SaveExcelFile, XLWORKDIR);
       break;
     case doctype::kPresentation:
-      RunRoutine(Routines.SavePPTFile, PPTWORKDIR);
+      RunRoutine(routines.SavePPTFile, PPTWORKDIR);
       break;
     case doctype::kPdf:
-      RunRoutine(Routines.SaveAcrobatFile, WORDWORKDIR);
+      RunRoutine(routines.SaveAcrobatFile, WORDWORKDIR);
       break;
     default:
-      RunRoutine(Routines.SaveWordFile, WORDWORKDIR);
+      RunRoutine(routines.SaveWordFile, WORDWORKDIR);
       break;  // 100 and every other code
   }
 }
 
 void OpenDialog::OpenXMLFile() {
   // The numeric value of the text, as a leading number; text without one counts as 0.
-  const long type = std::strtol(context_.Session.CurFileType.c_str(), nullptr, 10);
+  const long type = std::strtol(context_.session.CurFileType.c_str(), nullptr, 10);
   switch (type) {
     case doctype::kSpreadsheet:
-      RunRoutine(Routines.OpenExcelFile, XLWORKDIR);
+      RunRoutine(routines.OpenExcelFile, XLWORKDIR);
       break;
     case doctype::kPresentation:
-      RunRoutine(Routines.OpenPPTFile, PPTWORKDIR);
+      RunRoutine(routines.OpenPPTFile, PPTWORKDIR);
       break;
     case doctype::kPdf:
-      RunRoutine(Routines.OpenAcrobatFile, WORDWORKDIR);
+      RunRoutine(routines.OpenAcrobatFile, WORDWORKDIR);
       break;
     default:
-      RunRoutine(Routines.OpenWordFile, WORDWORKDIR);
+      RunRoutine(routines.OpenWordFile, WORDWORKDIR);
       break;  // 100 and every other value
   }
 }
 
 void OpenDialog::RunRoutine(const DocumentRoutines::Routine& routine,
-                            const std::string& workFolder) {
+                            const std::string& work_folder) {
   if (!routine) return;
-  DocumentSession& s = context_.Session;
+  DocumentSession& s = context_.session;
   bool close = false;
   bool failed = true;
   {
     FailureCount count(context_);
     const ExchangeContext context{
-        .Account = Account(),
-        .ServerDir = s.CurServerDir,
+        .account = Account(),
+        .server_dir = s.CurServerDir,
         .DocName = s.CurDocName,
-        .WorkFolder = workFolder,
-        .Office = s.Office,
-        .UI = count,
-        .Server = context_.Transport.ServerConnector,
-        .TellCall = [this, &count](const CallResult& result) { Told(result, &count); },
-        .StoredDigest = &s.StoredDigest,
-        .StatusLine = &StatusLabel.Caption};
+        .work_folder = work_folder,
+        .office = s.office,
+        .ui = count,
+        .server = context_.transport.ServerConnector,
+        .tell_call = [this, &count](const CallResult& result) { Told(result, &count); },
+        .stored_digest = &s.stored_digest,
+        .status_line = &status_label.caption};
     try {
       close = routine(context);
       failed = count.Told() > 0;
     } catch (...) {
-      Outcome = DialogOutcome::kFailed;
+      outcome = DialogOutcome::kFailed;
       throw;
     }
   }
   if (close) {
-    Outcome = failed ? DialogOutcome::kFailed : DialogOutcome::kDone;
+    outcome = failed ? DialogOutcome::kFailed : DialogOutcome::kDone;
     Unload();
   } else if (failed) {
-    Outcome = DialogOutcome::kFailed;
+    outcome = DialogOutcome::kFailed;
   }
 }
 

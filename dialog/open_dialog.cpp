@@ -42,17 +42,17 @@ OpenDialog::~OpenDialog() = default;
 
 // Design values of the form: captions, texts, pictures, tool tips.
 void OpenDialog::LayOut() {
-  TabStrip.Tabs = {{"File", "View list of files on the server."},
+  TabStrip.tabs = {{"File", "View list of files on the server."},
                    {"Connection", "Connection information to Server."}};
-  TabStrip.SelectedTab = 1;
-  ConnectionFrame.Visible = false;
+  TabStrip.selected_tab = 1;
+  ConnectionFrame.visible = false;
 
   smallImageList = {16,
                     16,
                     {"word-document", "server-folder", "server-folder-2", "folder", "spreadsheet",
                      "presentation", "unknown-document", "pdf-document"}};
   largeImageList = smallImageList;
-  largeImageList.ImageWidth = largeImageList.ImageHeight = 32;
+  largeImageList.image_width = largeImageList.image_height = 32;
   propsImageList = {36, 24, {"views", "views-hover", "views-pressed"}};
   changesImageList = {
       24,
@@ -61,35 +61,35 @@ void OpenDialog::LayOut() {
        "up-pressed", "up-disabled", "delete", "delete-hover", "delete-pressed", "delete-disabled",
        "create-folder", "create-folder-hover", "create-folder-pressed", "create-folder-disabled"}};
 
-  UrlDomainLabel.Caption = "Domain Name : ";
-  UrlDomainCombo.Text = kDomainDesignText;
-  UsernameLabel.Caption = "Username:";
-  PasswordLabel.Caption = "Password:";
-  PasswordText.Masked = true;
-  SavePwdCheck.Caption = "Save Password";
-  LogInButton.Caption = "Login";
+  UrlDomainLabel.caption = "Domain Name : ";
+  UrlDomainCombo.text = kDomainDesignText;
+  UsernameLabel.caption = "Username:";
+  PasswordLabel.caption = "Password:";
+  PasswordText.masked = true;
+  SavePwdCheck.caption = "Save Password";
+  LogInButton.caption = "Login";
 
-  LookInLabel.Caption = "Look &In:";
-  ReloadImage.ToolTipText = "Refresh";
-  UpOneLevelImage.ToolTipText = "Up One Level";
-  CreateFolderImage.ToolTipText = "Create New Folder";
-  DeleteImage.ToolTipText = "Delete";
-  PropsImage.ToolTipText = "Views";
-  ReloadImage.Picture = changes::kReload;
-  UpOneLevelImage.Picture = changes::kUp;
-  CreateFolderImage.Picture = changes::kCreate;
-  DeleteImage.Picture = changes::kDeleteDisabled;
-  DeleteImage.Enabled = false;
-  PropsImage.Picture = 1;
-  ConnectionText.Enabled = false;  // shows the connection; not for typing
+  LookInLabel.caption = "Look &In:";
+  ReloadImage.tool_tip_text = "Refresh";
+  UpOneLevelImage.tool_tip_text = "Up One Level";
+  CreateFolderImage.tool_tip_text = "Create New Folder";
+  DeleteImage.tool_tip_text = "Delete";
+  PropsImage.tool_tip_text = "Views";
+  ReloadImage.picture = changes::kReload;
+  UpOneLevelImage.picture = changes::kUp;
+  CreateFolderImage.picture = changes::kCreate;
+  DeleteImage.picture = changes::kDeleteDisabled;
+  DeleteImage.enabled = false;
+  PropsImage.picture = 1;
+  ConnectionText.enabled = false;  // shows the connection; not for typing
   // The listing carries names and types only: no column the list could not fill.
-  ListView.Columns = {"Name", "Type"};
-  FilenameLabel.Caption = "File &name:";
-  FilenameText.Text = "Text1";
-  OpenButton.Caption = "Open";
-  Cancel.Caption = "Cancel";
-  HelpButton.Caption = "Help";
-  HelpButton.ToolTipText = "How to open and save documents on a Tavrel server";
+  ListView.columns = {"Name", "Type"};
+  FilenameLabel.caption = "File &name:";
+  FilenameText.text = "Text1";
+  OpenButton.caption = "Open";
+  Cancel.caption = "Cancel";
+  help_button.caption = "Help";
+  help_button.tool_tip_text = "How to open and save documents on a Tavrel server";
 
   menuPopup = {"&Options", false, false};
   menuIcons = {"&Icons", true, true};
@@ -99,16 +99,16 @@ void OpenDialog::LayOut() {
 }
 
 void OpenDialog::Form_Load() {
-  ConnectionUtils::HistoryTrouble& trouble = context_.Dialogs.Trouble;
+  ConnectionUtils::HistoryTrouble& trouble = context_.dialogs.trouble;
   WORDWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Quenta", trouble);
   XLWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Ledra", trouble);
   PPTWORKDIR = WorkFolder("Software\\Belvano\\Norvane\\Vistan", trouble);
   TellTrouble();
-  ListView.Arrange = 2;
-  ListView.SortOrder = 0;
+  ListView.arrange = 2;
+  ListView.sort_order = 0;
   ResetFolderChain();
-  UpOneLevelImage.Picture = changes::kUpDisabled;
-  UpOneLevelImage.Enabled = false;
+  UpOneLevelImage.picture = changes::kUpDisabled;
+  UpOneLevelImage.enabled = false;
   SelectTab(2);
   if (const DialogUI* windows = DialogWindows(); windows && windows->DefersStartup()) {
     restore_pending_ = true;  // its messages wait for the window
@@ -129,20 +129,20 @@ void OpenDialog::RestoreLastConnection() {
     return;
   }
   if (!RestoreConnectionPage(
-          context_.Dialogs.History,
+          context_.dialogs.history,
           {UrlDomainCombo, ConnectionText, UsernameText, PasswordText, SavePwdCheck})) {
     return;
   }
   // Without a kept password a login can only fail (and counts against the user on the
   // server): the filled page waits for the password instead.
-  if (PasswordText.Text.empty()) {
+  if (PasswordText.text.empty()) {
     Activate(PasswordText);
     return;
   }
   // The name the caller filled in for a save is the document's: the listing keeps it.
-  const std::string name = FilenameText.Text;
+  const std::string name = FilenameText.text;
   const bool listed = ListStartFolder();
-  if (listed && Mode() == DialogMode::kSave) FilenameText.Text = name;
+  if (listed && Mode() == DialogMode::kSave) FilenameText.text = name;
   RedrawTabStrip(listed);
   // The remembered connection did not work: the password is what the user most often has to
   // give again.
@@ -152,15 +152,15 @@ void OpenDialog::RestoreLastConnection() {
 bool OpenDialog::ListStartFolder() {
   // Only a well-formed absolute path becomes a chain: "/a/b" gives "/", "/a", "/a/b".
   std::vector<std::string> chain = {"/"};
-  const std::string& start = StartFolder;
-  bool wellFormed = start.size() > 1 && start.front() == '/' && start.back() != '/' &&
+  const std::string& start = start_folder;
+  bool well_formed = start.size() > 1 && start.front() == '/' && start.back() != '/' &&
                     start.find("//") == std::string::npos;
-  for (std::size_t at = 1; wellFormed && at <= start.size(); ++at) {
+  for (std::size_t at = 1; well_formed && at <= start.size(); ++at) {
     if (at == start.size() || start[at] == '/') chain.push_back(start.substr(0, at));
   }
-  if (wellFormed) {
-    ImageCombo.Items = chain;
-    ImageCombo.SelectedIndex = static_cast<int>(chain.size()) - 1;
+  if (well_formed) {
+    ImageCombo.items = chain;
+    ImageCombo.selected_index = static_cast<int>(chain.size()) - 1;
     if (RedrawFiles(start)) {
       ShowUpOneLevelState();
       return true;
@@ -178,12 +178,12 @@ bool OpenDialog::ListStartFolder() {
 }
 
 void OpenDialog::Activate(const Control& control) {
-  ActiveControl = &control;
-  ++ActiveRequest;
+  active_control = &control;
+  ++active_request;
 }
 
 void OpenDialog::Form_Unload() {
-  ConnectionUtils::SaveHistory(context_.Dialogs.History, context_.Dialogs.Trouble);
+  ConnectionUtils::SaveHistory(context_.dialogs.history, context_.dialogs.trouble);
   TellTrouble();
 }
 
@@ -200,46 +200,46 @@ void OpenDialog::Unload() {
 
 void OpenDialog::Cancel_Click() {
   Handle([&] {
-    context_.Session.CurDocName = "";
-    Outcome = DialogOutcome::kCancelled;
+    context_.session.CurDocName = "";
+    outcome = DialogOutcome::kCancelled;
     Unload();
   });
 }
 
 void OpenDialog::ResetFolderChain() {
-  ImageCombo.Items = {"/"};
-  ImageCombo.SelectedIndex = 0;
+  ImageCombo.items = {"/"};
+  ImageCombo.selected_index = 0;
 }
 
 void OpenDialog::SelectTab(int index) {
-  TabStrip.SelectedTab = index;
+  TabStrip.selected_tab = index;
   TabStrip_Click();
 }
 
 void OpenDialog::TabStrip_Click() {
   Handle([&] {
-    if (TabStrip.SelectedTab != 2) return;
+    if (TabStrip.selected_tab != 2) return;
     ResetFolderChain();
-    OpenFileFrame.Visible = false;
-    ConnectionFrame.Visible = true;
-    TabStrip.Enabled = false;
+    OpenFileFrame.visible = false;
+    ConnectionFrame.visible = true;
+    TabStrip.enabled = false;
   });
 }
 
 void OpenDialog::RedrawTabStrip(bool cond) {
   if (!cond) return;
   SelectTab(1);
-  ConnectionFrame.Visible = false;
-  OpenFileFrame.Visible = true;
-  TabStrip.Enabled = true;
+  ConnectionFrame.visible = false;
+  OpenFileFrame.visible = true;
+  TabStrip.enabled = true;
 }
 
-bool OpenDialog::SetMouseCursor(int Status) {
-  if (Status < static_cast<int>(PointerStatus::kDefault) ||
-      Status > static_cast<int>(PointerStatus::kShowCursor)) {
+bool OpenDialog::SetMouseCursor(int status) {
+  if (status < static_cast<int>(PointerStatus::kDefault) ||
+      status > static_cast<int>(PointerStatus::kShowCursor)) {
     return false;
   }
-  SetMouseCursor(static_cast<PointerStatus>(Status));
+  SetMouseCursor(static_cast<PointerStatus>(status));
   return true;
 }
 
@@ -261,14 +261,14 @@ void OpenDialog::SetMouseCursor(PointerStatus status) {
 }
 
 DialogMode OpenDialog::Mode() const {
-  if (OpenButton.Caption == "Open") return DialogMode::kOpen;
-  if (OpenButton.Caption == "Save") return DialogMode::kSave;
+  if (OpenButton.caption == "Open") return DialogMode::kOpen;
+  if (OpenButton.caption == "Save") return DialogMode::kSave;
   return DialogMode::kNeither;
 }
 
 void OpenDialog::Help() {
   const ConnectionUtils::HistoryFolder install =
-      ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane", context_.Dialogs.Trouble);
+      ConnectionUtils::InstallFolder("Software\\Belvano\\Norvane", context_.dialogs.trouble);
   TellTrouble();
   std::string page = install.path + "/docs/running.html";
   // The built-in per-user folder is the user's own, not an install: unless the user has put a
@@ -291,12 +291,12 @@ void OpenDialog::HelpButton_Click() {
 }
 
 void OpenDialog::ClearFolderChain() {
-  ImageCombo.Items.clear();
-  ImageCombo.SelectedIndex = -1;
+  ImageCombo.items.clear();
+  ImageCombo.selected_index = -1;
 }
 
 ServerAccount OpenDialog::Account() const {
-  return {UrlDomainCombo.Text, UsernameText.Text, PasswordText.Text};
+  return {UrlDomainCombo.text, UsernameText.text, PasswordText.text};
 }
 
 CallOptions OpenDialog::Watched() const {
@@ -306,11 +306,11 @@ CallOptions OpenDialog::Watched() const {
 }
 
 UserInterface& OpenDialog::Ui() const {
-  return context_.Ui ? *context_.Ui : context_.Console;
+  return context_.ui ? *context_.ui : context_.console;
 }
 
 void OpenDialog::TellTrouble() {
-  TellHistoryTrouble(Ui(), context_.Dialogs.Trouble);
+  TellHistoryTrouble(Ui(), context_.dialogs.trouble);
 }
 
 bool OpenDialog::Told(const CallResult& result, UserInterface* ui) {
@@ -342,7 +342,7 @@ DialogState& DialogState::operator=(DialogState&&) noexcept = default;
 
 OpenDialog& LoadDialog() {
   Context& context = CurrentContext();
-  auto& dialog = context.Dialogs.Dialog;
+  auto& dialog = context.dialogs.dialog;
   if (!dialog) dialog = std::make_unique<OpenDialog>(context);
   return *dialog;
 }

@@ -43,14 +43,6 @@ inline constexpr int kCreate = 13, kCreateHover = 14, kCreatePressed = 15, kCrea
 // What SetMouseCursor's status codes ask for.
 enum class PointerStatus : int { kDefault = 0, kBusy = 1, kHideCursor = 2, kShowCursor = 3 };
 
-// A mouse event on an image: Button 1 is the left button; X, Y relative to the image.
-struct MouseEvent {
-  int Button = 0;
-  int Shift = 0;
-  int X = 0;
-  int Y = 0;
-};
-
 // What the dialog is shown for, from the caption of its OpenButton ("Open" or "Save").
 enum class DialogMode { kOpen, kSave, kNeither };
 
@@ -84,7 +76,7 @@ class OpenDialog {
   OpenDialog& operator=(const OpenDialog&) = delete;
 
   // ---- the form --------------------------------------------------------------------------
-  std::string Caption;  // window caption
+  std::string caption;  // window caption
 
   TabStripControl TabStrip;
   Frame ConnectionFrame;
@@ -108,13 +100,13 @@ class OpenDialog {
   ImageControl UpOneLevelImage, CreateFolderImage, DeleteImage, ReloadImage;
   ImageControl PropsImage;
   ListViewControl ListView;
-  Label StatusLabel;  // under the list: what the list does not show, how the last step ended
+  Label status_label;  // under the list: what the list does not show, how the last step ended
   ImageControl LineImage;
   Label FilenameLabel;
   TextBox FilenameText;
   CommandButton OpenButton;
   CommandButton Cancel;
-  CommandButton HelpButton;  // on each page, at the same place
+  CommandButton help_button;  // on each page, at the same place
 
   // ---- menus -----------------------------------------------------------------------------
   MenuItemControl menuPopup, menuIcons, menuSmallIcons, menuList, menuReport;
@@ -122,13 +114,13 @@ class OpenDialog {
   // The control that should take the keyboard when the window next draws, its text selected;
   // the view moves the focus there once for each change of ActiveRequest. nullptr: the view's
   // own choice.
-  const Control* ActiveControl = nullptr;
-  int ActiveRequest = 0;
+  const Control* active_control = nullptr;
+  int active_request = 0;
   // Asks the view to put the keyboard in control (see ActiveControl).
   void Activate(const Control& control);
 
   // How this showing ended so far.
-  DialogOutcome Outcome = DialogOutcome::kNone;
+  DialogOutcome outcome = DialogOutcome::kNone;
 
   // Which tool button is held down (PressedButtonValue).
   int PressedButton = kNoButton;
@@ -137,10 +129,10 @@ class OpenDialog {
   std::string WORDWORKDIR, XLWORKDIR, PPTWORKDIR;
 
   // Where the open/save command dispatches to.
-  DocumentRoutines Routines = DocumentRoutines::Real();
+  DocumentRoutines routines = DocumentRoutines::Real();
   // Runs after a login of the Login button that listed the root; true closes the dialog (a
   // caller that wanted credentials only). Empty: the dialog goes on to its File page.
-  std::function<bool()> LoggedIn;
+  std::function<bool()> logged_in;
 
   // ---- life cycle (Form_Load runs from the constructor) -------------------------------
   // Closes the dialog: runs shutdown (writes the history), unregisters the connection source
@@ -158,7 +150,7 @@ class OpenDialog {
   // cond true: File page, tab strip enabled; false: nothing changes.
   void RedrawTabStrip(bool cond);
   // 1 busy pointer, 0 default, 2 hide cursor, 3 show cursor; false for any other status.
-  bool SetMouseCursor(int Status);
+  bool SetMouseCursor(int status);
   void SetMouseCursor(PointerStatus status);
   // Open or Save, from OpenButton.Caption.
   DialogMode Mode() const;
@@ -169,7 +161,7 @@ class OpenDialog {
   void HelpButton_Click();
   // The folder listed after a login or restore ("/" unless the caller sets another, e.g. the
   // folder a document came from); one the server does not list gives the root instead.
-  std::string StartFolder = "/";
+  std::string start_folder = "/";
 
   // ---- login (Connection page) -----------------------------------------------------------
   void LogInButton_Click();
@@ -218,7 +210,7 @@ class OpenDialog {
   void OpenXMLFile();
   // Runs routine on the current document with the dialog's credentials and workFolder; closes
   // the dialog when it returns true. An empty routine does nothing.
-  void RunRoutine(const DocumentRoutines::Routine& routine, const std::string& workFolder);
+  void RunRoutine(const DocumentRoutines::Routine& routine, const std::string& work_folder);
 
   // ---- server calls ----------------------------------------------------------------------
   // The server and credentials of the dialog's calls: UrlDomainCombo, UsernameText, PasswordText.
@@ -246,8 +238,8 @@ class OpenDialog {
   void SetViewMode(MenuItemControl& item, int view);
   ImageControl& ImageOf(int button);
   void ToolMouseDown(int button);
-  void ToolMouseMove(int button, int X, int Y);
-  void ToolMouseUp(int button, int X, int Y);
+  void ToolMouseMove(int button, const MouseEvent& e);
+  void ToolMouseUp(int button, const MouseEvent& e);
   bool ReloadAction();
   bool UpOneLevelAction();
   bool DeleteAction();
@@ -278,11 +270,11 @@ struct DialogState {
   DialogState();
   ~DialogState();
   DialogState& operator=(DialogState&&) noexcept;
-  std::unique_ptr<OpenDialog> Dialog;                // created on first use; destroyed on close
-  DialogOutcome LastOutcome = DialogOutcome::kNone;  // how the last dialog closed
-  ConnectionUtils::History History;  // read and written by each dialog's start and close
+  std::unique_ptr<OpenDialog> dialog;                // created on first use; destroyed on close
+  DialogOutcome last_outcome = DialogOutcome::kNone;  // how the last dialog closed
+  ConnectionUtils::History history;  // read and written by each dialog's start and close
   // What the history and the install folders have to tell, each trouble once.
-  ConnectionUtils::HistoryTrouble Trouble;
+  ConnectionUtils::HistoryTrouble trouble;
 };
 // The dialog state of the context in use (dialog/context.h).
 DialogState& Dialogs();

@@ -8,7 +8,7 @@ namespace norvane {
 namespace {
 
 std::optional<StartPlace>& Pending() {
-  return CurrentContext().NextStartPlace;
+  return CurrentContext().next_start_place;
 }
 
 // "/", "/a", "/a/b" for "/a/b": the folder chain the Look in box shows down to folder.
@@ -26,11 +26,11 @@ std::vector<std::string> ChainTo(const std::string& folder) {
 }
 
 void ShowFolder(OpenDialog& d, const std::vector<std::string>& chain) {
-  d.ImageCombo.Items = chain;
-  d.ImageCombo.SelectedIndex = static_cast<int>(chain.size()) - 1;
+  d.ImageCombo.items = chain;
+  d.ImageCombo.selected_index = static_cast<int>(chain.size()) - 1;
   const bool root = chain.size() == 1;
-  d.UpOneLevelImage.Picture = root ? changes::kUpDisabled : changes::kUp;
-  d.UpOneLevelImage.Enabled = !root;
+  d.UpOneLevelImage.picture = root ? changes::kUpDisabled : changes::kUp;
+  d.UpOneLevelImage.enabled = !root;
 }
 
 }  // namespace
@@ -47,25 +47,25 @@ std::optional<StartPlace> TakeStartPlace() {
 
 void RestoreStartPlace(OpenDialog& d, const StartPlace& place) {
   using namespace ConnectionUtils;
-  History& history = Dialogs().History;
-  LoadHistory(history, Dialogs().Trouble);
+  History& history = Dialogs().history;
+  LoadHistory(history, Dialogs().trouble);
   d.TellTrouble();
   std::string password;
   for (std::size_t i = 0; i < history.size(); ++i) {
-    if (history.HistDomains[i] == place.Domain && history.HistUsers[i] == place.User) {
+    if (history.HistDomains[i] == place.domain && history.HistUsers[i] == place.user) {
       password = history.HistPasswords[i];
       break;
     }
   }
-  d.UrlDomainCombo.Items = DomainList(history);
-  d.UrlDomainCombo.Text = place.Domain;
-  d.ConnectionText.Text = place.Domain;
-  d.UsernameText.Text = place.User;
-  d.PasswordText.Text = password;
-  d.SavePwdCheck.Value = password.empty() ? 0 : 1;
+  d.UrlDomainCombo.items = DomainList(history);
+  d.UrlDomainCombo.text = place.domain;
+  d.ConnectionText.text = place.domain;
+  d.UsernameText.text = place.user;
+  d.PasswordText.text = password;
+  d.SavePwdCheck.value = password.empty() ? 0 : 1;
   bool listed = false;
   if (!password.empty()) {
-    const std::vector<std::string> chain = ChainTo(place.Folder);
+    const std::vector<std::string> chain = ChainTo(place.folder);
     ShowFolder(d, chain);
     listed = d.RedrawFiles(chain.back());
     if (!listed && chain.size() > 1) {
@@ -75,11 +75,11 @@ void RestoreStartPlace(OpenDialog& d, const StartPlace& place) {
     }
   }
   if (!listed) {
-    d.ActiveControl = &d.PasswordText;
+    d.active_control = &d.PasswordText;
     return;
   }
   d.RedrawTabStrip(true);
-  d.FilenameText.Text = place.Name;
+  d.FilenameText.text = place.name;
 }
 
 }  // namespace norvane

@@ -10,9 +10,9 @@ namespace norvane {
 class OpenDialog;
 
 struct StartPlace {
-  std::string Domain, User;
-  std::string Folder;  // server folder, "/" the root
-  std::string Name;    // the file name the dialog offers
+  std::string domain, user;
+  std::string folder;  // server folder, "/" the root
+  std::string name;    // the file name the dialog offers
 };
 
 // The place the next dialog of the context in use starts from (nullopt: the history's latest

@@ -46,19 +46,19 @@ ImageControl& OpenDialog::ImageOf(int button) {
 
 void OpenDialog::ToolMouseDown(int button) {
   ImageControl& image = ImageOf(button);
-  if (!image.Enabled) return;  // a disabled image receives no mouse events
+  if (!image.enabled) return;  // a disabled image receives no mouse events
   Handle([&] {
-    image.Picture = PicturesOf(button).pressed;
+    image.picture = PicturesOf(button).pressed;
     PressedButton = button;
   });
 }
 
-void OpenDialog::ToolMouseMove(int button, int X, int Y) {
+void OpenDialog::ToolMouseMove(int button, const MouseEvent& e) {
   ImageControl& image = ImageOf(button);
-  if (!image.Enabled) return;
+  if (!image.enabled) return;
   Handle([&] {
-    if (changesImageList.Covers(X, Y)) {
-      image.Picture =
+    if (changesImageList.Covers(e.x, e.y)) {
+      image.picture =
           PressedButton == button ? PicturesOf(button).pressed : PicturesOf(button).hover;
     } else {
       NormalizeImages();
@@ -66,13 +66,13 @@ void OpenDialog::ToolMouseMove(int button, int X, int Y) {
   });
 }
 
-void OpenDialog::ToolMouseUp(int button, int X, int Y) {
+void OpenDialog::ToolMouseUp(int button, const MouseEvent& e) {
   ImageControl& image = ImageOf(button);
-  if (!image.Enabled) return;
+  if (!image.enabled) return;
   Handle([&] {
     // Each action returns false when it ended early, leaving the picture as it is.
     bool finished = true;
-    if (changesImageList.Covers(X, Y)) {
+    if (changesImageList.Covers(e.x, e.y)) {
       switch (button) {
         case kReloadButton:
           finished = ReloadAction();
@@ -91,7 +91,7 @@ void OpenDialog::ToolMouseUp(int button, int X, int Y) {
     if (button == kUpButton) {
       ShowUpOneLevelState();
     } else if (finished) {
-      ImageOf(button).Picture = PicturesOf(button).resting;
+      ImageOf(button).picture = PicturesOf(button).resting;
     }
     PressedButton = kNoButton;
   });
@@ -103,37 +103,37 @@ bool OpenDialog::ReloadAction() {
 }
 
 bool OpenDialog::UpOneLevelAction() {
-  const int n = static_cast<int>(ImageCombo.Items.size());
+  const int n = static_cast<int>(ImageCombo.items.size());
   if (n > 1) {
     // The folder we come from is selected in its parent, so the way back is one key away.
-    const std::string left = ImageCombo.Items.back();
-    ImageCombo.Items.pop_back();
-    ImageCombo.SelectedIndex = n - 2;
+    const std::string left = ImageCombo.items.back();
+    ImageCombo.items.pop_back();
+    ImageCombo.selected_index = n - 2;
     if (RedrawFiles(ImageCombo.SelectedText())) SelectListed(left.substr(left.rfind('/') + 1));
   }
   return true;
 }
 
 void OpenDialog::ShowUpOneLevelState() {
-  const bool atRoot = ImageCombo.SelectedText() == "/";
-  UpOneLevelImage.Picture = atRoot ? changes::kUpDisabled : changes::kUp;
-  UpOneLevelImage.Enabled = !atRoot;
+  const bool at_root = ImageCombo.SelectedText() == "/";
+  UpOneLevelImage.picture = at_root ? changes::kUpDisabled : changes::kUp;
+  UpOneLevelImage.enabled = !at_root;
 }
 
 bool OpenDialog::DeleteAction() {
   // With nothing selected there is no name to confirm: nothing is asked or sent.
-  if (ListView.SelectedIndex < 0) return true;
+  if (ListView.selected_index < 0) return true;
   const std::string name = ListView.SelectedText();
   if (Ui().MessageBox("Delete " + QuotedName(name) + " from Tavrel server?",
-                      kDestructiveQuestion) != MessageAnswer::Yes) {
+                      kDestructiveQuestion) != MessageAnswer::kYes) {
     return true;
   }
   const std::string dir = ImageCombo.SelectedText();
-  const DocTypeCode type = GetFileType(context_.Transport.LastListing, name);
+  const DocTypeCode type = GetFileType(context_.transport.last_listing, name);
   {
     BusyPointer busy(Ui());  // around the request only: the listing shows its own
     const CallResult result =
-        SendDelete(context_.Transport.ServerConnector, Account(), {dir, name, type}, Watched());
+        SendDelete(context_.transport.ServerConnector, Account(), {dir, name, type}, Watched());
     Told(result);
     if (result.Answer().empty()) return false;
   }
@@ -147,14 +147,14 @@ bool OpenDialog::CreateFolderAction() {
   for (;;) {
     typed = Ui().InputBox("Folder Name: ", "Create Folder", typed).value_or("");
     name = CollapseRepeats(typed, " ");
-    if (name.empty() || !IsInFileList(context_.Transport.LastListing, name)) break;
+    if (name.empty() || !IsInFileList(context_.transport.last_listing, name)) break;
     Ui().MessageBox("Folders already exists!", kExclamation);
   }
   if (name.empty()) return true;
   const std::string dir = ImageCombo.SelectedText();
   {
     BusyPointer busy(Ui());  // around the request only: the listing shows its own
-    const CallResult result = SendCreateFolder(context_.Transport.ServerConnector, Account(),
+    const CallResult result = SendCreateFolder(context_.transport.ServerConnector, Account(),
                                                {dir, name, doctype::kFolder}, Watched());
     Told(result);
     if (result.Answer().empty()) return false;
@@ -167,37 +167,37 @@ void OpenDialog::ReloadImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kReloadButton);
 }
 void OpenDialog::ReloadImage_MouseMove(const MouseEvent& e) {
-  ToolMouseMove(kReloadButton, e.X, e.Y);
+  ToolMouseMove(kReloadButton, e);
 }
 void OpenDialog::ReloadImage_MouseUp(const MouseEvent& e) {
-  ToolMouseUp(kReloadButton, e.X, e.Y);
+  ToolMouseUp(kReloadButton, e);
 }
 void OpenDialog::UpOneLevelImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kUpButton);
 }
 void OpenDialog::UpOneLevelImage_MouseMove(const MouseEvent& e) {
-  ToolMouseMove(kUpButton, e.X, e.Y);
+  ToolMouseMove(kUpButton, e);
 }
 void OpenDialog::UpOneLevelImage_MouseUp(const MouseEvent& e) {
-  ToolMouseUp(kUpButton, e.X, e.Y);
+  ToolMouseUp(kUpButton, e);
 }
 void OpenDialog::DeleteImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kDeleteButton);
 }
 void OpenDialog::DeleteImage_MouseMove(const MouseEvent& e) {
-  ToolMouseMove(kDeleteButton, e.X, e.Y);
+  ToolMouseMove(kDeleteButton, e);
 }
 void OpenDialog::DeleteImage_MouseUp(const MouseEvent& e) {
-  ToolMouseUp(kDeleteButton, e.X, e.Y);
+  ToolMouseUp(kDeleteButton, e);
 }
 void OpenDialog::CreateFolderImage_MouseDown(const MouseEvent&) {
   ToolMouseDown(kCreateButton);
 }
 void OpenDialog::CreateFolderImage_MouseMove(const MouseEvent& e) {
-  ToolMouseMove(kCreateButton, e.X, e.Y);
+  ToolMouseMove(kCreateButton, e);
 }
 void OpenDialog::CreateFolderImage_MouseUp(const MouseEvent& e) {
-  ToolMouseUp(kCreateButton, e.X, e.Y);
+  ToolMouseUp(kCreateButton, e);
 }
 
 }  // namespace norvane

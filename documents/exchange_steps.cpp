@@ -33,7 +33,7 @@ bool CheckLocalName(UserInterface& ui, const std::string& name) {
 
 CallOptions WatchedBy(const ExchangeContext& context) {
   CallOptions options;
-  options.progress = [&ui = context.UI](const TransferProgress& p) { return ui.Progress(p); };
+  options.progress = [&ui = context.ui](const TransferProgress& p) { return ui.Progress(p); };
   return options;
 }
 
@@ -42,7 +42,7 @@ bool StoreOnServer(const ExchangeContext& context, const std::string& content, D
   CallOptions options = WatchedBy(context);
   options.document_size = document_size;
   const CallResult result =
-      SendSaveFile(context.Server, context.Account, {context.ServerDir, context.DocName, type},
+      SendSaveFile(context.server, context.account, {context.server_dir, context.DocName, type},
                    content, std::move(options));
   if (!result.Answer().empty()) return true;
   if (result.kind == CallResult::Kind::kCancelled) {
@@ -50,10 +50,10 @@ bool StoreOnServer(const ExchangeContext& context, const std::string& content, D
     return false;
   }
   if (result.Answered()) {
-    Warn(context.UI, "The document " + QuotedName(context.DocName) +
+    Warn(context.ui, "The document " + QuotedName(context.DocName) +
                          " was not stored on the Tavrel server: the server gave no answer.");
-  } else if (context.TellCall) {
-    context.TellCall(result);
+  } else if (context.tell_call) {
+    context.tell_call(result);
   }
   return false;
 }
@@ -77,16 +77,16 @@ CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form) {
   CallOptions options = WatchedBy(context);
   options.arriving = form;
   CallResult result =
-      SendGetContent(context.Server, context.Account,
-                     {context.ServerDir, context.DocName, doctype::kContent}, options);
-  if (!result.Answered() && context.TellCall) context.TellCall(result);
+      SendGetContent(context.server, context.account,
+                     {context.server_dir, context.DocName, doctype::kContent}, options);
+  if (!result.Answered() && context.tell_call) context.tell_call(result);
   return result;
 }
 
 ServerOrigin OriginOf(const ExchangeContext& context, DocTypeCode type, const std::string& digest) {
-  return {context.Account.Domain,
-          context.Account.Username,
-          context.ServerDir,
+  return {context.account.domain,
+          context.account.username,
+          context.server_dir,
           context.DocName,
           type,
           digest};
@@ -98,7 +98,7 @@ bool RecordOrigin(UserInterface& ui, const std::string& path, const ServerOrigin
     return true;
   } catch (const std::exception& e) {
     ui.MessageBoxWithDetails(
-        "Norvane could not note that " + QuotedName(origin.Name) +
+        "Norvane could not note that " + QuotedName(origin.name) +
             " belongs to the Tavrel server: Save will keep it on this computer only. Use Save "
             "to Tavrel Server to store it there.",
         kExclamation, e.what());
@@ -129,7 +129,9 @@ void ReportFailure(UserInterface& ui, const std::string& what, const std::except
   Warn(ui, what + ": " + e.what());
 }
 
-bool OpenWithOneRetry(UserInterface& ui, const std::string& docName,
+// The step first, then what renews it for the one retry: the order they run in.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+bool OpenWithOneRetry(UserInterface& ui, const std::string& doc_name,
                       const std::function<void()>& step, const std::function<void()>& renew) {
   try {
     step();
@@ -142,7 +144,7 @@ bool OpenWithOneRetry(UserInterface& ui, const std::string& docName,
     step();
     return true;
   } catch (const std::exception& e) {
-    ReportFailure(ui, "The document " + QuotedName(docName) + " could not be opened", e);
+    ReportFailure(ui, "The document " + QuotedName(doc_name) + " could not be opened", e);
     return false;
   }
 }

@@ -58,7 +58,7 @@ void ReportFailure(UserInterface& ui, const std::string& what, const std::except
 // The open step of a downloaded document: runs step; when it throws, renew() makes a new
 // application object and step runs once more. A second failure (or a failing renew) is told to
 // the user on ui. True when the document was opened.
-bool OpenWithOneRetry(UserInterface& ui, const std::string& docName,
+bool OpenWithOneRetry(UserInterface& ui, const std::string& doc_name,
                       const std::function<void()>& step, const std::function<void()>& renew);
 
 // The record of a work copy the context's exchange moved: the context's server, user, folder
@@ -88,17 +88,17 @@ void ShowServerTitle(Document& document, const ServerOrigin& origin) {
 // hands the digest to context.StoredDigest. Failures of the last two go to standard error
 // only: the document is stored.
 template <typename Document>
-void AfterStored(const ExchangeContext& context, const std::string& localName, Document& document,
+void AfterStored(const ExchangeContext& context, const std::string& local_name, Document& document,
                  DocTypeCode type, const std::string& digest) {
   const ServerOrigin origin = OriginOf(context, type, digest);
-  RecordOrigin(context.UI, context.WorkFolder + localName, origin);
+  RecordOrigin(context.ui, context.work_folder + local_name, origin);
   ShowServerTitle(document, origin);
   try {
     document.SetModified(false);
   } catch (const std::exception& e) {
     NoteTitleRefused(e);
   }
-  if (context.StoredDigest) *context.StoredDigest = origin.Digest;
+  if (context.stored_digest) *context.stored_digest = origin.digest;
 }
 
 // Removes a work copy whose document did not open (and its record); nothing when absent.

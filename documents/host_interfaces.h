@@ -16,6 +16,8 @@ namespace norvane {
 
 // A call of an office program failed: what() in plain words, Details() the program's own text.
 struct HostError : std::runtime_error, WithDetails {
+  // The plain words first, the program's own text second, as every error with details takes them.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
   explicit HostError(const std::string& message, std::string technical = {})
       : std::runtime_error(message), WithDetails(std::move(technical)) {}
 };
@@ -35,7 +37,7 @@ class WordDocument {
   virtual std::string Name() = 0;  // file name the program keeps it under
   virtual std::string Path() = 0;  // folder of that file, "" for a never-saved document
   // Saves under fileName in fileFormat (kFileFormatRtf); the document then lives at that path.
-  virtual void SaveAs(const std::string& fileName, int fileFormat) = 0;
+  virtual void SaveAs(const std::string& file_name, int file_format) = 0;
   virtual void Activate() = 0;  // brings the document to the front
   virtual void Close() = 0;     // closes with the program's own default about unsaved changes
   // The title its window shows in place of the file name ("" gives the program's own back).
@@ -51,7 +53,7 @@ class WordApplication {
   virtual std::shared_ptr<WordDocument> Document(int index) = 0;  // 1-based; throws out of range
   virtual std::shared_ptr<WordDocument> ActiveDocument() = 0;     // throws HostError when none
   // Opens the file (readOnly false: read-write); returns the opened document.
-  virtual std::shared_ptr<WordDocument> OpenDocument(const std::string& path, bool readOnly) = 0;
+  virtual std::shared_ptr<WordDocument> OpenDocument(const std::string& path, bool read_only) = 0;
   virtual void SetVisible(bool visible) = 0;
 };
 
@@ -63,7 +65,7 @@ class Workbook {
   virtual std::string Path() = 0;
   virtual std::string FullName() = 0;  // Path() + "/" + Name(), or Name() when never saved
   // fileFormat kFileFormatXmlSpreadsheet; accessMode 1 = no change.
-  virtual void SaveAs(const std::string& fileName, int fileFormat, int accessMode) = 0;
+  virtual void SaveAs(const std::string& file_name, int file_format, int access_mode) = 0;
   virtual void Activate() = 0;
   // The title its window shows in place of the file name ("" gives the program's own back).
   virtual void SetTitle(const std::string& title) = 0;
@@ -77,7 +79,7 @@ class SpreadsheetApplication {
   virtual int WorkbooksCount() = 0;
   virtual std::shared_ptr<Workbook> WorkbookAt(int index) = 0;  // 1-based
   virtual std::shared_ptr<Workbook> ActiveWorkbook() = 0;       // throws HostError when none
-  virtual std::shared_ptr<Workbook> OpenWorkbook(const std::string& path, bool readOnly) = 0;
+  virtual std::shared_ptr<Workbook> OpenWorkbook(const std::string& path, bool read_only) = 0;
   virtual void SetVisible(bool visible) = 0;
 };
 
@@ -89,7 +91,7 @@ class Presentation {
   virtual std::string Path() = 0;
   virtual std::string FullName() = 0;
   // fileFormat kFileFormatPresentation; embedTrueTypeFonts -2 = mixed.
-  virtual void SaveAs(const std::string& fileName, int fileFormat, int embedTrueTypeFonts) = 0;
+  virtual void SaveAs(const std::string& file_name, int file_format, int embed_true_type_fonts) = 0;
   // The title its window shows in place of the file name ("" gives the program's own back).
   virtual void SetTitle(const std::string& title) = 0;
   // Marks it changed since its last save (true) or saved (false).
@@ -102,8 +104,8 @@ class PresentationApplication {
   virtual int PresentationsCount() = 0;
   virtual std::shared_ptr<Presentation> PresentationAt(int index) = 0;  // 1-based
   virtual std::shared_ptr<Presentation> ActivePresentation() = 0;  // throws HostError when none
-  virtual std::shared_ptr<Presentation> OpenPresentation(const std::string& path, bool readOnly,
-                                                         bool untitled, bool withWindow) = 0;
+  virtual std::shared_ptr<Presentation> OpenPresentation(const std::string& path, bool read_only,
+                                                         bool untitled, bool with_window) = 0;
   virtual void SetVisible(bool visible) = 0;
 };
 

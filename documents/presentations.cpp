@@ -27,8 +27,8 @@ constexpr std::string_view kEnvelopeEnd = "</ppt>";
 
 // PPTGlobal, created on first use; nullptr when no presentation program can be reached.
 std::shared_ptr<PresentationApplication> PptApp(OfficePrograms& office) {
-  if (!office.PPTGlobal && office.Hosts.presentation)
-    office.PPTGlobal = office.Hosts.presentation();
+  if (!office.PPTGlobal && office.hosts.presentation)
+    office.PPTGlobal = office.hosts.presentation();
   return office.PPTGlobal;
 }
 
@@ -75,15 +75,15 @@ std::string_view TextOf(pugi::xml_node root, std::string& joined) {
 class PresentationSave : public WholeFileSaveSteps<Presentation> {
  public:
   std::shared_ptr<Presentation> Find(const ExchangeContext& context) override {
-    app_ = context.Office.CallerPPTApp;
+    app_ = context.office.CallerPPTApp;
     if (!app_) {
-      Warn(context.UI, "No presentation program was handed over: nothing was saved.");
+      Warn(context.ui, "No presentation program was handed over: nothing was saved.");
       return nullptr;
     }
     try {
       return app_->ActivePresentation();
     } catch (const HostError&) {
-      Warn(context.UI, "There is no open presentation to save.");
+      Warn(context.ui, "There is no open presentation to save.");
       return nullptr;
     }
   }
@@ -102,6 +102,8 @@ class PresentationSave : public WholeFileSaveSteps<Presentation> {
 // Decodes the envelope into the file at path. "" when written; else, with nothing written, the
 // message that tells the user why the answer is not a presentation. Touches neither the user
 // interface nor shared state, so it runs beside the user interface.
+// The document's name as listed (for the messages), then the local path it is written to.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::string WriteFromEnvelope(std::string&& answer, const std::string& name,
                               const std::string& path) {
   pugi::xml_document doc;
@@ -138,13 +140,13 @@ bool SavePPTFile(const ExchangeContext& context) {
 }
 
 bool OpenPPTFile(const ExchangeContext& context) {
-  BusyPointer busy(context.UI);
+  BusyPointer busy(context.ui);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(context.UI, name)) return false;
+  if (!CheckLocalName(context.ui, name)) return false;
   try {
-    const std::string path = context.WorkFolder + name;
+    const std::string path = context.work_folder + name;
     if (IsPPTOpen(context, name)) {
-      context.UI.MessageBox(
+      context.ui.MessageBox(
           "The PowerPoint Presentation " + QuotedName(name) + "is already opened.", kExclamation);
       return false;
     }
@@ -154,40 +156,40 @@ bool OpenPPTFile(const ExchangeContext& context) {
       const std::string digest = Sha256Hex(answer);
       // An answer that is no presentation leaves the dialog open for another choice.
       // Decoding and writing cannot stop halfway safely: its Cancel is off.
-      const std::string problem = RunStep(context.UI, ProgressStep::kWriting, nullptr, [&] {
+      const std::string problem = RunStep(context.ui, ProgressStep::kWriting, nullptr, [&] {
         return WriteFromEnvelope(std::move(answer), name, path);
       });
       if (!problem.empty()) {
-        Warn(context.UI, problem);
+        Warn(context.ui, problem);
         return false;
       }
       // The presentation program is one running instance: every new object reaches it.
       std::shared_ptr<Presentation> opened;
       const auto open = [&] {
-        const HostFactories& hosts = context.Office.Hosts;
+        const HostFactories& hosts = context.office.hosts;
         if (!hosts.presentation) throw HostError("no presentation program is available");
         auto app = hosts.presentation();
         app->SetVisible(true);
         opened = app->OpenPresentation(path, false, false, true);
       };
-      if (!OpenWithOneRetry(context.UI, name, open, [] {})) {
+      if (!OpenWithOneRetry(context.ui, name, open, [] {})) {
         DiscardWorkCopy(path);
         return true;
       }
       const ServerOrigin origin = OriginOf(context, doctype::kPresentation, digest);
-      if (RecordOrigin(context.UI, path, origin)) ShowServerTitle(*opened, origin);
+      if (RecordOrigin(context.ui, path, origin)) ShowServerTitle(*opened, origin);
     }
   } catch (const std::exception& e) {
-    ReportFailure(context.UI, "The presentation " + QuotedName(name) + " could not be opened", e);
+    ReportFailure(context.ui, "The presentation " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }
 
 bool IsPPTOpen(const ExchangeContext& context, const std::string& DocName) {
   try {
-    auto app = PptApp(context.Office);
+    auto app = PptApp(context.office);
     if (!app) return false;
-    const std::string& workdir = context.WorkFolder;
+    const std::string& workdir = context.work_folder;
     const int n = app->PresentationsCount();
     for (int i = 1; i <= n; ++i) {
       auto presentation = app->PresentationAt(i);

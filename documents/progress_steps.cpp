@@ -10,7 +10,7 @@ bool ReportStep(UserInterface& ui, ProgressStep step, bool can_cancel) {
 }
 
 void ReportCancelledSave(const ExchangeContext& context) {
-  if (context.StatusLine) *context.StatusLine = kCancelledSaveText;
+  if (context.status_line) *context.status_line = kCancelledSaveText;
 }
 
 }  // namespace norvane::exchange

@@ -64,7 +64,7 @@ class WholeFileSaveSteps : public SaveSteps<Document> {
 // was stored: cancelled, or the server did not store it).
 template <typename Document>
 bool SaveActive(const ExchangeContext& context, DocTypeCode type, SaveSteps<Document>& steps) {
-  UserInterface& ui = context.UI;
+  UserInterface& ui = context.ui;
   const std::shared_ptr<Document> document = steps.Find(context);
   if (!document) return true;
   if (!ReportStep(ui, ProgressStep::kPreparing)) {
@@ -74,7 +74,7 @@ bool SaveActive(const ExchangeContext& context, DocTypeCode type, SaveSteps<Docu
   // The program's own save runs beside the user interface, so a long one shows the progress
   // window; it cannot stop halfway safely, so its Cancel is off.
   RunStep(ui, ProgressStep::kPreparing, nullptr,
-          [&steps, &document, file = context.WorkFolder + context.DocName] {
+          [&steps, &document, file = context.work_folder + context.DocName] {
             steps.SaveAs(*document, file);
           });
   const std::optional<std::string> path = steps.SavedFile(context);
@@ -105,13 +105,13 @@ bool SaveActive(const ExchangeContext& context, DocTypeCode type, SaveSteps<Docu
 template <typename Document>
 bool SaveToServer(const ExchangeContext& context, DocTypeCode type, const std::string& noun,
                   SaveSteps<Document>& steps) {
-  BusyPointer busy(context.UI);
+  BusyPointer busy(context.ui);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(context.UI, name)) return false;  // the user may type another name
+  if (!CheckLocalName(context.ui, name)) return false;  // the user may type another name
   try {
     if (!SaveActive(context, type, steps)) return false;
   } catch (const std::exception& e) {
-    ReportFailure(context.UI, noun + " " + QuotedName(name) + " was not saved on the Tavrel server",
+    ReportFailure(context.ui, noun + " " + QuotedName(name) + " was not saved on the Tavrel server",
                   e);
   }
   return true;

@@ -97,9 +97,9 @@ std::string Sha256Hex(std::string_view bytes) {
 
 std::string EncodeOrigin(const ServerOrigin& o) {
   std::string text(kVersionLine);
-  text += "\nserver=" + Escape(o.Server) + "\nuser=" + Escape(o.User) +
-          "\nfolder=" + Escape(o.Folder) + "\nname=" + Escape(o.Name) +
-          "\ntype=" + std::to_string(o.Type) + "\nsha256=" + o.Digest + "\n";
+  text += "\nserver=" + Escape(o.server) + "\nuser=" + Escape(o.user) +
+          "\nfolder=" + Escape(o.folder) + "\nname=" + Escape(o.name) +
+          "\ntype=" + std::to_string(o.type) + "\nsha256=" + o.digest + "\n";
   return text;
 }
 
@@ -131,27 +131,27 @@ std::optional<ServerOrigin> DecodeOrigin(std::string_view text) {
   const auto [rest, error] = std::from_chars(type.data(), type.data() + type.size(), code);
   if (error != std::errc() || rest != type.data() + type.size() || code <= 0 || code > 32767)
     return std::nullopt;
-  o.Type = static_cast<DocTypeCode>(code);
-  if (!IsDigest(o.Digest) || o.Name.empty() || o.Folder.empty() || o.Folder[0] != '/')
+  o.type = static_cast<DocTypeCode>(code);
+  if (!IsDigest(o.digest) || o.name.empty() || o.folder.empty() || o.folder[0] != '/')
     return std::nullopt;
   return o;
 }
 
-std::string OriginRecordPath(const std::string& workCopy) {
-  const fs::path copy(workCopy);
+std::string OriginRecordPath(const std::string& work_copy) {
+  const fs::path copy(work_copy);
   return (copy.parent_path() / kOriginFolder / copy.filename()).string();
 }
 
-void WriteOrigin(const std::string& workCopy, const ServerOrigin& origin) {
-  const std::string record = OriginRecordPath(workCopy);
+void WriteOrigin(const std::string& work_copy, const ServerOrigin& origin) {
+  const std::string record = OriginRecordPath(work_copy);
   const std::string folder = fs::path(record).parent_path().string();
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw FileError("Unable to create the folder " + folder + ": " + std::strerror(errno));
   ReplaceFile(record, EncodeOrigin(origin), {.mode = 0600, .sync = false});
 }
 
-std::optional<ServerOrigin> ReadOrigin(const std::string& workCopy) {
-  const std::string record = OriginRecordPath(workCopy);
+std::optional<ServerOrigin> ReadOrigin(const std::string& work_copy) {
+  const std::string record = OriginRecordPath(work_copy);
   std::error_code error;
   if (!fs::is_regular_file(fs::symlink_status(record, error))) return std::nullopt;
   const std::uintmax_t size = fs::file_size(record, error);
@@ -162,13 +162,13 @@ std::optional<ServerOrigin> ReadOrigin(const std::string& workCopy) {
   return DecodeOrigin(text);
 }
 
-void RemoveOrigin(const std::string& workCopy) {
+void RemoveOrigin(const std::string& work_copy) {
   std::error_code ignored;  // a record that is not there needs no removing
-  fs::remove(OriginRecordPath(workCopy), ignored);
+  fs::remove(OriginRecordPath(work_copy), ignored);
 }
 
 std::string ServerPlace(const ServerOrigin& origin) {
-  std::string_view server = origin.Server;
+  std::string_view server = origin.server;
   for (const std::string_view scheme : {"http://", "https://"}) {
     if (server.size() >= scheme.size() &&
         std::equal(scheme.begin(), scheme.end(), server.begin(), [](char a, char b) {
@@ -178,11 +178,11 @@ std::string ServerPlace(const ServerOrigin& origin) {
     }
   }
   while (!server.empty() && server.back() == '/') server.remove_suffix(1);
-  return origin.Folder == "/" ? std::string(server) : std::string(server) + origin.Folder;
+  return origin.folder == "/" ? std::string(server) : std::string(server) + origin.folder;
 }
 
 std::string ServerTitle(const ServerOrigin& origin) {
-  return origin.Name + " (" + ServerPlace(origin) + ")";
+  return origin.name + " (" + ServerPlace(origin) + ")";
 }
 
 }  // namespace norvane

@@ -23,9 +23,9 @@
 namespace norvane {
 
 struct ServerOrigin {
-  std::string Server, User, Folder, Name;
-  DocTypeCode Type = doctype::kNone;
-  std::string Digest;  // SHA-256, 64 lower-case hex digits
+  std::string server, user, folder, name;
+  DocTypeCode type = doctype::kNone;
+  std::string digest;  // SHA-256, 64 lower-case hex digits
 };
 
 // The folder, inside a work folder, that holds the records.
@@ -41,15 +41,15 @@ std::string EncodeOrigin(const ServerOrigin& origin);
 std::optional<ServerOrigin> DecodeOrigin(std::string_view text);
 
 // Path of the record of the work copy at workCopy (a file path, not a folder).
-std::string OriginRecordPath(const std::string& workCopy);
+std::string OriginRecordPath(const std::string& work_copy);
 // Writes the record of workCopy atomically, owner-only (the folder 0700, made when missing).
 // Throws FileError when it cannot.
-void WriteOrigin(const std::string& workCopy, const ServerOrigin& origin);
+void WriteOrigin(const std::string& work_copy, const ServerOrigin& origin);
 // The record of workCopy; nullopt when there is none or it is not a record (over 64 KiB
 // included). Throws nothing.
-std::optional<ServerOrigin> ReadOrigin(const std::string& workCopy);
+std::optional<ServerOrigin> ReadOrigin(const std::string& work_copy);
 // Removes the record of workCopy; nothing when there is none. Throws nothing.
-void RemoveOrigin(const std::string& workCopy);
+void RemoveOrigin(const std::string& work_copy);
 
 // Where the document lies: "docs.example.com/Reports/2026", the domain without its "http://"
 // or "https://", the root folder as the domain alone.

@@ -28,7 +28,7 @@ struct HostFactories {
 // The office programs: the factories, the objects made from them (on first use), and the ones
 // the caller handed over with a save.
 struct OfficePrograms {
-  HostFactories Hosts;
+  HostFactories hosts;
   std::shared_ptr<WordApplication> WordGlobal;
   std::shared_ptr<SpreadsheetApplication> ExcelGlobal;
   std::shared_ptr<PresentationApplication> PPTGlobal;
@@ -44,28 +44,28 @@ struct DocumentSession {
   std::string CurFileType;
   // SHA-256 (hex) of the content the last successful save of the session stored; a caller
   // that clears it learns from it whether a save it started stored anything.
-  std::string StoredDigest;
-  OfficePrograms Office;
+  std::string stored_digest;
+  OfficePrograms office;
 };
 
 // What an open or save routine works with.
 struct ExchangeContext {
-  ServerAccount Account;   // the server and the credentials of the requests
-  std::string ServerDir;   // the server folder
+  ServerAccount account;   // the server and the credentials of the requests
+  std::string server_dir;   // the server folder
   std::string DocName;     // name on the server and in the work folder
-  std::string WorkFolder;  // the document type's work folder, ending in "/"
-  OfficePrograms& Office;
-  UserInterface& UI;        // the routine's messages, questions, pointer and progress
-  const Connector& Server;  // what the routine's server calls go through
+  std::string work_folder;  // the document type's work folder, ending in "/"
+  OfficePrograms& office;
+  UserInterface& ui;        // the routine's messages, questions, pointer and progress
+  const Connector& server;  // what the routine's server calls go through
   // Turns a server call that ended without an answer into what the user sees (the caller's
   // adapter); empty: nothing is shown.
-  std::function<void(const CallResult&)> TellCall;
+  std::function<void(const CallResult&)> tell_call;
   // Where a save that stored the document puts its SHA-256 (the session's StoredDigest);
   // nullptr: nowhere.
-  std::string* StoredDigest = nullptr;
+  std::string* stored_digest = nullptr;
   // The dialog's status line, where a routine that leaves the dialog open without a message
   // box says how it ended (a cancelled save); nullptr: nowhere.
-  std::string* StatusLine = nullptr;
+  std::string* status_line = nullptr;
 };
 
 }  // namespace norvane

@@ -24,8 +24,8 @@ constexpr int kAccessModeNoChange = 1;
 
 // ExcelGlobal, created on first use; nullptr when no spreadsheet program can be reached.
 std::shared_ptr<SpreadsheetApplication> ExcelApp(OfficePrograms& office) {
-  if (!office.ExcelGlobal && office.Hosts.spreadsheet)
-    office.ExcelGlobal = office.Hosts.spreadsheet();
+  if (!office.ExcelGlobal && office.hosts.spreadsheet)
+    office.ExcelGlobal = office.hosts.spreadsheet();
   return office.ExcelGlobal;
 }
 
@@ -33,15 +33,15 @@ std::shared_ptr<SpreadsheetApplication> ExcelApp(OfficePrograms& office) {
 class WorkbookSave : public WholeFileSaveSteps<Workbook> {
  public:
   std::shared_ptr<Workbook> Find(const ExchangeContext& context) override {
-    app_ = context.Office.CallerXLApp;
+    app_ = context.office.CallerXLApp;
     if (!app_) {
-      Warn(context.UI, "No spreadsheet program was handed over: nothing was saved.");
+      Warn(context.ui, "No spreadsheet program was handed over: nothing was saved.");
       return nullptr;
     }
     try {
       return app_->ActiveWorkbook();
     } catch (const HostError&) {
-      Warn(context.UI, "There is no open workbook to save.");
+      Warn(context.ui, "There is no open workbook to save.");
       return nullptr;
     }
   }
@@ -65,13 +65,13 @@ bool SaveExcelFile(const ExchangeContext& context) {
 }
 
 bool OpenExcelFile(const ExchangeContext& context) {
-  BusyPointer busy(context.UI);
+  BusyPointer busy(context.ui);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(context.UI, name)) return false;
+  if (!CheckLocalName(context.ui, name)) return false;
   try {
-    const std::string path = context.WorkFolder + name;
+    const std::string path = context.work_folder + name;
     if (IsExcelOpen(context, name)) {
-      context.UI.MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
+      context.ui.MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
     RemoveUnheldWorkCopies(context);
@@ -79,7 +79,7 @@ bool OpenExcelFile(const ExchangeContext& context) {
     if (!answer.empty()) {
       const std::string digest = Sha256Hex(answer);
       // Writing cannot stop halfway safely: its Cancel is off.
-      RunStep(context.UI, ProgressStep::kWriting, nullptr, [&] {
+      RunStep(context.ui, ProgressStep::kWriting, nullptr, [&] {
         Utf8ToWin1252InPlace(answer);
         answer += "\r\n";
         // Beside, then renamed over the old copy; not flushed to the disk first, as the
@@ -88,35 +88,35 @@ bool OpenExcelFile(const ExchangeContext& context) {
       });
       std::shared_ptr<Workbook> opened;
       const bool open = OpenWithOneRetry(
-          context.UI, name,
+          context.ui, name,
           [&] {
-            auto app = ExcelApp(context.Office);
+            auto app = ExcelApp(context.office);
             if (!app) throw HostError("no spreadsheet program is available");
             opened = app->OpenWorkbook(path, false);
             app->SetVisible(true);
           },
           [&] {
-            OfficePrograms& office = context.Office;
-            office.ExcelGlobal = office.Hosts.spreadsheet ? office.Hosts.spreadsheet() : nullptr;
+            OfficePrograms& office = context.office;
+            office.ExcelGlobal = office.hosts.spreadsheet ? office.hosts.spreadsheet() : nullptr;
           });
       if (!open) {
         DiscardWorkCopy(path);
         return true;
       }
       const ServerOrigin origin = OriginOf(context, doctype::kSpreadsheet, digest);
-      if (RecordOrigin(context.UI, path, origin)) ShowServerTitle(*opened, origin);
+      if (RecordOrigin(context.ui, path, origin)) ShowServerTitle(*opened, origin);
     }
   } catch (const std::exception& e) {
-    ReportFailure(context.UI, "The workbook " + QuotedName(name) + " could not be opened", e);
+    ReportFailure(context.ui, "The workbook " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }
 
 bool IsExcelOpen(const ExchangeContext& context, const std::string& DocName) {
   try {
-    auto app = ExcelApp(context.Office);
+    auto app = ExcelApp(context.office);
     if (!app) return false;
-    const std::string& workdir = context.WorkFolder;
+    const std::string& workdir = context.work_folder;
     const int n = app->WorkbooksCount();
     for (int i = 1; i <= n; ++i) {
       auto book = app->WorkbookAt(i);

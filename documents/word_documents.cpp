@@ -22,7 +22,7 @@ using namespace exchange;
 
 // WordGlobal, created on first use; nullptr when no word processor can be reached.
 std::shared_ptr<WordApplication> WordApp(OfficePrograms& office) {
-  if (!office.WordGlobal && office.Hosts.word) office.WordGlobal = office.Hosts.word();
+  if (!office.WordGlobal && office.hosts.word) office.WordGlobal = office.hosts.word();
   return office.WordGlobal;
 }
 
@@ -36,6 +36,8 @@ enum class RtfWritten { kNotWellFormed, kNoDocument, kWritten };
 
 // Converts the document XML into an RTF file beside path and only then puts it in place, so a
 // text that is not a document leaves an existing local copy untouched.
+// What is written, then where: the order of the file writers.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 RtfWritten WriteRtf(const std::string& xml, const std::string& path) {
   FileReplacement beside(path, {.sync = false});
   if (!ConvertXMLToRTF(xml, beside.path())) return RtfWritten::kNotWellFormed;
@@ -48,13 +50,13 @@ RtfWritten WriteRtf(const std::string& xml, const std::string& path) {
 class WordSave : public SaveSteps<WordDocument> {
  public:
   std::shared_ptr<WordDocument> Find(const ExchangeContext& context) override {
-    app_ = WordApp(context.Office);
+    app_ = WordApp(context.office);
     if (!app_) {
-      Warn(context.UI, "No word processor is available: nothing was saved.");
+      Warn(context.ui, "No word processor is available: nothing was saved.");
       return nullptr;
     }
     if (app_->DocumentsCount() < 1) {
-      Warn(context.UI, "There is no open document to save.");
+      Warn(context.ui, "There is no open document to save.");
       return nullptr;
     }
     return app_->ActiveDocument();
@@ -64,8 +66,8 @@ class WordSave : public SaveSteps<WordDocument> {
   }
   std::optional<std::string> SavedFile(const ExchangeContext& context) override {
     const std::string saved = app_->ActiveDocument()->Name();
-    if (!CheckLocalName(context.UI, saved)) return std::nullopt;
-    return context.WorkFolder + saved;
+    if (!CheckLocalName(context.ui, saved)) return std::nullopt;
+    return context.work_folder + saved;
   }
   bool Read(const std::string& path) override {
     // Converted straight from the file; an empty one shows as an empty text.
@@ -90,13 +92,13 @@ bool SaveWordFile(const ExchangeContext& context) {
 }
 
 bool OpenWordFile(const ExchangeContext& context) {
-  BusyPointer busy(context.UI);
+  BusyPointer busy(context.ui);
   const std::string& name = context.DocName;
-  if (!CheckLocalName(context.UI, name)) return false;
+  if (!CheckLocalName(context.ui, name)) return false;
   try {
-    const std::string path = context.WorkFolder + name;
+    const std::string path = context.work_folder + name;
     if (IsDocOpen(context, name)) {
-      context.UI.MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
+      context.ui.MessageBox("The Document " + QuotedName(name) + " is already open.", kExclamation);
       return false;
     }
     RemoveUnheldWorkCopies(context);
@@ -104,51 +106,51 @@ bool OpenWordFile(const ExchangeContext& context) {
     if (!answer.empty()) {
       const std::string digest = Sha256Hex(answer);
       // Writing cannot stop halfway safely: its Cancel is off.
-      const RtfWritten written = RunStep(context.UI, ProgressStep::kWriting, nullptr,
+      const RtfWritten written = RunStep(context.ui, ProgressStep::kWriting, nullptr,
                                          [&] { return WriteRtf(answer, path); });
       std::string().swap(answer);
       switch (written) {
         case RtfWritten::kNotWellFormed:
-          context.UI.MessageBox("ERROR: Unable to load the XML document", kOkOnly);
+          context.ui.MessageBox("ERROR: Unable to load the XML document", kOkOnly);
           break;
         case RtfWritten::kNoDocument:
-          Warn(context.UI, "The server's answer for " + QuotedName(name) +
+          Warn(context.ui, "The server's answer for " + QuotedName(name) +
                                " is not a word-processor document: nothing was written or opened.");
           break;
         case RtfWritten::kWritten: {
           std::shared_ptr<WordDocument> opened;
           const bool open = OpenWithOneRetry(
-              context.UI, name,
+              context.ui, name,
               [&] {
-                auto app = WordAppOrThrow(context.Office);
+                auto app = WordAppOrThrow(context.office);
                 opened = app->OpenDocument(path, false);
                 app->SetVisible(true);
               },
               [&] {
-                OfficePrograms& office = context.Office;
-                office.WordGlobal = office.Hosts.word ? office.Hosts.word() : nullptr;
+                OfficePrograms& office = context.office;
+                office.WordGlobal = office.hosts.word ? office.hosts.word() : nullptr;
               });
           if (!open) {
             DiscardWorkCopy(path);
             break;
           }
           const ServerOrigin origin = OriginOf(context, doctype::kWord, digest);
-          if (RecordOrigin(context.UI, path, origin)) ShowServerTitle(*opened, origin);
+          if (RecordOrigin(context.ui, path, origin)) ShowServerTitle(*opened, origin);
           break;
         }
       }
     }
   } catch (const std::exception& e) {
-    ReportFailure(context.UI, "The document " + QuotedName(name) + " could not be opened", e);
+    ReportFailure(context.ui, "The document " + QuotedName(name) + " could not be opened", e);
   }
   return true;
 }
 
 bool IsDocOpen(const ExchangeContext& context, const std::string& DocName) {
   try {
-    auto app = WordApp(context.Office);
+    auto app = WordApp(context.office);
     if (!app) return false;
-    const std::string& workdir = context.WorkFolder;
+    const std::string& workdir = context.work_folder;
     const int n = app->DocumentsCount();
     for (int i = 1; i <= n; ++i) {
       auto doc = app->Document(i);

@@ -22,20 +22,20 @@ std::string Normal(const std::string& path) {
 // The full names of the documents every program holds; throws when one cannot say.
 std::set<std::string> HeldDocuments(OfficePrograms& office) {
   std::set<std::string> held;
-  if (office.Hosts.word) {
-    auto app = office.WordGlobal ? office.WordGlobal : office.Hosts.word();
+  if (office.hosts.word) {
+    auto app = office.WordGlobal ? office.WordGlobal : office.hosts.word();
     for (int i = 1, n = app ? app->DocumentsCount() : 0; i <= n; ++i) {
       auto doc = app->Document(i);
       held.insert(Normal(doc->Path() + "/" + doc->Name()));
     }
   }
-  if (office.Hosts.spreadsheet) {
-    auto app = office.ExcelGlobal ? office.ExcelGlobal : office.Hosts.spreadsheet();
+  if (office.hosts.spreadsheet) {
+    auto app = office.ExcelGlobal ? office.ExcelGlobal : office.hosts.spreadsheet();
     for (int i = 1, n = app ? app->WorkbooksCount() : 0; i <= n; ++i)
       held.insert(Normal(app->WorkbookAt(i)->FullName()));
   }
-  if (office.Hosts.presentation) {
-    auto app = office.PPTGlobal ? office.PPTGlobal : office.Hosts.presentation();
+  if (office.hosts.presentation) {
+    auto app = office.PPTGlobal ? office.PPTGlobal : office.hosts.presentation();
     for (int i = 1, n = app ? app->PresentationsCount() : 0; i <= n; ++i)
       held.insert(Normal(app->PresentationAt(i)->FullName()));
   }
@@ -55,12 +55,12 @@ bool IsCandidate(const fs::directory_entry& entry, fs::file_time_type before) {
 }  // namespace
 
 void RemoveUnheldWorkCopies(const ExchangeContext& context) {
-  const std::string folder = context.WorkFolder;
+  const std::string folder = context.work_folder;
   if (folder.empty()) return;
   try {
     std::error_code error;
     if (!fs::is_directory(folder, error)) return;
-    const std::set<std::string> held = HeldDocuments(context.Office);
+    const std::set<std::string> held = HeldDocuments(context.office);
     const fs::file_time_type before =
         fs::file_time_type::clock::now() - std::chrono::seconds(kWorkCopyQuietSeconds);
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {

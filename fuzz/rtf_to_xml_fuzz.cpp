@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The streaming reader takes everything the transcriber writes, and agrees with pugixml.
   const std::optional<std::string> streamed = ReadDocumentXmlStreaming(wire);
   if (!streamed) std::abort();
-  std::string viaTree;
-  if (ReadDocumentXmlTree(wire, viaTree) != RtfRendering::kRendered || viaTree != *streamed) {
+  std::string via_tree;
+  if (ReadDocumentXmlTree(wire, via_tree) != RtfRendering::kRendered || via_tree != *streamed) {
     std::abort();
   }
 

@@ -17,14 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RtfRendering rendering = RtfFromDocumentXml(xml, rtf);
 
   pugi::xml_document document;
-  const bool pugixmlTakes =
+  const bool pugixml_takes =
       static_cast<bool>(document.load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8));
-  if (rendering != RtfRendering::kNotWellFormed && !pugixmlTakes) std::abort();
+  if (rendering != RtfRendering::kNotWellFormed && !pugixml_takes) std::abort();
   if (rendering != RtfRendering::kRendered && !rtf.empty()) std::abort();
 
   if (const std::optional<std::string> streamed = ReadDocumentXmlStreaming(xml)) {
-    std::string viaTree;
-    if (ReadDocumentXmlTree(xml, viaTree) != RtfRendering::kRendered || viaTree != *streamed) {
+    std::string via_tree;
+    if (ReadDocumentXmlTree(xml, via_tree) != RtfRendering::kRendered || via_tree != *streamed) {
       std::abort();
     }
     // The RTF is never longer than its XML.

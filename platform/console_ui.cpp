@@ -24,7 +24,7 @@ MessageAnswer ConsoleUI::MessageBox(const std::string& text, int style, const st
     std::fprintf(out_, "%s: %s\n", title.c_str(), shown.c_str());
   }
   std::fflush(out_);
-  return (style & kYesNo) == kYesNo ? yes_answer_ : MessageAnswer::Ok;
+  return (style & kYesNo) == kYesNo ? yes_answer_ : MessageAnswer::kOk;
 }
 
 std::optional<int> ConsoleUI::AskChoice(const std::string& text,
@@ -40,6 +40,7 @@ std::optional<int> ConsoleUI::AskChoice(const std::string& text,
   return std::nullopt;
 }
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 MessageAnswer ConsoleUI::MessageBoxWithDetails(const std::string& text, int style,
                                                const std::string& details,
                                                const std::string& title) {

@@ -11,7 +11,7 @@ namespace norvane {
 class ConsoleUI : public virtual UserInterface {
  public:
   // Yes/No boxes get yes_answer; input boxes get nothing (cancel).
-  explicit ConsoleUI(MessageAnswer yes_answer = MessageAnswer::No, std::FILE* out = stderr)
+  explicit ConsoleUI(MessageAnswer yes_answer = MessageAnswer::kNo, std::FILE* out = stderr)
       : yes_answer_(yes_answer), out_(out) {}
 
   // Prints "title: text" (or text) on its own line, control characters escaped visibly (LF and

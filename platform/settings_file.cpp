@@ -47,22 +47,22 @@ RegValue ParseValue(const std::string& raw) {
 }
 
 // The built-in install folder of a key: a folder in the user's own data folder.
-std::optional<std::string> DefaultInstallPath(const std::string& keyPath) {
+std::optional<std::string> DefaultInstallPath(const std::string& key_path) {
   static const std::map<std::string, std::string> kInstallPaths = {
       {"software\\belvano\\norvane", ""},
       {"software\\belvano\\norvane\\quenta", "/quenta"},
       {"software\\belvano\\norvane\\ledra", "/ledra"},
       {"software\\belvano\\norvane\\vistan", "/vistan"},
   };
-  const auto it = kInstallPaths.find(Lower(keyPath));
+  const auto it = kInstallPaths.find(Lower(key_path));
   if (it == kInstallPaths.end()) return std::nullopt;
   return UserDataFolder() + it->second;
 }
 
 // Built-in defaults for a machine without a settings file: every install path is a folder in
 // the user's own data folder.
-std::optional<SettingsKey> DefaultKey(const std::string& keyPath) {
-  const std::optional<std::string> folder = DefaultInstallPath(keyPath);
+std::optional<SettingsKey> DefaultKey(const std::string& key_path) {
+  const std::optional<std::string> folder = DefaultInstallPath(key_path);
   if (!folder) return std::nullopt;
   SettingsKey key;
   key.Set("InstallPath", *folder);
@@ -99,8 +99,8 @@ std::string UserDataFolder() {
   return home + "/.local/share/norvane";
 }
 
-InstallFolder InstallPathOf(const std::string& keyPath) {
-  const std::optional<SettingsKey> key = OpenSettingsKey(keyPath);
+InstallFolder InstallPathOf(const std::string& key_path) {
+  const std::optional<SettingsKey> key = OpenSettingsKey(key_path);
   if (key) {
     if (const RegValue* value = key->Find("InstallPath")) {
       if (const auto* text = std::get_if<std::string>(value); text && !text->empty()) {
@@ -108,16 +108,16 @@ InstallFolder InstallPathOf(const std::string& keyPath) {
       }
     }
   }
-  const std::optional<std::string> folder = DefaultInstallPath(keyPath);
+  const std::optional<std::string> folder = DefaultInstallPath(key_path);
   return folder ? InstallFolder{*folder, true} : InstallFolder{};
 }
 
-std::optional<SettingsKey> OpenSettingsKey(const std::string& keyPath) {
+std::optional<SettingsKey> OpenSettingsKey(const std::string& key_path) {
   const std::string path = SettingsFilePath();
-  if (path.empty()) return DefaultKey(keyPath);
+  if (path.empty()) return DefaultKey(key_path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  const std::string wanted = Lower(keyPath);
+  const std::string wanted = Lower(key_path);
   std::optional<SettingsKey> key;
   bool inside = false;
   std::string line;

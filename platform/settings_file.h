@@ -30,7 +30,7 @@ class SettingsKey {
 // names an existing file (the built-in per-user defaults apply then).
 std::string SettingsFilePath();
 // Opens a key path; nullopt when the key does not exist or the file cannot be read.
-std::optional<SettingsKey> OpenSettingsKey(const std::string& keyPath);
+std::optional<SettingsKey> OpenSettingsKey(const std::string& key_path);
 // The per-user data folder: $XDG_DATA_HOME/norvane, else ~/.local/share/norvane.
 std::string UserDataFolder();
 
@@ -42,6 +42,6 @@ struct InstallFolder {
 // The value "InstallPath" of keyPath. Where a settings file is in force but has no such value,
 // or an empty or unreadable one, the built-in per-user folder of that key (defaulted set), so
 // that nothing lands in folders under "/"; "" for a key without a built-in folder.
-InstallFolder InstallPathOf(const std::string& keyPath);
+InstallFolder InstallPathOf(const std::string& key_path);
 
 }  // namespace norvane

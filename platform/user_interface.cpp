@@ -8,6 +8,8 @@ std::string DetailsOf(const std::exception& failure) {
   return with_details ? with_details->Details() : std::string();
 }
 
+// The message box's order (text, style, title) with the details beside the style.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 MessageAnswer UserInterface::MessageBoxWithDetails(const std::string& text, int style,
                                                    const std::string& details,
                                                    const std::string& title) {

@@ -26,7 +26,7 @@ enum MessageStyle : int {
 // A question whose Yes destroys something: the warning icon, and No unless the user moves.
 inline constexpr int kDestructiveQuestion = kYesNo | kExclamation | kDefaultButton2;
 // Message box answers.
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageAnswer { kOk, kYes, kNo };
 
 // One item of a popup menu.
 struct MenuItem {

@@ -25,8 +25,8 @@ struct CallResult {
   bool Answered() const { return kind == Kind::kAnswer; }
   // The answer's text; "" when there is none.
   const std::string& Answer() const {
-    static const std::string none;
-    return Answered() ? text : none;
+    static const std::string kNone;
+    return Answered() ? text : kNone;
   }
   // The answer's text moved out; "" when there is none.
   std::string TakeAnswer() && { return Answered() ? std::move(text) : std::string(); }

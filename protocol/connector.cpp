@@ -21,6 +21,8 @@ namespace {
 using Kind = CallResult::Kind;
 
 // The refusal of a text that cannot travel in XML 1.0; nullopt when the call may go on.
+// The request and the document content it carries, in the order they are sent.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::optional<CallResult> Unsendable(std::string_view request, std::string_view content) {
   std::optional<xml::UnsendableChar> bad = xml::FindUnsendable(request);
   const char* what = "request";

@@ -64,6 +64,8 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl's CURLOPT_XFERINFOFUNCTION signature.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                curl_off_t ulnow) {
   auto& t = *static_cast<Transfer*>(user);

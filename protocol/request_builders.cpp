@@ -13,6 +13,8 @@ namespace {
 class ElementWriter {
  public:
   explicit ElementWriter(std::string_view start) { text_.append(start); }
+  // An attribute as written: its name, then its value.
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
   ElementWriter& Attr(std::string_view name, std::string_view value) {
     text_.push_back(' ');
     text_.append(name);
@@ -37,8 +39,8 @@ class ElementWriter {
 ElementWriter EntryRequest(std::string_view element, const ServerEntry& entry,
                            const ServerAccount& account, std::string_view sid) {
   ElementWriter w(element);
-  w.Attr("dir", entry.Dir).Attr("name", entry.Name).Attr("type", entry.Type);
-  w.Attr("username", account.Username).Attr("password", account.Password);
+  w.Attr("dir", entry.dir).Attr("name", entry.name).Attr("type", entry.type);
+  w.Attr("username", account.username).Attr("password", account.password);
   w.Attr("sid", sid).Attr("version", "2.0").Attr("vtype", kEdition);
   return w;
 }
@@ -59,7 +61,7 @@ CallResult Send(const char* failure_text, Body body) {
 std::string GetFilesRequest(const std::string& dir, const ServerAccount& account,
                             DocTypeCode dtype) {
   ElementWriter w("<getFiles");
-  w.Attr("dir", dir).Attr("username", account.Username).Attr("password", account.Password);
+  w.Attr("dir", dir).Attr("username", account.username).Attr("password", account.password);
   w.Attr("sid", "").Attr("vid", "2.0").Attr("vtype", kEdition).Attr("dtype", dtype);
   return w.End("  />");
 }
@@ -86,7 +88,7 @@ CallResult SendGetFiles(const Connector& connector, const ServerAccount& account
   const std::string request = GetFilesRequest(dir, account, dtype);
   options.reply_cap = kMaxListingReplyBytes;
   return Send("The server's folder listing could not be read.", [&] {
-    CallResult result = connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+    CallResult result = connector.SendRequest(GetEndpointURL(account.domain), request, options);
     if (result.Answered() && !result.text.empty()) ParseListing(result.text, listing);
     return result;
   });
@@ -96,7 +98,7 @@ CallResult SendDelete(const Connector& connector, const ServerAccount& account,
                       const ServerEntry& entry, const CallOptions& options) {
   const std::string request = DeleteRequest(entry, account);
   return Send("The entry could not be deleted on the server.", [&] {
-    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
   });
 }
 
@@ -104,7 +106,7 @@ CallResult SendCreateFolder(const Connector& connector, const ServerAccount& acc
                             const ServerEntry& entry, const CallOptions& options) {
   const std::string request = CreateFolderRequest(entry, account);
   return Send("The folder could not be created on the server.", [&] {
-    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
   });
 }
 
@@ -112,7 +114,7 @@ CallResult SendGetContent(const Connector& connector, const ServerAccount& accou
                           const ServerEntry& entry, const CallOptions& options) {
   const std::string request = GetContentRequest(entry, account);
   return Send("The document could not be fetched from the server.", [&] {
-    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
   });
 }
 
@@ -121,7 +123,7 @@ CallResult SendSaveFile(const Connector& connector, const ServerAccount& account
   const std::string request = SaveFileRequest(entry, account);
   options.content = content;
   return Send("The document could not be stored on the server.", [&] {
-    return connector.SendRequest(GetEndpointURL(account.Domain), request, options);
+    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
   });
 }
 

@@ -23,16 +23,16 @@ inline constexpr const char* kEdition = "Standard";
 // The server a call goes to (its domain as the user typed it, blanks around it trimmed) and the
 // credentials its request carries.
 struct ServerAccount {
-  std::string Domain;
-  std::string Username;
-  std::string Password;
+  std::string domain;
+  std::string username;
+  std::string password;
 };
 
 // One entry of a server folder: the folder, the entry's name and the type a request gives it.
 struct ServerEntry {
-  std::string Dir;
-  std::string Name;
-  DocTypeCode Type = doctype::kNone;
+  std::string dir;
+  std::string name;
+  DocTypeCode type = doctype::kNone;
 };
 
 // The request texts alone (no sending); account.Domain is not part of them.

@@ -103,6 +103,8 @@ std::string JoinInto(std::string&& buffer, const std::vector<std::string_view>& 
 
 }  // namespace
 
+// The request and the document content it carries, in the order they are sent.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 EnvelopeReader::EnvelopeReader(std::string_view request, std::string_view content) {
   const auto add = [this](std::string_view text, bool escaped) {
     parts_[count_++] = {text, escaped};

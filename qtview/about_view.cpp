@@ -73,14 +73,14 @@ AboutView::AboutView(AboutBox& model, QWidget* parent) : QDialog(parent), model_
 
 void AboutView::Refresh() {
   logo_->setPixmap(DrawPicture("logo", logo_->size(), devicePixelRatioF()));
-  setWindowTitle(Q(model_.Caption));
-  product_->setText(Q(model_.ProductName));
-  version_->setText(tr("Version %1").arg(Q(model_.Version)));
-  notice1_->setText(Q(model_.Notice1));
-  notice1_->setVisible(!model_.Notice1.empty());
-  notice2_->setText(Q(model_.Notice2));
-  notice2_->setVisible(!model_.Notice2.empty());
-  if (model_.Visible != isVisible()) setVisible(model_.Visible);
+  setWindowTitle(Q(model_.caption));
+  product_->setText(Q(model_.product_name));
+  version_->setText(tr("Version %1").arg(Q(model_.version)));
+  notice1_->setText(Q(model_.notice1));
+  notice1_->setVisible(!model_.notice1.empty());
+  notice2_->setText(Q(model_.notice2));
+  notice2_->setVisible(!model_.notice2.empty());
+  if (model_.visible != isVisible()) setVisible(model_.visible);
 }
 
 void AboutView::PressOk() {

@@ -182,7 +182,7 @@ void OpenDialogView::RestorePreferences() {
   // A size kept on a larger screen would put the buttons out of reach.
   resize((kept.size.isValid() ? kept.size.expandedTo(design) : design).boundedTo(Room()));
   // Through the view menu's own handlers, so its check marks agree.
-  if (kept.view >= 0 && kept.view != model_.ListView.View) {
+  if (kept.view >= 0 && kept.view != model_.ListView.view) {
     OpenDialog& m = model_;
     switch (kept.view) {
       case 0:
@@ -222,7 +222,7 @@ void OpenDialogView::PlaceCentred(const QRect& area) {
 }
 
 void OpenDialogView::done(int result) {
-  SaveViewPreferences({size(), model_.ListView.View});
+  SaveViewPreferences({size(), model_.ListView.view});
   QDialog::done(result);
 }
 
@@ -330,9 +330,9 @@ void OpenDialogView::LayOutPages() {
   const ImageList& changes = model_.changesImageList;
   for (ToolImage* image :
        {reload_image_, up_one_level_image_, create_folder_image_, delete_image_}) {
-    image->setFixedSize(changes.ImageWidth, changes.ImageHeight);
+    image->setFixedSize(changes.image_width, changes.image_height);
   }
-  props_image_->setFixedSize(model_.propsImageList.ImageWidth, model_.propsImageList.ImageHeight);
+  props_image_->setFixedSize(model_.propsImageList.image_width, model_.propsImageList.image_height);
 
   // The combos' widths are the layout's, not their contents'.
   for (QComboBox* combo : {url_domain_combo_, image_combo_}) {
@@ -364,13 +364,13 @@ QWidget* OpenDialogView::WidgetOf(const Control& control) const {
       {&m.DeleteImage, delete_image_},
       {&m.PropsImage, props_image_},
       {&m.ListView, list_view_->currentWidget()},
-      {&m.StatusLabel, status_label_},
+      {&m.status_label, status_label_},
       {&m.LineImage, line_image_},
       {&m.FilenameLabel, filename_label_},
       {&m.FilenameText, filename_text_},
       {&m.OpenButton, open_button_},
       {&m.Cancel, cancel_button_},
-      {&m.HelpButton, m.ConnectionFrame.Visible ? connection_help_button_ : help_button_}};
+      {&m.help_button, m.ConnectionFrame.visible ? connection_help_button_ : help_button_}};
   for (const auto& [c, widget] : controls) {
     if (c == &control) return widget;
   }
@@ -384,9 +384,9 @@ QPoint OpenDialogView::PointBelow(const Control& control) const {
 
 // What every control shares: visibility, enabled state and tool tip.
 void OpenDialogView::Apply(QWidget* w, const Control& c) const {
-  w->setVisible(c.Visible);
-  w->setEnabled(c.Enabled);
-  w->setToolTip(Q(c.ToolTipText));
+  w->setVisible(c.visible);
+  w->setEnabled(c.enabled);
+  w->setToolTip(Q(c.tool_tip_text));
 }
 
 OpenDialogView::~OpenDialogView() = default;
@@ -429,63 +429,31 @@ void OpenDialogView::BuildFilePage() {
   image_combo_->installEventFilter(this);
 
   // Each image's mouse events go to the model's handlers of the same image.
-  using ModelMouse = void (*)(OpenDialog&, int, int, int, int);
-  auto forward = [this](ModelMouse call) -> MouseHandler {
-    return [this, call](int b, int s, int x, int y) {
-      Forward([this, call, b, s, x, y] { call(model_, b, s, x, y); });
+  using ModelMouse = void (OpenDialog::*)(const MouseEvent&);
+  auto forward = [this](ModelMouse handler) -> MouseHandler {
+    return [this, handler](const MouseEvent& event) {
+      Forward([this, handler, event] { (model_.*handler)(event); });
     };
   };
-  reload_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.ReloadImage_MouseDown({b, s, x, y});
-                                      }),
-                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.ReloadImage_MouseMove({b, s, x, y});
-                                      }),
-                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.ReloadImage_MouseUp({b, s, x, y});
-                                      }),
-                                      page),
+  reload_image_ = Named(new ToolImage(forward(&OpenDialog::ReloadImage_MouseDown),
+                                      forward(&OpenDialog::ReloadImage_MouseMove),
+                                      forward(&OpenDialog::ReloadImage_MouseUp), page),
                         "ReloadImage");
-  up_one_level_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                              d.UpOneLevelImage_MouseDown({b, s, x, y});
-                                            }),
-                                            forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                              d.UpOneLevelImage_MouseMove({b, s, x, y});
-                                            }),
-                                            forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                              d.UpOneLevelImage_MouseUp({b, s, x, y});
-                                            }),
-                                            page),
+  up_one_level_image_ = Named(new ToolImage(forward(&OpenDialog::UpOneLevelImage_MouseDown),
+                                            forward(&OpenDialog::UpOneLevelImage_MouseMove),
+                                            forward(&OpenDialog::UpOneLevelImage_MouseUp), page),
                               "UpOneLevelImage");
-  create_folder_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                               d.CreateFolderImage_MouseDown({b, s, x, y});
-                                             }),
-                                             forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                               d.CreateFolderImage_MouseMove({b, s, x, y});
-                                             }),
-                                             forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                               d.CreateFolderImage_MouseUp({b, s, x, y});
-                                             }),
-                                             page),
-                               "CreateFolderImage");
-  delete_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.DeleteImage_MouseDown({b, s, x, y});
-                                      }),
-                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.DeleteImage_MouseMove({b, s, x, y});
-                                      }),
-                                      forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                        d.DeleteImage_MouseUp({b, s, x, y});
-                                      }),
-                                      page),
+  create_folder_image_ =
+      Named(new ToolImage(forward(&OpenDialog::CreateFolderImage_MouseDown),
+                          forward(&OpenDialog::CreateFolderImage_MouseMove),
+                          forward(&OpenDialog::CreateFolderImage_MouseUp), page),
+            "CreateFolderImage");
+  delete_image_ = Named(new ToolImage(forward(&OpenDialog::DeleteImage_MouseDown),
+                                      forward(&OpenDialog::DeleteImage_MouseMove),
+                                      forward(&OpenDialog::DeleteImage_MouseUp), page),
                         "DeleteImage");
-  props_image_ = Named(new ToolImage(forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                       d.PropsImage_MouseDown({b, s, x, y});
-                                     }),
-                                     forward([](OpenDialog& d, int b, int s, int x, int y) {
-                                       d.PropsImage_MouseMove({b, s, x, y});
-                                     }),
-                                     {}, page),
+  props_image_ = Named(new ToolImage(forward(&OpenDialog::PropsImage_MouseDown),
+                                     forward(&OpenDialog::PropsImage_MouseMove), {}, page),
                        "PropsImage");
 
   list_view_ = Named(new QStackedWidget(page), "ListView");
@@ -587,19 +555,19 @@ void OpenDialogView::ConnectEvents() {
   OpenDialog& m = model_;
   connect(tab_strip_, &QTabBar::currentChanged, this, [this, &m](int index) {
     Forward([&] {
-      m.TabStrip.SelectedTab = index + 1;
+      m.TabStrip.selected_tab = index + 1;
       m.TabStrip_Click();
     });
   });
 
   // Typing changes the model's texts; the handlers read them when they run.
   connect(url_domain_combo_, &QComboBox::editTextChanged, this, [this, &m](const QString& t) {
-    if (!refreshing_) m.UrlDomainCombo.Text = t.toStdString();
+    if (!refreshing_) m.UrlDomainCombo.text = t.toStdString();
   });
   connect(url_domain_combo_, &QComboBox::activated, this, [this, &m](int index) {
     Forward([&] {
-      m.UrlDomainCombo.ListIndex = index;
-      m.UrlDomainCombo.Text = url_domain_combo_->itemText(index).toStdString();
+      m.UrlDomainCombo.list_index = index;
+      m.UrlDomainCombo.text = url_domain_combo_->itemText(index).toStdString();
       m.UrlDomainCombo_Click();
     });
   });
@@ -608,18 +576,18 @@ void OpenDialogView::ConnectEvents() {
       if (!refreshing_) text = t.toStdString();
     });
   };
-  typing(username_text_, m.UsernameText.Text);
-  typing(password_text_, m.PasswordText.Text);
-  typing(filename_text_, m.FilenameText.Text);
+  typing(username_text_, m.UsernameText.text);
+  typing(password_text_, m.PasswordText.text);
+  typing(filename_text_, m.FilenameText.text);
   connect(save_pwd_check_, &QCheckBox::toggled, this, [this, &m](bool on) {
-    if (!refreshing_) m.SavePwdCheck.Value = on ? 1 : 0;
+    if (!refreshing_) m.SavePwdCheck.value = on ? 1 : 0;
   });
   connect(login_button_, &QPushButton::clicked, this,
           [this, &m] { Forward([&] { m.LogInButton_Click(); }); });
 
   connect(image_combo_, &QComboBox::activated, this, [this, &m](int index) {
     Forward([&] {
-      m.ImageCombo.SelectedIndex = index;
+      m.ImageCombo.selected_index = index;
       m.ImageCombo_Click();
     });
   });
@@ -638,7 +606,7 @@ void OpenDialogView::ConnectEvents() {
           [this, &m](const QItemSelection& selected) {
             if (selected.indexes().isEmpty()) return;
             const int row = ModelRow(selected.indexes().front());
-            if (row == m.ListView.SelectedIndex && m.FilenameText.Text == m.ListView.SelectedText())
+            if (row == m.ListView.selected_index && m.FilenameText.text == m.ListView.SelectedText())
               return;
             Forward([&] { m.ListView_ItemClick(row); });
           });
@@ -684,28 +652,28 @@ void OpenDialogView::Refresh() {
   refreshing_ = true;
   const OpenDialog& m = model_;
 
-  setWindowTitle(Q(m.Caption));
+  setWindowTitle(Q(m.caption));
   ApplyDesignSizes();
   setMinimumSize(SmallestSize().boundedTo(Room()));
   SetBackground(this);
 
   // The tab strip: the tab row at the top of its area, the panel under the pages.
-  while (tab_strip_->count() > static_cast<int>(m.TabStrip.Tabs.size())) {
+  while (tab_strip_->count() > static_cast<int>(m.TabStrip.tabs.size())) {
     tab_strip_->removeTab(tab_strip_->count() - 1);
   }
-  for (std::size_t i = 0; i < m.TabStrip.Tabs.size(); ++i) {
+  for (std::size_t i = 0; i < m.TabStrip.tabs.size(); ++i) {
     const int index = static_cast<int>(i);
     if (index >= tab_strip_->count()) tab_strip_->addTab(QString());
-    if (tab_strip_->tabText(index) != Q(m.TabStrip.Tabs[i].Caption)) {
-      tab_strip_->setTabText(index, Q(m.TabStrip.Tabs[i].Caption));
+    if (tab_strip_->tabText(index) != Q(m.TabStrip.tabs[i].caption)) {
+      tab_strip_->setTabText(index, Q(m.TabStrip.tabs[i].caption));
     }
-    tab_strip_->setTabToolTip(index, Q(m.TabStrip.Tabs[i].ToolTipText));
+    tab_strip_->setTabToolTip(index, Q(m.TabStrip.tabs[i].tool_tip_text));
   }
-  if (m.TabStrip.SelectedTab >= 1 && m.TabStrip.SelectedTab <= tab_strip_->count()) {
-    tab_strip_->setCurrentIndex(m.TabStrip.SelectedTab - 1);
+  if (m.TabStrip.selected_tab >= 1 && m.TabStrip.selected_tab <= tab_strip_->count()) {
+    tab_strip_->setCurrentIndex(m.TabStrip.selected_tab - 1);
   }
-  tab_strip_->setEnabled(m.TabStrip.Enabled);
-  tab_strip_->setVisible(m.TabStrip.Visible);
+  tab_strip_->setEnabled(m.TabStrip.enabled);
+  tab_strip_->setVisible(m.TabStrip.visible);
   LayOutTabs();
 
   Apply(connection_frame_, m.ConnectionFrame);
@@ -716,50 +684,50 @@ void OpenDialogView::Refresh() {
   // Connection page.
   const auto label = [this](QLabel* w, const Label& c) {
     Apply(w, c);
-    w->setText(Q(c.Caption));
+    w->setText(Q(c.caption));
   };
   label(url_domain_label_, m.UrlDomainLabel);
   label(username_label_, m.UsernameLabel);
   label(password_label_, m.PasswordLabel);
   Apply(url_domain_combo_, m.UrlDomainCombo);
-  url_domain_combo_->setAccessibleName(AccessibleName(m.UrlDomainLabel.Caption));
-  SetItems(url_domain_combo_, m.UrlDomainCombo.Items);
-  if (url_domain_combo_->currentText() != Q(m.UrlDomainCombo.Text)) {
-    url_domain_combo_->setEditText(Q(m.UrlDomainCombo.Text));
+  url_domain_combo_->setAccessibleName(AccessibleName(m.UrlDomainLabel.caption));
+  SetItems(url_domain_combo_, m.UrlDomainCombo.items);
+  if (url_domain_combo_->currentText() != Q(m.UrlDomainCombo.text)) {
+    url_domain_combo_->setEditText(Q(m.UrlDomainCombo.text));
   }
   const auto text_box = [this](QLineEdit* w, const TextBox& c) {
     Apply(w, c);
-    SetText(w, c.Text);
-    w->setEchoMode(c.Masked ? QLineEdit::Password : QLineEdit::Normal);
+    SetText(w, c.text);
+    w->setEchoMode(c.masked ? QLineEdit::Password : QLineEdit::Normal);
   };
   text_box(username_text_, m.UsernameText);
-  username_text_->setAccessibleName(AccessibleName(m.UsernameLabel.Caption));
+  username_text_->setAccessibleName(AccessibleName(m.UsernameLabel.caption));
   text_box(password_text_, m.PasswordText);
-  password_text_->setAccessibleName(AccessibleName(m.PasswordLabel.Caption));
+  password_text_->setAccessibleName(AccessibleName(m.PasswordLabel.caption));
   Apply(save_pwd_check_, m.SavePwdCheck);
-  save_pwd_check_->setText(Q(m.SavePwdCheck.Caption));
-  save_pwd_check_->setChecked(m.SavePwdCheck.Value == 1);
-  save_pwd_check_->setAccessibleName(AccessibleName(m.SavePwdCheck.Caption));
+  save_pwd_check_->setText(Q(m.SavePwdCheck.caption));
+  save_pwd_check_->setChecked(m.SavePwdCheck.value == 1);
+  save_pwd_check_->setAccessibleName(AccessibleName(m.SavePwdCheck.caption));
   Apply(login_button_, m.LogInButton);
-  login_button_->setText(Q(m.LogInButton.Caption));
-  login_button_->setAccessibleName(AccessibleName(m.LogInButton.Caption));
+  login_button_->setText(Q(m.LogInButton.caption));
+  login_button_->setAccessibleName(AccessibleName(m.LogInButton.caption));
 
   // File page.
   label(look_in_label_, m.LookInLabel);
   Apply(image_combo_, m.ImageCombo);
-  SetItems(image_combo_, m.ImageCombo.Items);
-  image_combo_->setCurrentIndex(m.ImageCombo.HasSelection() ? m.ImageCombo.SelectedIndex : -1);
-  image_combo_->setAccessibleName(AccessibleName(m.LookInLabel.Caption));
+  SetItems(image_combo_, m.ImageCombo.items);
+  image_combo_->setCurrentIndex(m.ImageCombo.HasSelection() ? m.ImageCombo.selected_index : -1);
+  image_combo_->setAccessibleName(AccessibleName(m.LookInLabel.caption));
   // The grey address field has a label of its own.
   text_box(connection_text_, m.ConnectionText);
-  connected_label_->setVisible(m.ConnectionText.Visible);
+  connected_label_->setVisible(m.ConnectionText.visible);
 
   const auto tool = [this](ToolImage* w, const ImageControl& c, const ImageList& pictures,
                            const QKeySequence& keys) {
     Apply(w, c);
-    w->SetPicture(pictures.PictureName(c.Picture));
-    w->setToolTip(WithKeys(c.ToolTipText, keys));
-    w->setAccessibleName(Q(c.ToolTipText));
+    w->SetPicture(pictures.PictureName(c.picture));
+    w->setToolTip(WithKeys(c.tool_tip_text, keys));
+    w->setAccessibleName(Q(c.tool_tip_text));
   };
   tool(reload_image_, m.ReloadImage, m.changesImageList, QKeySequence(Qt::Key_F5));
   tool(up_one_level_image_, m.UpOneLevelImage, m.changesImageList,
@@ -771,27 +739,27 @@ void OpenDialogView::Refresh() {
 
   Apply(list_view_, m.ListView);
   RefreshList();
-  label(status_label_, m.StatusLabel);
+  label(status_label_, m.status_label);
   Apply(line_image_, m.LineImage);
   label(filename_label_, m.FilenameLabel);
   text_box(filename_text_, m.FilenameText);
-  filename_text_->setAccessibleName(AccessibleName(m.FilenameLabel.Caption));
+  filename_text_->setAccessibleName(AccessibleName(m.FilenameLabel.caption));
   Apply(open_button_, m.OpenButton);
-  open_button_->setText(Q(m.OpenButton.Caption));
-  open_button_->setAccessibleName(AccessibleName(m.OpenButton.Caption));
+  open_button_->setText(Q(m.OpenButton.caption));
+  open_button_->setAccessibleName(AccessibleName(m.OpenButton.caption));
   Apply(cancel_button_, m.Cancel);
-  cancel_button_->setText(Q(m.Cancel.Caption));
-  cancel_button_->setAccessibleName(AccessibleName(m.Cancel.Caption));
+  cancel_button_->setText(Q(m.Cancel.caption));
+  cancel_button_->setAccessibleName(AccessibleName(m.Cancel.caption));
   for (QPushButton* help : {help_button_, connection_help_button_}) {
-    Apply(help, m.HelpButton);
-    help->setText(Q(m.HelpButton.Caption));
-    help->setAccessibleName(AccessibleName(m.HelpButton.Caption));
-    help->setToolTip(WithKeys(m.HelpButton.ToolTipText, QKeySequence(Qt::Key_F1)));
+    Apply(help, m.help_button);
+    help->setText(Q(m.help_button.caption));
+    help->setAccessibleName(AccessibleName(m.help_button.caption));
+    help->setToolTip(WithKeys(m.help_button.tool_tip_text, QKeySequence(Qt::Key_F1)));
   }
 
   // Enter presses the page's main button: Login on the Connection page, OpenButton on the
   // File page.
-  const bool connection_page = m.ConnectionFrame.Visible && !m.OpenFileFrame.Visible;
+  const bool connection_page = m.ConnectionFrame.visible && !m.OpenFileFrame.visible;
   login_button_->setDefault(connection_page);
   open_button_->setDefault(!connection_page);
   // A page that appears, also when the window first shows, takes the keyboard: the domain box;
@@ -799,15 +767,15 @@ void OpenDialogView::Refresh() {
   QWidget* page = connection_page ? connection_frame_ : file_frame_;
   if (page != shown_page_) {
     QWidget* first = connection_page                  ? static_cast<QWidget*>(url_domain_combo_)
-                     : m.OpenButton.Caption == "Save" ? static_cast<QWidget*>(filename_text_)
+                     : m.OpenButton.caption == "Save" ? static_cast<QWidget*>(filename_text_)
                                                       : list_view_->currentWidget();
     first->setFocus(Qt::OtherFocusReason);
     shown_page_ = page;
   }
   // The model asked for the keyboard in one control (after a failed restore: the password).
-  if (m.ActiveRequest != shown_active_request_) {
-    shown_active_request_ = m.ActiveRequest;
-    if (QWidget* widget = m.ActiveControl ? WidgetOf(*m.ActiveControl) : nullptr) {
+  if (m.active_request != shown_active_request_) {
+    shown_active_request_ = m.active_request;
+    if (QWidget* widget = m.active_control ? WidgetOf(*m.active_control) : nullptr) {
       widget->setFocus(Qt::OtherFocusReason);
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
     }
@@ -818,50 +786,50 @@ void OpenDialogView::Refresh() {
 
 void OpenDialogView::RefreshList() {
   const ListViewControl& list = model_.ListView;
-  const bool same_items = shown_items_.size() == list.Items.size() &&
-                          std::equal(shown_items_.begin(), shown_items_.end(), list.Items.begin(),
+  const bool same_items = shown_items_.size() == list.items.size() &&
+                          std::equal(shown_items_.begin(), shown_items_.end(), list.items.begin(),
                                      [](const ListItem& a, const ListItem& b) {
-                                       return a.Text == b.Text && a.Icon == b.Icon &&
-                                              a.SmallIcon == b.SmallIcon && a.Type == b.Type &&
-                                              a.TypeName == b.TypeName;
+                                       return a.text == b.text && a.icon == b.icon &&
+                                              a.small_icon == b.small_icon && a.type == b.type &&
+                                              a.type_name == b.type_name;
                                      });
-  if (!same_items || list_items_->columnCount() != static_cast<int>(list.Columns.size())) {
+  if (!same_items || list_items_->columnCount() != static_cast<int>(list.columns.size())) {
     list_items_->clear();
-    list_items_->setColumnCount(static_cast<int>(list.Columns.size()));
+    list_items_->setColumnCount(static_cast<int>(list.columns.size()));
     QStringList headers;
-    for (const std::string& column : list.Columns) headers << Q(column);
+    for (const std::string& column : list.columns) headers << Q(column);
     list_items_->setHorizontalHeaderLabels(headers);
-    for (const ListItem& item : list.Items) {
+    for (const ListItem& item : list.items) {
       QList<QStandardItem*> row;
-      auto* name = new QStandardItem(Q(item.Text));
+      auto* name = new QStandardItem(Q(item.text));
       // The whole name, wherever the view has to shorten it.
       name->setToolTip(name->text());
       name->setData(name->text(), Qt::AccessibleTextRole);
-      name->setData(item.Type, kEntryTypeRole);
+      name->setData(item.type, kEntryTypeRole);
       row << name;
       // The listing carries a type beside each name, and nothing else to show.
-      if (list.Columns.size() > 1) row << new QStandardItem(Q(item.TypeName));
-      for (std::size_t c = 2; c < list.Columns.size(); ++c) row << new QStandardItem();
-      for (QStandardItem* cell : row) cell->setEditable(list.LabelEdit);
+      if (list.columns.size() > 1) row << new QStandardItem(Q(item.type_name));
+      for (std::size_t c = 2; c < list.columns.size(); ++c) row << new QStandardItem();
+      for (QStandardItem* cell : row) cell->setEditable(list.label_edit);
       list_items_->appendRow(row);
     }
-    shown_items_ = list.Items;
+    shown_items_ = list.items;
     shown_view_ = -1;
   }
   RefreshViewMode();
-  SelectListRow(list.SelectedIndex);
+  SelectListRow(list.selected_index);
 }
 
 void OpenDialogView::RefreshViewMode() {
   const OpenDialog& m = model_;
-  const int view = m.ListView.View;
+  const int view = m.ListView.view;
   if (view == shown_view_) return;
   const bool large = view == 0;
   for (int row = 0; row < list_items_->rowCount(); ++row) {
     const ListItem& item = shown_items_[static_cast<std::size_t>(row)];
-    const std::string name = large ? m.largeImageList.PictureName(item.Icon)
-                                   : m.smallImageList.PictureName(item.SmallIcon);
-    const int side = large ? m.largeImageList.ImageWidth : m.smallImageList.ImageWidth;
+    const std::string name = large ? m.largeImageList.PictureName(item.icon)
+                                   : m.smallImageList.PictureName(item.small_icon);
+    const int side = large ? m.largeImageList.image_width : m.smallImageList.image_width;
     list_items_->item(row, 0)->setIcon(PictureIcon(name, QSize(side, side)));
   }
   if (view == 3) {
@@ -901,7 +869,7 @@ void OpenDialogView::RefreshViewMode() {
       if (view == 1) {
         int widest = 0;
         for (const ListItem& item : shown_items_) {
-          widest = std::max(widest, metrics.horizontalAdvance(Q(item.Text)));
+          widest = std::max(widest, metrics.horizontalAdvance(Q(item.text)));
         }
         const int cell = std::clamp(widest + 16 + 16, 120, 320);
         icon_view_->setGridSize(QSize(cell, std::max(22, metrics.height() + 6)));

@@ -146,8 +146,8 @@ MessageAnswer QtUserInterface::ShowBox(const std::string& text, int style, const
   if (pointer_overridden_) QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int pressed = box.exec();
   if (pointer_overridden_) QApplication::restoreOverrideCursor();
-  if (!yes_no) return MessageAnswer::Ok;
-  return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+  if (!yes_no) return MessageAnswer::kOk;
+  return pressed == QMessageBox::Yes ? MessageAnswer::kYes : MessageAnswer::kNo;
 }
 
 std::optional<int> QtUserInterface::AskChoice(const std::string& text,
@@ -312,7 +312,7 @@ void QtUserInterface::DialogClosed(OpenDialog& dialog) {
 void QtUserInterface::ShowAbout(AboutBox& about) {
   auto& view = about_views_[&about];
   if (!view) view = std::make_unique<AboutView>(about);
-  about.Visible = true;
+  about.visible = true;
   view->Refresh();
   view->raise();
   view->activateWindow();

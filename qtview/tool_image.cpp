@@ -45,15 +45,23 @@ QAccessibleInterface* ToolImageAccessibility(const QString& class_name, QObject*
   return nullptr;
 }
 
+// The model's event of a Qt mouse event, with the buttons given.
+MouseEvent EventOf(int buttons, const QMouseEvent& event) {
+  return {.button = buttons,
+          .shift = ShiftCode(event.modifiers()),
+          .x = Coordinate(event.position().x()),
+          .y = Coordinate(event.position().y())};
+}
+
 }  // namespace
 
 ToolImage::ToolImage(MouseHandler down, MouseHandler move, MouseHandler up, QWidget* parent)
     : QWidget(parent), down_(std::move(down)), move_(std::move(move)), up_(std::move(up)) {
-  static const bool accessible = [] {
+  static const bool kAccessible = [] {
     QAccessible::installFactory(ToolImageAccessibility);
     return true;
   }();
-  (void)accessible;
+  (void)kAccessible;
   setMouseTracking(true);        // hover pictures need moves without a button held
   setFocusPolicy(Qt::TabFocus);  // reachable with Tab, pressed with Space or Enter
 }
@@ -67,8 +75,8 @@ void ToolImage::SetPicture(const std::string& name) {
 void ToolImage::Press() {
   if (!isEnabled()) return;
   const int x = width() / 2, y = height() / 2;
-  if (down_) down_(1, 0, x, y);
-  if (up_) up_(1, 0, x, y);
+  if (down_) down_({.button = 1, .shift = 0, .x = x, .y = y});
+  if (up_) up_({.button = 1, .shift = 0, .x = x, .y = y});
   if (after_press_) after_press_();
 }
 
@@ -80,26 +88,17 @@ void ToolImage::paintEvent(QPaintEvent*) {
 
 void ToolImage::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  if (down_) {
-    down_(ButtonCode(event->button()), ShiftCode(event->modifiers()),
-          Coordinate(event->position().x()), Coordinate(event->position().y()));
-  }
+  if (down_) down_(EventOf(ButtonCode(event->button()), *event));
 }
 
 void ToolImage::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
-  if (move_) {
-    move_(ButtonCode(event->buttons()), ShiftCode(event->modifiers()),
-          Coordinate(event->position().x()), Coordinate(event->position().y()));
-  }
+  if (move_) move_(EventOf(ButtonCode(event->buttons()), *event));
 }
 
 void ToolImage::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
-  if (up_) {
-    up_(ButtonCode(event->button()), ShiftCode(event->modifiers()),
-        Coordinate(event->position().x()), Coordinate(event->position().y()));
-  }
+  if (up_) up_(EventOf(ButtonCode(event->button()), *event));
 }
 
 void ToolImage::keyPressEvent(QKeyEvent* event) {

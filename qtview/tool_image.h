@@ -6,11 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "dialog/controls.h"
+
 namespace norvane::qtview {
 
-// Mouse handler arguments: Button (1 left, 2 right, 4 middle; for moves the buttons held),
-// Shift (1 Shift, 2 Ctrl, 4 Alt) and X, Y in pixels relative to the image.
-using MouseHandler = std::function<void(int Button, int Shift, int X, int Y)>;
+// Takes the event in the model's codes.
+using MouseHandler = std::function<void(const MouseEvent& event)>;
 
 class ToolImage : public QWidget {
   Q_OBJECT

@@ -26,6 +26,8 @@ unsigned char UpperWin1252(unsigned char c) {
 
 // Adds (sign +1) or subtracts (sign -1) the upper-cased key, which starts at its second byte:
 // text byte i uses key byte (i + 1) mod L. Unsigned char arithmetic wraps modulo 256.
+// The text, then the key: the order of EncryptText and DecryptText, which call it.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::string Apply(std::string_view text, std::string_view pwd, int sign) {
   std::string key(pwd);
   for (char& k : key) k = static_cast<char>(UpperWin1252(static_cast<unsigned char>(k)));

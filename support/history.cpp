@@ -83,6 +83,8 @@ std::string ListEntry(const std::string& domain, const std::string& user) {
   return domain + kEntrySeparator + user;
 }
 
+// The history file's parts in the order they are written.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::string EncodeHistoryFile(const std::string& header, const std::string& key,
                               const std::vector<std::string>& domains,
                               const std::vector<std::string>& users,

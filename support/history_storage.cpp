@@ -31,11 +31,11 @@ std::vector<HistoryNotice> HistoryTrouble::Take() {
   return std::exchange(pending_, {});
 }
 
-HistoryFolder InstallFolder(const std::string& keyPath, HistoryTrouble& trouble) {
-  const norvane::InstallFolder folder = InstallPathOf(keyPath);
+HistoryFolder InstallFolder(const std::string& key_path, HistoryTrouble& trouble) {
+  const norvane::InstallFolder folder = InstallPathOf(key_path);
   if (folder.defaulted) {
     trouble.InstallFallback("The settings file " + SettingsFilePath() +
-                            " gives no InstallPath under " + keyPath + ": Norvane uses " +
+                            " gives no InstallPath under " + key_path + ": Norvane uses " +
                             folder.path + " instead.");
   }
   return {folder.path, folder.defaulted || SettingsFilePath().empty()};

@@ -45,7 +45,7 @@ struct HistoryFolder {
   std::string path;
   bool created_here = false;
 };
-HistoryFolder InstallFolder(const std::string& keyPath, HistoryTrouble& trouble);
+HistoryFolder InstallFolder(const std::string& key_path, HistoryTrouble& trouble);
 
 // The bytes of the history file at path; nullopt when there is no file, or when it cannot be
 // read (a folder, no permission): that is noted in trouble and the session goes on without a

@@ -53,7 +53,7 @@ bool Bind(void* library, const char* name, Function& function) {
 // The library's functions; nullptr when libsecret cannot be loaded (the keyring is then absent).
 // The library stays loaded: GLib cannot be unloaded safely.
 const Secret* LoadSecret() {
-  static const Secret* const loaded = []() -> const Secret* {
+  static const Secret* const kLoaded = []() -> const Secret* {
     void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     static Secret s;
@@ -68,7 +68,7 @@ const Secret* LoadSecret() {
                        Bind(library, "secret_password_free", s.password_free);
     return bound ? &s : nullptr;
   }();
-  return loaded;
+  return kLoaded;
 }
 
 // A session bus to ask: named in the environment or at the usual place. Without one the keyring

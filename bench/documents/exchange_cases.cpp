@@ -36,7 +36,7 @@ ExchangeBench::ExchangeBench(const fs::path& root, std::string domain, std::stri
   UseWorkFolders(root_);
   ResetContext();
   SetUserInterface(&ui);
-  Session().Office.Hosts = office.Factories();
+  Session().office.hosts = office.Factories();
 }
 
 ExchangeBench::~ExchangeBench() {
@@ -45,11 +45,11 @@ ExchangeBench::~ExchangeBench() {
 
 void ExchangeBench::FreshDialog(const std::string& doc_name) {
   DocumentSession& s = Session();
-  Dialogs().Dialog.reset();
+  Dialogs().dialog.reset();
   OpenDialog& d = LoadDialog();
-  d.UrlDomainCombo.Text = domain_;
-  d.UsernameText.Text = user_;
-  d.PasswordText.Text = password_;
+  d.UrlDomainCombo.text = domain_;
+  d.UsernameText.text = user_;
+  d.PasswordText.text = password_;
   s.CurDocName = doc_name;
   s.CurServerDir = "/";
 }
@@ -130,7 +130,7 @@ void Prepare(ExchangeBench& bench, const Case& c, std::string document) {
   bench.CloseAllDocuments();
   if (!c.save) return;
   ProgramOf(bench, c.type)->Create("Untitled", std::move(document));
-  OfficePrograms& s = Session().Office;
+  OfficePrograms& s = Session().office;
   if (c.type == doctype::kSpreadsheet)
     s.CallerXLApp = MakeMemorySpreadsheetApplication(bench.office.spreadsheet);
   if (c.type == doctype::kPresentation)
@@ -140,7 +140,7 @@ void Prepare(ExchangeBench& bench, const Case& c, std::string document) {
 void RunRoutine(ExchangeBench& bench, const Case& c) {
   bench.FreshDialog(c.doc_name);
   const int before = bench.ui.messages;
-  OpenDialog& d = *Dialogs().Dialog;
+  OpenDialog& d = *Dialogs().dialog;
   switch (c.type) {
     case doctype::kSpreadsheet:
       d.RunRoutine(c.save ? SaveExcelFile : OpenExcelFile, d.XLWORKDIR);

@@ -214,7 +214,7 @@ int Run(const std::vector<std::string>& wanted) {
   fs::create_directories(server.store() / "archive");
   ExchangeBench bench(root, server.domain(), server.user(), server.password());
   OfficeStopwatch office_time;
-  Session().Office.Hosts = TimedHosts(OfficeFactories(office.link()), office_time);
+  Session().office.hosts = TimedHosts(OfficeFactories(office.link()), office_time);
   TransferWatchUI ui(bench.ui);
 
   // The source documents, made once.
@@ -248,8 +248,8 @@ int Run(const std::vector<std::string>& wanted) {
       if (c.save) {
         const auto doc = Load(office, sources / c.doc_name);
         lo::OfficeDocument(office.link(), doc, kind).Activate();
-        Session().Office.CallerXLApp = Session().Office.Hosts.spreadsheet();
-        Session().Office.CallerPPTApp = Session().Office.Hosts.presentation();
+        Session().office.CallerXLApp = Session().office.hosts.spreadsheet();
+        Session().office.CallerPPTApp = Session().office.hosts.presentation();
       } else {
         fs::remove(local);
       }
@@ -288,8 +288,8 @@ int Run(const std::vector<std::string>& wanted) {
     // On the server, then opened from it: untimed.
     office.CloseAll();
     lo::OfficeDocument(office.link(), Load(office, sources / save->doc_name), kind).Activate();
-    Session().Office.CallerXLApp = Session().Office.Hosts.spreadsheet();
-    Session().Office.CallerPPTApp = Session().Office.Hosts.presentation();
+    Session().office.CallerXLApp = Session().office.hosts.spreadsheet();
+    Session().office.CallerPPTApp = Session().office.hosts.presentation();
     SetUserInterface(&ui);
     RunRoutine(bench, *save);
     office.CloseAll();

@@ -96,7 +96,7 @@ class InteractionHandler : public cppu::WeakImplHelper1<task::XInteractionHandle
           ". Open it read-only?";
     if (!question.empty() && approve.is()) {
       if (Ui().MessageBoxWithDetails(question, kYesNo | kExclamation, details, "Norvane") ==
-          MessageAnswer::Yes)
+          MessageAnswer::kYes)
         approve->select();
       else
         decline();
@@ -134,7 +134,7 @@ class InteractionHandler : public cppu::WeakImplHelper1<task::XInteractionHandle
     if (warning && approve.is() && (abort.is() || disapprove.is())) {
       // A warning the office lets the user pass.
       if (Ui().MessageBoxWithDetails(text + " Go on anyway?", kYesNo | kExclamation, details,
-                                     "Norvane") == MessageAnswer::Yes)
+                                     "Norvane") == MessageAnswer::kYes)
         approve->select();
       else
         decline();

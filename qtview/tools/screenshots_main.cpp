@@ -80,20 +80,20 @@ bool SavePictureSheet(const norvane::OpenDialog& d, const QString& out) {
   int width = 0, height = kGap;
   for (const auto* list : lists) {
     width = std::max(
-        width, static_cast<int>(list->Pictures.size()) * (list->ImageWidth * kZoom + kGap) + kGap);
-    height += list->ImageHeight * (kZoom + 1) + 3 * kGap;
+        width, static_cast<int>(list->pictures.size()) * (list->image_width * kZoom + kGap) + kGap);
+    height += list->image_height * (kZoom + 1) + 3 * kGap;
   }
   QPixmap sheet(width, height);
   sheet.fill(QColor(236, 234, 217));
   QPainter p(&sheet);
   int y = kGap;
   for (const auto* list : lists) {
-    const QSize size(list->ImageWidth, list->ImageHeight);
-    for (std::size_t i = 0; i < list->Pictures.size(); ++i) {
+    const QSize size(list->image_width, list->image_height);
+    for (std::size_t i = 0; i < list->pictures.size(); ++i) {
       const int x = kGap + static_cast<int>(i) * (size.width() * kZoom + kGap);
-      p.drawPixmap(x, y, norvane::qtview::DrawPicture(list->Pictures[i], size, 1.0));
+      p.drawPixmap(x, y, norvane::qtview::DrawPicture(list->pictures[i], size, 1.0));
       p.drawPixmap(QRect(QPoint(x, y + size.height() + kGap), size * kZoom),
-                   norvane::qtview::DrawPicture(list->Pictures[i], size, kZoom));
+                   norvane::qtview::DrawPicture(list->pictures[i], size, kZoom));
     }
     y += size.height() * (kZoom + 1) + 3 * kGap;
   }
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(out_dir);
 
   norvane::OpenDialog& dialog = norvane::LoadDialog();
-  dialog.Caption = "Tavrel Open";
-  dialog.OpenButton.Caption = "Open";
+  dialog.caption = "Tavrel Open";
+  dialog.OpenButton.caption = "Open";
   OpenDialogView view(dialog);
   view.show();
   // Active at once, not when the platform gets to it: the keyboard focus then shows the same way
@@ -142,15 +142,15 @@ int main(int argc, char** argv) {
   QApplication::setActiveWindow(&view);
 
   // The Connection page as the user has filled it in.
-  dialog.UrlDomainCombo.Text = domain;
-  dialog.UsernameText.Text = user;
-  dialog.PasswordText.Text = password;
+  dialog.UrlDomainCombo.text = domain;
+  dialog.UsernameText.text = user;
+  dialog.PasswordText.text = password;
   view.Refresh();
   bool ok = Save(view, out_dir, "connection-page.png");
 
   dialog.LogInButton_Click();
   view.Refresh();
-  if (!dialog.OpenFileFrame.Visible) {
+  if (!dialog.OpenFileFrame.visible) {
     std::cerr << "norvane-screenshots: the login to " << domain << " failed\n";
     return 1;
   }
@@ -159,13 +159,13 @@ int main(int argc, char** argv) {
     // The views popup as a left press on PropsImage opens it: its own picture laid over the
     // window at the place the view opens it.
     {
-      dialog.PropsImage.Picture = 3;
+      dialog.PropsImage.picture = 3;
       view.Refresh();
       const std::vector<norvane::MenuItem> items = {
-          {dialog.menuIcons.Caption, dialog.menuIcons.Checked},
-          {dialog.menuSmallIcons.Caption, dialog.menuSmallIcons.Checked},
-          {dialog.menuList.Caption, dialog.menuList.Checked},
-          {dialog.menuReport.Caption, dialog.menuReport.Checked}};
+          {dialog.menuIcons.caption, dialog.menuIcons.checked},
+          {dialog.menuSmallIcons.caption, dialog.menuSmallIcons.checked},
+          {dialog.menuList.caption, dialog.menuList.checked},
+          {dialog.menuReport.caption, dialog.menuReport.checked}};
       const auto menu = norvane::qtview::MakePopupMenu(items, &view);
       menu->popup(view.mapToGlobal(view.PointBelow(dialog.PropsImage)));
       for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   }
   // The report view one level down, where the folder chain and a PDF document show.
   dialog.menuReport_Click();
-  dialog.FilenameText.Text = "Reports";
+  dialog.FilenameText.text = "Reports";
   dialog.OpenButton_Click();
   view.Refresh();
   ok = Save(view, out_dir, "file-page-report.png") && ok;
@@ -193,14 +193,14 @@ int main(int argc, char** argv) {
   if (everything) {
     norvane::AboutBox about;
     norvane::qtview::AboutView about_view(about);
-    about.Visible = true;
+    about.visible = true;
     about_view.Refresh();
     ok = Save(about_view, out_dir, "about-box.png") && ok;
     ok = SavePictureSheet(dialog, out_dir) && ok;
   }
 
   dialog.Unload();
-  norvane::Dialogs().Dialog.reset();
+  norvane::Dialogs().dialog.reset();
   norvane::SetUserInterface(nullptr);
   return ok ? 0 : 1;
 }

@@ -33,9 +33,9 @@ TEST_F(CApiTest, PropertiesAndMethodsBehaveAsTheClassDoes) {
 
   EXPECT_EQ(norvane_tavrel_xmlnew(t), 1);
   EXPECT_EQ(Session().CurDocType, 200);
-  ui.on_show_modal = [](OpenDialog& d) { d.Cancel_Click(); };
+  ui_.on_show_modal = [](OpenDialog& d) { d.Cancel_Click(); };
   EXPECT_EQ(norvane_tavrel_xmlopen(t), 0);
-  EXPECT_EQ(ui.closed, 1);
+  EXPECT_EQ(ui_.closed, 1);
   EXPECT_EQ(norvane_tavrel_xmlsaveas(t), 0);  // 200: no word processor needed
   EXPECT_EQ(norvane_tavrel_wordclose(t), 0);
   EXPECT_EQ(norvane_tavrel_xmlabout(t), 0);
@@ -54,14 +54,14 @@ TEST_F(CApiTest, AFailureOfTheOfficeProgramIsMinusOneWithAReason) {
 
 TEST_F(CApiTest, SaveAsOfAWorkbookOrPresentationHandsOverTheReachedOfficesProgram) {
   MemoryOffice office;
-  Session().Office.Hosts = office.Factories();
+  Session().office.hosts = office.Factories();
   NorvaneTavrel* t = norvane_tavrel_create();
   for (const int16_t type : {int16_t{200}, int16_t{300}}) {
     SCOPED_TRACE(type);
     norvane_tavrel_set_doctype(t, type);
     EXPECT_EQ(norvane_tavrel_xmlsaveas(t), 0);
-    const bool handed_over = type == 200 ? Session().Office.CallerXLApp != nullptr
-                                         : Session().Office.CallerPPTApp != nullptr;
+    const bool handed_over = type == 200 ? Session().office.CallerXLApp != nullptr
+                                         : Session().office.CallerPPTApp != nullptr;
     EXPECT_TRUE(handed_over);
   }
   norvane_tavrel_destroy(t);

@@ -102,7 +102,7 @@ TEST_F(Cli, CipherCommandsWorkOnBytes) {
 }
 
 TEST_F(Cli, UsageErrorsExitTwo) {
-  const std::vector<std::vector<std::string>> kBad = {
+  const std::vector<std::vector<std::string>> k_bad = {
       {},
       {"bogus"},
       {"rtf2xml"},
@@ -114,7 +114,7 @@ TEST_F(Cli, UsageErrorsExitTwo) {
       {"encrypt", "\xE2\x82\xAC\xE2\x88\x9E"},  // the infinity sign is not in Windows-1252
       {"rtf2xml", "--bogus", "a.rtf"},
   };
-  for (const auto& args : kBad) {
+  for (const auto& args : k_bad) {
     SCOPED_TRACE(testing::PrintToString(args));
     const Outcome o = Run(args);
     EXPECT_EQ(o.status, 2);
@@ -144,14 +144,14 @@ Outcome RunTracingLibraries(const fs::path& program, const std::vector<std::stri
 // keyring loads libsecret when first asked.
 TEST_F(Cli, CommandsStartWithoutWindowOfficeOrKeyringLibraries) {
   Write(Path("tiny.rtf"), "{\\rtf1 x}");
-  const std::string kHeavy[] = {"libQt6", "libuno_", "libsecret"};
+  const std::string k_heavy[] = {"libQt6", "libuno_", "libsecret"};
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"rtf2xml", Path("tiny.rtf")}, {"history"}, {"open", "--help"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     const Outcome o = RunTracingLibraries(tool_, args, dir_);
     EXPECT_EQ(o.status, 0) << o.err;
     ASSERT_NE(o.err.find("calling init: "), std::string::npos) << "no loader trace";
-    for (const std::string& library : kHeavy) EXPECT_EQ(o.err.find(library), std::string::npos);
+    for (const std::string& library : k_heavy) EXPECT_EQ(o.err.find(library), std::string::npos);
   }
 #ifdef NORVANE_TEST_WINDOWS
   // The same trace sees Qt where it is loaded.

@@ -24,16 +24,16 @@ class InstallTest : public ::testing::Test {
     ::setenv("no_proxy", "*", 1);  // every test talks to 127.0.0.1 directly
     std::string pattern = (std::filesystem::temp_directory_path() / "norvane-install-XXXXXX");
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    install = root / "install";
-    std::filesystem::create_directories(install / "history");
-    std::filesystem::create_directories(install / "docs");
-    settings = root / "settings.ini";
+    root_ = pattern;
+    install_ = root_ / "install";
+    std::filesystem::create_directories(install_ / "history");
+    std::filesystem::create_directories(install_ / "docs");
+    settings_ = root_ / "settings.ini";
     WriteSettings("");
-    ::setenv("NORVANE_SETTINGS", settings.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);  // built-in folders stay in here
+    ::setenv("NORVANE_SETTINGS", settings_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);  // built-in folders stay in here
     ResetState();
-    SetUserInterface(&ui);
+    SetUserInterface(&ui_);
   }
   void TearDown() override {
     ResetState();
@@ -41,7 +41,7 @@ class InstallTest : public ::testing::Test {
     ::unsetenv("NORVANE_SETTINGS");
     ::unsetenv("XDG_DATA_HOME");
     std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    std::filesystem::remove_all(root_, ignored);
   }
 
   // Resets the state of the layers under test (the context in use).
@@ -49,21 +49,21 @@ class InstallTest : public ::testing::Test {
 
   // A settings file naming the install folder and those of addins (by default all three);
   // extra lines go into the Norvane key.
-  void WriteSettings(const std::string& extraNorvaneLines,
+  void WriteSettings(const std::string& extra_norvane_lines,
                      const std::vector<std::string>& addins = {"Quenta", "Ledra", "Vistan"}) {
-    std::ofstream out(settings);
-    out << "[Software\\Belvano\\Norvane]\nInstallPath=" << install.string() << "\n"
-        << extraNorvaneLines;
+    std::ofstream out(settings_);
+    out << "[Software\\Belvano\\Norvane]\nInstallPath=" << install_.string() << "\n"
+        << extra_norvane_lines;
     for (const std::string& addin : addins) {
       std::string folder = addin;
       for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       out << "[Software\\Belvano\\Norvane\\" << addin
-          << "]\nInstallPath=" << (install / folder).string() << "\n";
+          << "]\nInstallPath=" << (install_ / folder).string() << "\n";
     }
   }
 
-  ScriptedUI ui;
-  std::filesystem::path root, install, settings;
+  ScriptedUI ui_;
+  std::filesystem::path root_, install_, settings_;
 };
 
 }  // namespace norvane::testing

@@ -65,10 +65,10 @@ class ScriptedUI : public DialogUI {
 
   MessageAnswer MessageBox(const std::string& text, int style, const std::string& title) override {
     messages.push_back({text, style, title});
-    if ((style & kYesNo) != kYesNo) return MessageAnswer::Ok;
+    if ((style & kYesNo) != kYesNo) return MessageAnswer::kOk;
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << text;
-      return MessageAnswer::No;
+      return MessageAnswer::kNo;
     }
     const MessageAnswer a = answers.front();
     answers.pop_front();

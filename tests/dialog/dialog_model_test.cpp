@@ -24,57 +24,57 @@ class DialogModelTest : public DialogTest {
   // A listing as the listing parser would leave it, shown in the list.
   void HoldListing(OpenDialog& d, const std::vector<std::string>& names,
                    const std::vector<DocTypeCode>& types) {
-    Transport().LastListing.FileNames = names;
-    Transport().LastListing.FileTypes = types;
-    Transport().LastListing.FileAccess.assign(names.size(), 0);
-    d.ListView.Items.clear();
-    for (const std::string& n : names) d.ListView.Items.push_back({n, 1, 1, 0, ""});
-    d.ListView.SelectedIndex = names.empty() ? -1 : 0;
+    Transport().last_listing.FileNames = names;
+    Transport().last_listing.FileTypes = types;
+    Transport().last_listing.FileAccess.assign(names.size(), 0);
+    d.ListView.items.clear();
+    for (const std::string& n : names) d.ListView.items.push_back({n, 1, 1, 0, ""});
+    d.ListView.selected_index = names.empty() ? -1 : 0;
   }
   // Records which document routine ran.
   void RecordRoutines(OpenDialog& d) {
     auto rec = [this](const char* name) {
       return [this, name](const ExchangeContext&) {
-        calls.push_back(name);
+        calls_.push_back(name);
         return false;
       };
     };
-    d.Routines = {rec("SaveWordFile"),    rec("OpenWordFile"),   rec("SaveExcelFile"),
+    d.routines = {rec("SaveWordFile"),    rec("OpenWordFile"),   rec("SaveExcelFile"),
                   rec("OpenExcelFile"),   rec("SavePPTFile"),    rec("OpenPPTFile"),
                   rec("SaveAcrobatFile"), rec("OpenAcrobatFile")};
   }
-  std::vector<std::string> calls;
+  std::vector<std::string> calls_;
 };
 
 TEST_F(DialogModelTest, StartUpWithoutHistoryShowsTheConnectionPage) {
   OpenDialog& d = Load();
   EXPECT_TRUE(d.IsLoaded());
-  EXPECT_TRUE(d.ConnectionFrame.Visible);
-  EXPECT_FALSE(d.OpenFileFrame.Visible);
-  EXPECT_EQ(d.TabStrip.SelectedTab, 2);
-  EXPECT_FALSE(d.TabStrip.Enabled);
-  EXPECT_EQ(d.UrlDomainCombo.Text, "Tavrel server name");
-  EXPECT_TRUE(d.UrlDomainCombo.Items.empty());
-  EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
-  EXPECT_EQ(d.ImageCombo.SelectedIndex, 0);
-  EXPECT_EQ(d.UpOneLevelImage.Picture, 8);
-  EXPECT_FALSE(d.UpOneLevelImage.Enabled);
-  EXPECT_FALSE(d.menuPopup.Visible);
-  EXPECT_TRUE(d.menuIcons.Checked);
-  EXPECT_EQ(d.ListView.Arrange, 2);
-  EXPECT_EQ(d.WORDWORKDIR, (install / "quenta").string() + "/work/");
-  EXPECT_EQ(d.XLWORKDIR, (install / "ledra").string() + "/work/");
-  EXPECT_EQ(d.PPTWORKDIR, (install / "vistan").string() + "/work/");
-  EXPECT_TRUE(ui.pointer.empty());  // nothing was listed
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(d.ConnectionFrame.visible);
+  EXPECT_FALSE(d.OpenFileFrame.visible);
+  EXPECT_EQ(d.TabStrip.selected_tab, 2);
+  EXPECT_FALSE(d.TabStrip.enabled);
+  EXPECT_EQ(d.UrlDomainCombo.text, "Tavrel server name");
+  EXPECT_TRUE(d.UrlDomainCombo.items.empty());
+  EXPECT_EQ(d.ImageCombo.items, std::vector<std::string>{"/"});
+  EXPECT_EQ(d.ImageCombo.selected_index, 0);
+  EXPECT_EQ(d.UpOneLevelImage.picture, 8);
+  EXPECT_FALSE(d.UpOneLevelImage.enabled);
+  EXPECT_FALSE(d.menuPopup.visible);
+  EXPECT_TRUE(d.menuIcons.checked);
+  EXPECT_EQ(d.ListView.arrange, 2);
+  EXPECT_EQ(d.WORDWORKDIR, (install_ / "quenta").string() + "/work/");
+  EXPECT_EQ(d.XLWORKDIR, (install_ / "ledra").string() + "/work/");
+  EXPECT_EQ(d.PPTWORKDIR, (install_ / "vistan").string() + "/work/");
+  EXPECT_TRUE(ui_.pointer.empty());  // nothing was listed
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(DialogModelTest, WithoutASettingsFileTheWorkFoldersAreMadePrivate) {
   ::unsetenv("NORVANE_SETTINGS");
-  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   OpenDialog& d = Load();
   ::unsetenv("XDG_DATA_HOME");
-  const std::filesystem::path base = root / "data" / "norvane";
+  const std::filesystem::path base = root_ / "data" / "norvane";
   EXPECT_EQ(d.WORDWORKDIR, (base / "quenta" / "work").string() + "/");
   EXPECT_EQ(d.PPTWORKDIR, (base / "vistan" / "work").string() + "/");
   for (const char* program : {"quenta", "ledra", "vistan"}) {
@@ -98,38 +98,38 @@ TEST_F(DialogModelTest, SetMouseCursorActsOnlyForStatusesZeroToThree) {
                                          {3, true, {}, 1},
                                          {4, false, {}, 0},
                                          {-1, false, {}, 0}}) {
-    ui.pointer.clear();
-    ui.cursor_count = 0;
+    ui_.pointer.clear();
+    ui_.cursor_count = 0;
     EXPECT_EQ(d.SetMouseCursor(c.status), c.result) << c.status;
-    EXPECT_EQ(ui.pointer, c.pointer) << c.status;
-    EXPECT_EQ(ui.cursor_count, c.cursor) << c.status;
+    EXPECT_EQ(ui_.pointer, c.pointer) << c.status;
+    EXPECT_EQ(ui_.cursor_count, c.cursor) << c.status;
   }
 }
 
 TEST_F(DialogModelTest, PagesSwitchOnlyThroughRedrawTabStripAndBackThroughTheTab) {
   OpenDialog& d = Load();
   d.RedrawTabStrip(false);
-  EXPECT_TRUE(d.ConnectionFrame.Visible);
-  EXPECT_FALSE(d.TabStrip.Enabled);
+  EXPECT_TRUE(d.ConnectionFrame.visible);
+  EXPECT_FALSE(d.TabStrip.enabled);
 
   d.RedrawTabStrip(true);
-  EXPECT_EQ(d.TabStrip.SelectedTab, 1);
-  EXPECT_FALSE(d.ConnectionFrame.Visible);
-  EXPECT_TRUE(d.OpenFileFrame.Visible);
-  EXPECT_TRUE(d.TabStrip.Enabled);
+  EXPECT_EQ(d.TabStrip.selected_tab, 1);
+  EXPECT_FALSE(d.ConnectionFrame.visible);
+  EXPECT_TRUE(d.OpenFileFrame.visible);
+  EXPECT_TRUE(d.TabStrip.enabled);
   d.RedrawTabStrip(false);  // changes nothing on the File page either
-  EXPECT_TRUE(d.OpenFileFrame.Visible);
+  EXPECT_TRUE(d.OpenFileFrame.visible);
 
-  d.ImageCombo.Items = {"/", "/a", "/a/b"};
-  d.ImageCombo.SelectedIndex = 2;
+  d.ImageCombo.items = {"/", "/a", "/a/b"};
+  d.ImageCombo.selected_index = 2;
   d.SelectTab(1);  // selecting File by hand does nothing
-  EXPECT_EQ(d.ImageCombo.Items.size(), 3u);
+  EXPECT_EQ(d.ImageCombo.items.size(), 3u);
   d.SelectTab(2);
-  EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
-  EXPECT_EQ(d.ImageCombo.SelectedIndex, 0);
-  EXPECT_TRUE(d.ConnectionFrame.Visible);
-  EXPECT_FALSE(d.OpenFileFrame.Visible);
-  EXPECT_FALSE(d.TabStrip.Enabled);
+  EXPECT_EQ(d.ImageCombo.items, std::vector<std::string>{"/"});
+  EXPECT_EQ(d.ImageCombo.selected_index, 0);
+  EXPECT_TRUE(d.ConnectionFrame.visible);
+  EXPECT_FALSE(d.OpenFileFrame.visible);
+  EXPECT_FALSE(d.TabStrip.enabled);
 }
 
 TEST_F(DialogModelTest, CancelEmptiesTheDocumentNameAndClosesOnce) {
@@ -138,23 +138,23 @@ TEST_F(DialogModelTest, CancelEmptiesTheDocumentNameAndClosesOnce) {
   d.Cancel_Click();
   EXPECT_EQ(Session().CurDocName, "");
   EXPECT_FALSE(d.IsLoaded());
-  EXPECT_EQ(ui.closed, 1);
+  EXPECT_EQ(ui_.closed, 1);
   d.Unload();
-  EXPECT_EQ(ui.closed, 1);
+  EXPECT_EQ(ui_.closed, 1);
   EXPECT_FALSE(std::filesystem::exists(HistoryPath()));  // no entry: nothing written
 }
 
 TEST_F(DialogModelTest, HelpOpensTheInstalledGuide) {
   Load().Help();
-  EXPECT_EQ(ui.opened, std::vector<std::string>{(install / "docs/running.html").string()});
+  EXPECT_EQ(ui_.opened, std::vector<std::string>{(install_ / "docs/running.html").string()});
 }
 
 TEST_F(DialogModelTest, WithoutABrowserHelpSaysWhereThePageIs) {
-  ui.desktop_opens = false;
+  ui_.desktop_opens = false;
   Load().HelpButton_Click();
-  const std::string page = (install / "docs/running.html").string();
-  EXPECT_EQ(ui.opened, std::vector<std::string>{page});
-  EXPECT_EQ(ui.messages,
+  const std::string page = (install_ / "docs/running.html").string();
+  EXPECT_EQ(ui_.opened, std::vector<std::string>{page});
+  EXPECT_EQ(ui_.messages,
             (std::vector<Shown>{
                 {"No program could be started to show the help page. It is at:\r\n" + page, 48}}));
 }
@@ -162,14 +162,14 @@ TEST_F(DialogModelTest, WithoutABrowserHelpSaysWhereThePageIs) {
 TEST_F(DialogModelTest, ARestoredEntryWithoutPasswordSendsNoLoginAndWaitsForThePassword) {
   WriteHistory({{"docs.example", "ann", ""}});
   OpenDialog& d = Load();
-  EXPECT_TRUE(d.ConnectionFrame.Visible);
-  EXPECT_FALSE(d.OpenFileFrame.Visible);
-  EXPECT_EQ(d.UrlDomainCombo.Text, "docs.example");
-  EXPECT_EQ(d.UsernameText.Text, "ann");
-  EXPECT_EQ(d.ActiveControl, &d.PasswordText);
-  EXPECT_GT(d.ActiveRequest, 0);
-  EXPECT_TRUE(ui.pointer.empty()) << "no request was made";
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(d.ConnectionFrame.visible);
+  EXPECT_FALSE(d.OpenFileFrame.visible);
+  EXPECT_EQ(d.UrlDomainCombo.text, "docs.example");
+  EXPECT_EQ(d.UsernameText.text, "ann");
+  EXPECT_EQ(d.active_control, &d.PasswordText);
+  EXPECT_GT(d.active_request, 0);
+  EXPECT_TRUE(ui_.pointer.empty()) << "no request was made";
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(DialogModelTest, LoginRefusesEmptyValuesAfterTrimming) {
@@ -178,42 +178,42 @@ TEST_F(DialogModelTest, LoginRefusesEmptyValuesAfterTrimming) {
   };
   for (const Case& c : std::vector<Case>{{"server", "   "}, {" \t", "ann"}, {"", ""}}) {
     OpenDialog& d = Load();
-    ui.messages.clear();
-    d.UrlDomainCombo.Text = c.domain;
-    d.UsernameText.Text = c.user;
-    d.PasswordText.Text = "  pw  ";
+    ui_.messages.clear();
+    d.UrlDomainCombo.text = c.domain;
+    d.UsernameText.text = c.user;
+    d.PasswordText.text = "  pw  ";
     d.LogInButton_Click();
-    EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Values are empty!!!", 0, ""}}));
-    EXPECT_EQ(d.UsernameText.Text, TrimAll(c.user));
-    EXPECT_EQ(d.UrlDomainCombo.Text, TrimAll(c.domain));
-    EXPECT_EQ(d.PasswordText.Text, "  pw  ");  // never trimmed
-    EXPECT_EQ(d.ConnectionText.Text, "");
-    EXPECT_TRUE(ui.pointer.empty());  // no request was sent
-    EXPECT_TRUE(d.ConnectionFrame.Visible);
+    EXPECT_EQ(ui_.messages, (std::vector<Shown>{{"Values are empty!!!", 0, ""}}));
+    EXPECT_EQ(d.UsernameText.text, TrimAll(c.user));
+    EXPECT_EQ(d.UrlDomainCombo.text, TrimAll(c.domain));
+    EXPECT_EQ(d.PasswordText.text, "  pw  ");  // never trimmed
+    EXPECT_EQ(d.ConnectionText.text, "");
+    EXPECT_TRUE(ui_.pointer.empty());  // no request was sent
+    EXPECT_TRUE(d.ConnectionFrame.visible);
   }
 }
 
 TEST_F(DialogModelTest, ChoosingAHistoryEntryFillsThePageWithoutLoggingIn) {
-  Dialogs().History.HistDomains = {"alpha.example", "beta.example"};
-  Dialogs().History.HistUsers = {"ann", "bob"};
-  Dialogs().History.HistPasswords = {"", "pw"};
+  Dialogs().history.HistDomains = {"alpha.example", "beta.example"};
+  Dialogs().history.HistUsers = {"ann", "bob"};
+  Dialogs().history.HistPasswords = {"", "pw"};
   OpenDialog& d = Load();
-  d.UrlDomainCombo.ListIndex = 1;
+  d.UrlDomainCombo.list_index = 1;
   d.UrlDomainCombo_Click();
-  EXPECT_EQ(d.UrlDomainCombo.Text, "beta.example");
-  EXPECT_EQ(d.ConnectionText.Text, "beta.example");
-  EXPECT_EQ(d.UsernameText.Text, "bob");
-  EXPECT_EQ(d.PasswordText.Text, "pw");
-  EXPECT_EQ(d.SavePwdCheck.Value, 1);
-  d.UrlDomainCombo.ListIndex = 0;
+  EXPECT_EQ(d.UrlDomainCombo.text, "beta.example");
+  EXPECT_EQ(d.ConnectionText.text, "beta.example");
+  EXPECT_EQ(d.UsernameText.text, "bob");
+  EXPECT_EQ(d.PasswordText.text, "pw");
+  EXPECT_EQ(d.SavePwdCheck.value, 1);
+  d.UrlDomainCombo.list_index = 0;
   d.UrlDomainCombo_Click();
-  EXPECT_EQ(d.PasswordText.Text, "");
-  EXPECT_EQ(d.SavePwdCheck.Value, 0);
-  d.UrlDomainCombo.ListIndex = -1;
-  d.UrlDomainCombo.Text = "typed";
+  EXPECT_EQ(d.PasswordText.text, "");
+  EXPECT_EQ(d.SavePwdCheck.value, 0);
+  d.UrlDomainCombo.list_index = -1;
+  d.UrlDomainCombo.text = "typed";
   d.UrlDomainCombo_Click();
-  EXPECT_EQ(d.UrlDomainCombo.Text, "typed");
-  EXPECT_TRUE(ui.pointer.empty());
+  EXPECT_EQ(d.UrlDomainCombo.text, "typed");
+  EXPECT_TRUE(ui_.pointer.empty());
 }
 
 TEST_F(DialogModelTest, LeavingTheDomainComboKeepsTheDomainPart) {
@@ -230,10 +230,10 @@ TEST_F(DialogModelTest, LeavingTheDomainComboKeepsTheDomainPart) {
                          {"x", "", ""},
                          {"x", sep + "ann", ""}}) {
     OpenDialog& d = Load();
-    d.ConnectionText.Text = c.connection;
-    d.UrlDomainCombo.Text = c.text;
+    d.ConnectionText.text = c.connection;
+    d.UrlDomainCombo.text = c.text;
     d.UrlDomainCombo_LostFocus();
-    EXPECT_EQ(d.UrlDomainCombo.Text, c.expected) << c.text;
+    EXPECT_EQ(d.UrlDomainCombo.text, c.expected) << c.text;
   }
 }
 
@@ -247,42 +247,42 @@ TEST_F(DialogModelTest, EachViewMenuLeavesExactlyOneCheckMark) {
                                          {&OpenDialog::menuList_Click, 2},
                                          {&OpenDialog::menuSmallIcons_Click, 1},
                                          {&OpenDialog::menuIcons_Click, 0}}) {
-    d.PropsImage.Picture = 3;
+    d.PropsImage.picture = 3;
     (d.*c.handler)();
-    EXPECT_EQ(d.ListView.View, c.view);
-    const std::vector<bool> checks = {d.menuIcons.Checked, d.menuSmallIcons.Checked,
-                                      d.menuList.Checked, d.menuReport.Checked};
+    EXPECT_EQ(d.ListView.view, c.view);
+    const std::vector<bool> checks = {d.menuIcons.checked, d.menuSmallIcons.checked,
+                                      d.menuList.checked, d.menuReport.checked};
     EXPECT_EQ(std::count(checks.begin(), checks.end(), true), 1);
     EXPECT_TRUE(checks[c.view]);
-    EXPECT_EQ(d.PropsImage.Picture, 1);
+    EXPECT_EQ(d.PropsImage.picture, 1);
   }
 }
 
 TEST_F(DialogModelTest, ViewsButtonPopsUpTheMenuBelowItselfForTheLeftButtonOnly) {
   OpenDialog& d = Load();
   d.PropsImage_MouseDown({2, 0, 5, 5});  // right button: pressed picture, no popup
-  EXPECT_EQ(d.PropsImage.Picture, 3);
-  EXPECT_TRUE(ui.popups.empty());
+  EXPECT_EQ(d.PropsImage.picture, 3);
+  EXPECT_TRUE(ui_.popups.empty());
 
-  ui.popup_choices = {2};  // "&List"
+  ui_.popup_choices = {2};  // "&List"
   d.PropsImage_MouseDown({1, 0, 5, 5});
-  ASSERT_EQ(ui.popups.size(), 1u);
-  EXPECT_EQ(ui.popups[0].below, &d.PropsImage);
-  ASSERT_EQ(ui.popups[0].items.size(), 4u);
-  EXPECT_EQ(ui.popups[0].items[0].caption, "&Icons");
-  EXPECT_TRUE(ui.popups[0].items[0].checked);
-  EXPECT_EQ(ui.popups[0].items[3].caption, "&Report");
-  EXPECT_EQ(d.ListView.View, 2);
-  EXPECT_TRUE(d.menuList.Checked);
-  EXPECT_FALSE(d.menuPopup.Visible);
+  ASSERT_EQ(ui_.popups.size(), 1u);
+  EXPECT_EQ(ui_.popups[0].below, &d.PropsImage);
+  ASSERT_EQ(ui_.popups[0].items.size(), 4u);
+  EXPECT_EQ(ui_.popups[0].items[0].caption, "&Icons");
+  EXPECT_TRUE(ui_.popups[0].items[0].checked);
+  EXPECT_EQ(ui_.popups[0].items[3].caption, "&Report");
+  EXPECT_EQ(d.ListView.view, 2);
+  EXPECT_TRUE(d.menuList.checked);
+  EXPECT_FALSE(d.menuPopup.visible);
 
-  ui.popup_choices = {std::nullopt};  // dismissed
+  ui_.popup_choices = {std::nullopt};  // dismissed
   d.PropsImage_MouseDown({1, 0, 5, 5});
-  EXPECT_EQ(d.ListView.View, 2);
-  EXPECT_EQ(d.PropsImage.Picture, 3);  // stays pressed until the pointer moves
+  EXPECT_EQ(d.ListView.view, 2);
+  EXPECT_EQ(d.PropsImage.picture, 3);  // stays pressed until the pointer moves
   d.PropsImage_MouseMove({0, 0, 5, 5});
-  EXPECT_EQ(d.PropsImage.Picture, 2);
-  ui.ExpectScriptUsed();
+  EXPECT_EQ(d.PropsImage.picture, 2);
+  ui_.ExpectScriptUsed();
 }
 
 TEST_F(DialogModelTest, NormalizeImagesDerivesRestingAndDisabledPictures) {
@@ -296,21 +296,21 @@ TEST_F(DialogModelTest, NormalizeImagesDerivesRestingAndDisabledPictures) {
   for (const Case& c : std::vector<Case>{{{"/"}, 0, false, 8, 13, 12},
                                          {{"/", "/a"}, 1, true, 5, 13, 9},
                                          {{}, -1, true, 8, 16, 9}}) {
-    d.ImageCombo.Items = c.chain;
-    d.ImageCombo.SelectedIndex = c.selected;
-    Transport().LastListing.FileNames =
+    d.ImageCombo.items = c.chain;
+    d.ImageCombo.selected_index = c.selected;
+    Transport().last_listing.FileNames =
         c.listing ? std::vector<std::string>{"x"} : std::vector<std::string>{};
-    d.ReloadImage.Picture = 2;
-    d.PropsImage.Picture = 3;
+    d.ReloadImage.picture = 2;
+    d.PropsImage.picture = 3;
     d.OpenFileFrame_MouseMove();
-    EXPECT_EQ(d.ReloadImage.Picture, 1);
-    EXPECT_EQ(d.UpOneLevelImage.Picture, c.up);
-    EXPECT_EQ(d.UpOneLevelImage.Enabled, c.up == 5);
-    EXPECT_EQ(d.CreateFolderImage.Picture, c.create);
-    EXPECT_EQ(d.CreateFolderImage.Enabled, c.create == 13);
-    EXPECT_EQ(d.DeleteImage.Picture, c.del);
-    EXPECT_EQ(d.DeleteImage.Enabled, c.del == 9);
-    EXPECT_EQ(d.PropsImage.Picture, 1);
+    EXPECT_EQ(d.ReloadImage.picture, 1);
+    EXPECT_EQ(d.UpOneLevelImage.picture, c.up);
+    EXPECT_EQ(d.UpOneLevelImage.enabled, c.up == 5);
+    EXPECT_EQ(d.CreateFolderImage.picture, c.create);
+    EXPECT_EQ(d.CreateFolderImage.enabled, c.create == 13);
+    EXPECT_EQ(d.DeleteImage.picture, c.del);
+    EXPECT_EQ(d.DeleteImage.enabled, c.del == 9);
+    EXPECT_EQ(d.PropsImage.picture, 1);
   }
 }
 
@@ -318,25 +318,25 @@ TEST_F(DialogModelTest, ToolButtonPressMoveOffMoveBackAndReleaseOutsideCancels) 
   OpenDialog& d = Load();
   HoldListing(d, {"a.doc"}, {100});
   d.NormalizeImages();
-  ASSERT_TRUE(d.DeleteImage.Enabled);
+  ASSERT_TRUE(d.DeleteImage.enabled);
   d.DeleteImage_MouseDown({1, 0, 3, 3});
-  EXPECT_EQ(d.DeleteImage.Picture, 11);
+  EXPECT_EQ(d.DeleteImage.picture, 11);
   EXPECT_EQ(d.PressedButton, 3);
   d.DeleteImage_MouseMove({1, 0, 25, 3});  // off the image
-  EXPECT_EQ(d.DeleteImage.Picture, 9);
+  EXPECT_EQ(d.DeleteImage.picture, 9);
   EXPECT_EQ(d.PressedButton, 3);
   d.DeleteImage_MouseMove({1, 0, 24, 24});  // the far corner is still on it
-  EXPECT_EQ(d.DeleteImage.Picture, 11);
+  EXPECT_EQ(d.DeleteImage.picture, 11);
   d.DeleteImage_MouseUp({1, 0, 0, -1});  // released outside: no question
   EXPECT_EQ(d.PressedButton, 0);
-  EXPECT_EQ(d.DeleteImage.Picture, 9);
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(d.DeleteImage.picture, 9);
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(DialogModelTest, ToolButtonsShowTheirOwnHoverAndPressedPictures) {
   OpenDialog& d = Load();
-  d.ImageCombo.Items = {"/", "/a"};
-  d.ImageCombo.SelectedIndex = 1;
+  d.ImageCombo.items = {"/", "/a"};
+  d.ImageCombo.selected_index = 1;
   HoldListing(d, {"a.doc"}, {100});
   d.NormalizeImages();
   struct Case {
@@ -356,78 +356,78 @@ TEST_F(DialogModelTest, ToolButtonsShowTheirOwnHoverAndPressedPictures) {
                           &OpenDialog::CreateFolderImage_MouseMove, 4, 14, 15}}) {
     d.PressedButton = 0;
     (d.*c.move)({0, 0, 0, 0});
-    EXPECT_EQ(c.image->Picture, c.hover) << c.value;
+    EXPECT_EQ(c.image->picture, c.hover) << c.value;
     (d.*c.down)({1, 0, 12, 12});
-    EXPECT_EQ(c.image->Picture, c.pressed) << c.value;
+    EXPECT_EQ(c.image->picture, c.pressed) << c.value;
     EXPECT_EQ(d.PressedButton, c.value);
     (d.*c.move)({1, 0, 12, 12});
-    EXPECT_EQ(c.image->Picture, c.pressed) << c.value;
+    EXPECT_EQ(c.image->picture, c.pressed) << c.value;
   }
 }
 
 TEST_F(DialogModelTest, UpOneLevelAtTheRootListsNothing) {
   OpenDialog& d = Load();
-  d.UpOneLevelImage.Enabled = true;  // as if a view forwarded the events anyway
+  d.UpOneLevelImage.enabled = true;  // as if a view forwarded the events anyway
   d.UpOneLevelImage_MouseDown({1, 0, 1, 1});
   d.UpOneLevelImage_MouseUp({1, 0, 1, 1});
-  EXPECT_EQ(d.ImageCombo.Items, std::vector<std::string>{"/"});
-  EXPECT_EQ(d.UpOneLevelImage.Picture, 8);
-  EXPECT_FALSE(d.UpOneLevelImage.Enabled);
+  EXPECT_EQ(d.ImageCombo.items, std::vector<std::string>{"/"});
+  EXPECT_EQ(d.UpOneLevelImage.picture, 8);
+  EXPECT_FALSE(d.UpOneLevelImage.enabled);
   EXPECT_EQ(d.PressedButton, 0);
-  EXPECT_TRUE(ui.pointer.empty());
+  EXPECT_TRUE(ui_.pointer.empty());
 }
 
 TEST_F(DialogModelTest, DeleteWithoutSelectionOrDeclinedSendsNothing) {
   OpenDialog& d = Load();
   HoldListing(d, {"a.doc"}, {100});
-  d.DeleteImage.Enabled = true;
-  d.ListView.SelectedIndex = -1;
+  d.DeleteImage.enabled = true;
+  d.ListView.selected_index = -1;
   d.DeleteImage_MouseDown({1, 0, 1, 1});
   d.DeleteImage_MouseUp({1, 0, 1, 1});
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui_.messages.empty());
   EXPECT_EQ(d.PressedButton, 0);
 
-  d.ListView.SelectedIndex = 0;
-  ui.answers = {MessageAnswer::No};
+  d.ListView.selected_index = 0;
+  ui_.answers = {MessageAnswer::kNo};
   d.DeleteImage_MouseDown({1, 0, 1, 1});
   d.DeleteImage_MouseUp({1, 0, 1, 1});
   EXPECT_EQ(
-      ui.messages,
+      ui_.messages,
       (std::vector<Shown>{{"Delete \"a.doc\" from Tavrel server?", kDestructiveQuestion, ""}}));
-  EXPECT_TRUE(ui.pointer.empty());
-  EXPECT_EQ(d.DeleteImage.Picture, 9);
+  EXPECT_TRUE(ui_.pointer.empty());
+  EXPECT_EQ(d.DeleteImage.picture, 9);
   EXPECT_EQ(d.PressedButton, 0);
-  ui.ExpectScriptUsed();
+  ui_.ExpectScriptUsed();
 }
 
 TEST_F(DialogModelTest, CreateFolderAsksAgainForAListedNameAndSendsNothingForBlanks) {
   OpenDialog& d = Load();
   HoldListing(d, {"Reports", "plan.doc"}, {1, 100});
-  ui.inputs = {"  plan.doc ", "Reports", "   ", std::nullopt};
+  ui_.inputs = {"  plan.doc ", "Reports", "   ", std::nullopt};
   d.CreateFolderImage_MouseDown({1, 0, 1, 1});
   d.CreateFolderImage_MouseUp({1, 0, 1, 1});  // plan.doc, Reports refused; blanks end it
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Folders already exists!", 48, ""},
+  EXPECT_EQ(ui_.messages, (std::vector<Shown>{{"Folders already exists!", 48, ""},
                                              {"Folders already exists!", 48, ""}}));
   // Asked again, the box starts from what the user typed.
-  EXPECT_EQ(ui.input_prompts, (std::vector<std::string>{"Folder Name: |Create Folder",
+  EXPECT_EQ(ui_.input_prompts, (std::vector<std::string>{"Folder Name: |Create Folder",
                                                         "Folder Name: |Create Folder|  plan.doc ",
                                                         "Folder Name: |Create Folder|Reports"}));
   d.CreateFolderImage_MouseDown({1, 0, 1, 1});
   d.CreateFolderImage_MouseUp({1, 0, 1, 1});  // cancelled
-  EXPECT_TRUE(ui.pointer.empty());            // nothing was sent
-  EXPECT_EQ(d.CreateFolderImage.Picture, 13);
+  EXPECT_TRUE(ui_.pointer.empty());            // nothing was sent
+  EXPECT_EQ(d.CreateFolderImage.picture, 13);
   EXPECT_EQ(d.PressedButton, 0);
-  ui.ExpectScriptUsed();
+  ui_.ExpectScriptUsed();
 }
 
 TEST_F(DialogModelTest, ItemClickPutsTheNameIntoTheFileNameBox) {
   OpenDialog& d = Load();
   HoldListing(d, {"Reports", "plan.doc"}, {1, 100});
   d.ListView_ItemClick(0);
-  EXPECT_EQ(d.FilenameText.Text, "Reports");
+  EXPECT_EQ(d.FilenameText.text, "Reports");
   d.ListView_ItemClick(1);
-  EXPECT_EQ(d.FilenameText.Text, "plan.doc");
-  EXPECT_EQ(d.ListView.SelectedIndex, 1);
+  EXPECT_EQ(d.FilenameText.text, "plan.doc");
+  EXPECT_EQ(d.ListView.selected_index, 1);
 }
 
 struct CommandCase {
@@ -436,12 +436,12 @@ struct CommandCase {
   std::vector<MessageAnswer> answers;
   std::vector<Shown> messages;
   std::vector<std::string> calls;
-  std::string curDocName;
+  std::string cur_doc_name;
 };
 
 TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
-  const std::string kTitle = "Norvane Files";
-  const Shown empty{"Filename is EMPTY,\r\nplease retry.", 48, kTitle};
+  const std::string k_title = "Norvane Files";
+  const Shown empty{"Filename is EMPTY,\r\nplease retry.", 48, k_title};
   for (const CommandCase& c : std::vector<CommandCase>{
            {"Open", "", {}, {empty}, {}, "unchanged"},
            {"Save", "    ", {}, {empty}, {}, "unchanged"},
@@ -449,19 +449,19 @@ TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
            {"Open",
             "Plan 2005",
             {},
-            {{"File \"Plan 2005\" does not exist in the current FOLDER.", 48, kTitle}},
+            {{"File \"Plan 2005\" does not exist in the current FOLDER.", 48, k_title}},
             {},
             "unchanged"},
            {"Save", "Plan 2005", {}, {}, {"SaveWordFile"}, "Plan 2005.rtf"},
            {"Save",
             "plan 2005",
-            {MessageAnswer::No},
+            {MessageAnswer::kNo},
             {{"Overwrite \"plan 2005\" on Tavrel server?", kDestructiveQuestion, ""}},
             {},
             "unchanged"},
            {"Save",
             "plan 2005",
-            {MessageAnswer::Yes},
+            {MessageAnswer::kYes},
             {{"Overwrite \"plan 2005\" on Tavrel server?", kDestructiveQuestion, ""}},
             {"SaveWordFile"},
             "plan 2005"},
@@ -473,16 +473,16 @@ TEST_F(DialogModelTest, OpenSaveCommandChecksTheNameAgainstTheListing) {
     HoldListing(d, {"plan 2005"}, {100});
     Session().CurDocType = 100;
     Session().CurDocName = "unchanged";
-    calls.clear();
-    ui.messages.clear();
-    ui.answers.assign(c.answers.begin(), c.answers.end());
-    d.OpenButton.Caption = c.caption;
-    d.FilenameText.Text = c.typed;
+    calls_.clear();
+    ui_.messages.clear();
+    ui_.answers.assign(c.answers.begin(), c.answers.end());
+    d.OpenButton.caption = c.caption;
+    d.FilenameText.text = c.typed;
     d.OpenButton_Click();
-    EXPECT_EQ(ui.messages, c.messages);
-    EXPECT_EQ(calls, c.calls);
-    EXPECT_EQ(Session().CurDocName, c.curDocName);
-    ui.ExpectScriptUsed();
+    EXPECT_EQ(ui_.messages, c.messages);
+    EXPECT_EQ(calls_, c.calls);
+    EXPECT_EQ(Session().CurDocName, c.cur_doc_name);
+    ui_.ExpectScriptUsed();
   }
 }
 
@@ -512,23 +512,23 @@ TEST_F(DialogModelTest, ANewNameSavedWithoutExtensionGetsTheTypesUsualOne) {
     HoldListing(d, {"plan 2005", "Reports"}, {100, 1});
     Session().CurDocType = c.type;
     Session().CurDocName = "";
-    calls.clear();
-    if (c.saved == "plan 2005" && c.caption == "Save") ui.answers = {MessageAnswer::Yes};
-    d.OpenButton.Caption = c.caption;
-    d.FilenameText.Text = c.typed;
+    calls_.clear();
+    if (c.saved == "plan 2005" && c.caption == "Save") ui_.answers = {MessageAnswer::kYes};
+    d.OpenButton.caption = c.caption;
+    d.FilenameText.text = c.typed;
     d.OpenButton_Click();
     if (c.saved == "Reports") {
       EXPECT_EQ(d.ImageCombo.SelectedText(), "/Reports");
       continue;
     }
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls_.size(), 1u);
     EXPECT_EQ(Session().CurDocName, c.saved);
     if (c.caption == "Save") {
-      EXPECT_EQ(d.FilenameText.Text, c.saved);
+      EXPECT_EQ(d.FilenameText.text, c.saved);
     }
-    ui.ExpectScriptUsed();
+    ui_.ExpectScriptUsed();
     ResetContext();
-    SetUserInterface(&ui);
+    SetUserInterface(&ui_);
   }
 }
 
@@ -567,21 +567,21 @@ TEST_F(DialogModelTest, TheOutcomeTellsDoneFailedAndCancelled) {
     SCOPED_TRACE(c.name);
     OpenDialog& d = Load();
     HoldListing(d, {"doc"}, {100});
-    d.Routines.OpenWordFile = c.routine;
-    d.OpenButton.Caption = "Open";
-    d.FilenameText.Text = "doc";
-    ui.answers = {MessageAnswer::No};
+    d.routines.OpenWordFile = c.routine;
+    d.OpenButton.caption = "Open";
+    d.FilenameText.text = "doc";
+    ui_.answers = {MessageAnswer::kNo};
     d.OpenButton_Click();
-    ui.answers.clear();
-    EXPECT_EQ(d.Outcome, c.outcome);
+    ui_.answers.clear();
+    EXPECT_EQ(d.outcome, c.outcome);
     EXPECT_EQ(d.IsLoaded(), c.loaded);
-    EXPECT_EQ(&UI(), &ui) << "the interface is put back";
+    EXPECT_EQ(&UI(), &ui_) << "the interface is put back";
     ResetContext();
-    SetUserInterface(&ui);
+    SetUserInterface(&ui_);
   }
   OpenDialog& d = Load();
   d.Cancel_Click();
-  EXPECT_EQ(d.Outcome, DialogOutcome::kCancelled);
+  EXPECT_EQ(d.outcome, DialogOutcome::kCancelled);
 }
 
 TEST_F(DialogModelTest, SaveDispatchFollowsTheDeclaredTypeAndOpenTheListedType) {
@@ -589,8 +589,8 @@ TEST_F(DialogModelTest, SaveDispatchFollowsTheDeclaredTypeAndOpenTheListedType) 
   RecordRoutines(d);
   struct Case {
     std::string caption;
-    DocTypeCode curDocType, listedType;
-    std::string routine, curFileType;
+    DocTypeCode cur_doc_type, listed_type;
+    std::string routine, cur_file_type;
   };
   for (const Case& c : std::vector<Case>{
            {"Save", 100, 200, "SaveWordFile", "200"},
@@ -606,20 +606,20 @@ TEST_F(DialogModelTest, SaveDispatchFollowsTheDeclaredTypeAndOpenTheListedType) 
            {"Open", 200, 0, "OpenWordFile", "0"},
            {"Open", 200, 999, "OpenWordFile", "999"},
        }) {
-    HoldListing(d, {"doc"}, {c.listedType});
-    d.ImageCombo.Items = {"/", "/docs"};
-    d.ImageCombo.SelectedIndex = 1;
-    Session().CurDocType = c.curDocType;
-    calls.clear();
-    ui.answers = {MessageAnswer::Yes};  // the overwrite question in Save mode
-    d.OpenButton.Caption = c.caption;
-    d.FilenameText.Text = "doc";
+    HoldListing(d, {"doc"}, {c.listed_type});
+    d.ImageCombo.items = {"/", "/docs"};
+    d.ImageCombo.selected_index = 1;
+    Session().CurDocType = c.cur_doc_type;
+    calls_.clear();
+    ui_.answers = {MessageAnswer::kYes};  // the overwrite question in Save mode
+    d.OpenButton.caption = c.caption;
+    d.FilenameText.text = "doc";
     d.OpenButton_Click();
-    EXPECT_EQ(calls, std::vector<std::string>{c.routine}) << c.caption << c.curDocType;
-    EXPECT_EQ(Session().CurFileType, c.curFileType);
+    EXPECT_EQ(calls_, std::vector<std::string>{c.routine}) << c.caption << c.cur_doc_type;
+    EXPECT_EQ(Session().CurFileType, c.cur_file_type);
     EXPECT_EQ(Session().CurServerDir, "/docs");
     EXPECT_TRUE(d.IsLoaded());  // the command itself never closes the dialog
-    ui.answers.clear();
+    ui_.answers.clear();
   }
 }
 
@@ -627,12 +627,12 @@ TEST_F(DialogModelTest, ANewNameInSaveModeGetsTypeZeroAndTheRootWhenNoFolderIsSe
   OpenDialog& d = Load();
   RecordRoutines(d);
   HoldListing(d, {"other"}, {100});
-  d.ImageCombo.SelectedIndex = -1;
+  d.ImageCombo.selected_index = -1;
   Session().CurDocType = 200;
-  d.OpenButton.Caption = "Save";
-  d.FilenameText.Text = "new book";
+  d.OpenButton.caption = "Save";
+  d.FilenameText.text = "new book";
   d.OpenButton_Click();
-  EXPECT_EQ(calls, std::vector<std::string>{"SaveExcelFile"});
+  EXPECT_EQ(calls_, std::vector<std::string>{"SaveExcelFile"});
   EXPECT_EQ(Session().CurFileType, "0");
   EXPECT_EQ(Session().CurServerDir, "/");
   EXPECT_EQ(Session().CurDocName, "new book.xml");
@@ -641,15 +641,15 @@ TEST_F(DialogModelTest, ANewNameInSaveModeGetsTypeZeroAndTheRootWhenNoFolderIsSe
 TEST_F(DialogModelTest, AFailingRoutineBecomesAMessageNotAnException) {
   OpenDialog& d = Load();
   HoldListing(d, {"doc"}, {100});
-  d.Routines.OpenWordFile = [](const ExchangeContext&) -> bool {
+  d.routines.OpenWordFile = [](const ExchangeContext&) -> bool {
     throw std::runtime_error("The word processor refused.");
   };
-  d.OpenButton.Caption = "Open";
-  d.FilenameText.Text = "doc";
-  const int changesBefore = ui.changes;
+  d.OpenButton.caption = "Open";
+  d.FilenameText.text = "doc";
+  const int changes_before = ui_.changes;
   EXPECT_NO_THROW(d.OpenButton_Click());
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"The word processor refused.", 48, ""}}));
-  EXPECT_GT(ui.changes, changesBefore);
+  EXPECT_EQ(ui_.messages, (std::vector<Shown>{{"The word processor refused.", 48, ""}}));
+  EXPECT_GT(ui_.changes, changes_before);
 }
 
 }  // namespace

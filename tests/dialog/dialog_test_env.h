@@ -36,8 +36,8 @@ class DialogTest : public InstallTest {
 
   // Saves the history as closing the dialog does: its trouble shown on ui.
   void SaveHistory(const ConnectionUtils::History& history) {
-    ConnectionUtils::SaveHistory(history, Dialogs().Trouble);
-    TellHistoryTrouble(ui, Dialogs().Trouble);
+    ConnectionUtils::SaveHistory(history, Dialogs().trouble);
+    TellHistoryTrouble(ui_, Dialogs().trouble);
   }
 
   std::filesystem::path HistoryPath() const { return ConnectionUtils::HistoryFilePath(); }

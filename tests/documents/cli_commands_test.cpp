@@ -37,58 +37,58 @@ class DocumentCommands : public InstallTest {
     InstallTest::SetUp();
     WriteSettings("", {"Quenta", "Ledra", "Vistan"});
     for (const char* addin : {"quenta", "ledra", "vistan"})
-      fs::create_directories(install / addin / "work");
-    server = std::make_unique<tavrel::ScratchServer>();
-    fs::create_directories(server->store() / "archive");  // login needs a listed entry
-    book_work = install / "ledra" / "work";
+      fs::create_directories(install_ / addin / "work");
+    server_ = std::make_unique<tavrel::ScratchServer>();
+    fs::create_directories(server_->store() / "archive");  // login needs a listed entry
+    book_work_ = install_ / "ledra" / "work";
   }
   void TearDown() override {
-    server.reset();
+    server_.reset();
     InstallTest::TearDown();
   }
   void ResetState() override {}  // the tool runs in a process of its own
-  fs::path Stored(const std::string& name) const { return server->store() / name; }
+  fs::path Stored(const std::string& name) const { return server_->store() / name; }
 
   Result Norvane(const std::vector<std::string>& args) {
     return test_support::RunCommand(
-        {.program = test_support::BuiltNorvane(), .args = args, .merge_stderr = true}, root);
+        {.program = test_support::BuiltNorvane(), .args = args, .merge_stderr = true}, root_);
   }
   std::string Answers(const std::string& steps) {
-    const fs::path file = root / ("answers" + std::to_string(++answer_files_) + ".txt");
-    WriteBytes(file, "# the user\ndomain " + server->domain() + "\nuser " + server->user() +
-                         "\npassword " + server->password() + "\nlogin\n" + steps);
+    const fs::path file = root_ / ("answers" + std::to_string(++answer_files_) + ".txt");
+    WriteBytes(file, "# the user\ndomain " + server_->domain() + "\nuser " + server_->user() +
+                         "\npassword " + server_->password() + "\nlogin\n" + steps);
     return file.string();
   }
   int answer_files_ = 0;
-  std::unique_ptr<tavrel::ScratchServer> server;
-  fs::path book_work;
+  std::unique_ptr<tavrel::ScratchServer> server_;
+  fs::path book_work_;
 };
 
 TEST_F(DocumentCommands, SaveThenOpenAWorkbookThroughTheDialog) {
   const std::string book = "<Workbook>\xE9\xFF</Workbook>";
-  WriteBytes(root / "budget.xml", book);
+  WriteBytes(root_ / "budget.xml", book);
   WriteBytes(Stored("budget.xml"), "old");
 
   const Result saved = Norvane({"save", "--type", "200", "--host", "memory", "--document",
-                                (root / "budget.xml").string(), "--answers",
+                                (root_ / "budget.xml").string(), "--answers",
                                 Answers("save budget.xml\nanswer yes\n")});
   EXPECT_EQ(saved.status, 0) << saved.out;
   EXPECT_NE(saved.out.find("Overwrite \"budget.xml\" on Tavrel server?"), std::string::npos);
   EXPECT_NE(saved.out.find("spreadsheet: save budget.xml as " +
-                           (book_work / "budget.xml").string() + " (format 46)"),
+                           (book_work_ / "budget.xml").string() + " (format 46)"),
             std::string::npos)
       << saved.out;
   EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>\xC3\xA9\xC3\xBF</Workbook>");
 
-  fs::remove(book_work / "budget.xml");
+  fs::remove(book_work_ / "budget.xml");
   const Result opened =
       Norvane({"open", "--host", "memory", "--answers", Answers("open budget.xml\n")});
   EXPECT_EQ(opened.status, 0) << opened.out;
-  EXPECT_NE(opened.out.find("spreadsheet: open " + (book_work / "budget.xml").string() +
+  EXPECT_NE(opened.out.find("spreadsheet: open " + (book_work_ / "budget.xml").string() +
                             " read-write\nspreadsheet: show\n"),
             std::string::npos)
       << opened.out;
-  EXPECT_EQ(ReadBytes(book_work / "budget.xml"), book + "\r\n");
+  EXPECT_EQ(ReadBytes(book_work_ / "budget.xml"), book + "\r\n");
 }
 
 TEST_F(DocumentCommands, AMissingFileIsToldAndCancelClosesTheDialog) {
@@ -108,10 +108,10 @@ TEST_F(DocumentCommands, StoreBackEndsWithTheStatusOfWhatHappened) {
   const Result opened = Norvane({"open", "--host", "memory", "--answers",
                                  Answers("save-password\nlogin\nopen budget.xml\n")});
   ASSERT_EQ(opened.status, 0) << opened.out;
-  const fs::path copy = book_work / "budget.xml";
-  ASSERT_TRUE(fs::exists(book_work / ".tavrel-origin" / "budget.xml")) << opened.out;
+  const fs::path copy = book_work_ / "budget.xml";
+  ASSERT_TRUE(fs::exists(book_work_ / ".tavrel-origin" / "budget.xml")) << opened.out;
   const auto store_back = [&](const std::string& document, const std::string& choice) {
-    const fs::path answers = root / "choice.txt";
+    const fs::path answers = root_ / "choice.txt";
     WriteBytes(answers, choice.empty() ? "" : "choose " + choice + "\n");
     return Norvane({"save", "--store-back", "--type", "200", "--host", "memory", "--document",
                     document, "--answers", answers.string()});
@@ -119,7 +119,7 @@ TEST_F(DocumentCommands, StoreBackEndsWithTheStatusOfWhatHappened) {
 
   WriteBytes(copy, "<Workbook>mine</Workbook>");
   // As the office names it: a file URL, with an escaped character.
-  const std::string url = "file://" + book_work.string() + "/budget%2Exml";
+  const std::string url = "file://" + book_work_.string() + "/budget%2Exml";
   const Result stored = store_back(url, "");
   EXPECT_EQ(stored.status, 0) << stored.out;
   EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>mine</Workbook>");
@@ -136,8 +136,8 @@ TEST_F(DocumentCommands, StoreBackEndsWithTheStatusOfWhatHappened) {
   EXPECT_EQ(replaced.status, 0) << replaced.out;
   EXPECT_EQ(ReadBytes(Stored("budget.xml")), "<Workbook>mine</Workbook>");
 
-  WriteBytes(root / "local.xml", "<Workbook/>");
-  const Result foreign = store_back((root / "local.xml").string(), "");
+  WriteBytes(root_ / "local.xml", "<Workbook/>");
+  const Result foreign = store_back((root_ / "local.xml").string(), "");
   EXPECT_EQ(foreign.status, 1) << foreign.out;
   EXPECT_NE(foreign.out.find("Use Save to Tavrel Server."), std::string::npos) << foreign.out;
 }

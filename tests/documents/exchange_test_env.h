@@ -43,65 +43,65 @@ class ExchangeTest : public InstallTest {
     InstallTest::SetUp();
     WriteSettings("", {"Quenta", "Ledra", "Vistan"});
     for (const char* addin : {"quenta", "ledra", "vistan"})
-      fs::create_directories(install / addin / "work");
-    Session().Office.Hosts = office.Factories();
-    server = std::make_unique<tavrel::ScratchServer>();
+      fs::create_directories(install_ / addin / "work");
+    Session().office.hosts = office_.Factories();
+    server_ = std::make_unique<tavrel::ScratchServer>();
     // The login shows the File page only when the root folder lists some entry.
-    fs::create_directories(server->store() / "archive");
+    fs::create_directories(server_->store() / "archive");
   }
   void TearDown() override {
     InstallTest::TearDown();
-    server.reset();
+    server_.reset();
   }
   void ResetState() override { ResetContext(); }
 
  public:
-  fs::path WordWork() const { return install / "quenta" / "work"; }
-  fs::path BookWork() const { return install / "ledra" / "work"; }
-  fs::path SlideWork() const { return install / "vistan" / "work"; }
+  fs::path WordWork() const { return install_ / "quenta" / "work"; }
+  fs::path BookWork() const { return install_ / "ledra" / "work"; }
+  fs::path SlideWork() const { return install_ / "vistan" / "work"; }
 
  protected:
   // Every path in the server's store, hidden bookkeeping left out.
   std::vector<std::string> StoreContents() const {
     std::vector<std::string> paths;
-    for (const auto& e : fs::recursive_directory_iterator(server->store()))
+    for (const auto& e : fs::recursive_directory_iterator(server_->store()))
       if (e.path().filename().string()[0] != '.')
-        paths.push_back(fs::relative(e.path(), server->store()).string());
+        paths.push_back(fs::relative(e.path(), server_->store()).string());
     std::sort(paths.begin(), paths.end());
     return paths;
   }
   // The server's copy of folder/name on disk.
   fs::path Stored(const std::string& folder, const std::string& name) const {
-    return folder.empty() ? server->store() / name : server->store() / folder / name;
+    return folder.empty() ? server_->store() / name : server_->store() / folder / name;
   }
 
   // Logs in on the Connection page (keeping the password, so that later dialogs restore it).
   void LogIn(OpenDialog& d) {
-    d.UrlDomainCombo.Text = server->domain();
-    d.UsernameText.Text = server->user();
-    d.PasswordText.Text = server->password();
-    d.SavePwdCheck.Value = 1;
+    d.UrlDomainCombo.text = server_->domain();
+    d.UsernameText.text = server_->user();
+    d.PasswordText.text = server_->password();
+    d.SavePwdCheck.value = 1;
     d.LogInButton_Click();
-    ASSERT_TRUE(d.OpenFileFrame.Visible)
-        << "login failed: " << (ui.messages.empty() ? "" : ui.messages.back().text);
+    ASSERT_TRUE(d.OpenFileFrame.visible)
+        << "login failed: " << (ui_.messages.empty() ? "" : ui_.messages.back().text);
   }
 
   // While the next dialog is shown: log in if needed, walk into each folder by typing its
   // name, then type name and press the button. Messages shown before the button press are
   // dropped; closed_by_click tells whether the press closed the dialog.
   void UserChooses(const std::string& name, const std::vector<std::string>& folders = {}) {
-    ui.on_show_modal = [this, name, folders](OpenDialog& d) {
-      if (!d.OpenFileFrame.Visible) LogIn(d);
+    ui_.on_show_modal = [this, name, folders](OpenDialog& d) {
+      if (!d.OpenFileFrame.visible) LogIn(d);
       for (const std::string& folder : folders) {
-        d.FilenameText.Text = folder;
+        d.FilenameText.text = folder;
         d.OpenButton_Click();
       }
-      ui.messages.clear();
-      ui.pointer.clear();
-      if (before_click) before_click();
-      d.FilenameText.Text = name;
+      ui_.messages.clear();
+      ui_.pointer.clear();
+      if (before_click_) before_click_();
+      d.FilenameText.text = name;
       d.OpenButton_Click();
-      closed_by_click = !d.IsLoaded();
+      closed_by_click_ = !d.IsLoaded();
     };
   }
 
@@ -126,15 +126,15 @@ class ExchangeTest : public InstallTest {
 
   // The busy pointer was shown around the routine and is back to normal.
   void ExpectPointerRestored() const {
-    ASSERT_FALSE(ui.pointer.empty());
-    EXPECT_TRUE(ui.pointer.front());
-    EXPECT_FALSE(ui.pointer.back());
+    ASSERT_FALSE(ui_.pointer.empty());
+    EXPECT_TRUE(ui_.pointer.front());
+    EXPECT_FALSE(ui_.pointer.back());
   }
 
-  MemoryOffice office;
-  std::unique_ptr<tavrel::ScratchServer> server;
-  bool closed_by_click = false;
-  std::function<void()> before_click;  // runs just before the user presses the button
+  MemoryOffice office_;
+  std::unique_ptr<tavrel::ScratchServer> server_;
+  bool closed_by_click_ = false;
+  std::function<void()> before_click_;  // runs just before the user presses the button
 };
 
 }  // namespace norvane::testing

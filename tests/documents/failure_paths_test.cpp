@@ -25,15 +25,15 @@ class RefusedName : public ExchangeTest, public ::testing::WithParamInterface<st
 
 TEST_P(RefusedName, IsToldAndNothingIsWrittenOrSent) {
   const std::string name = GetParam();
-  office.word->Create("Document1", "{\\rtf1 secret}");
+  office_.word->Create("Document1", "{\\rtf1 secret}");
   const auto stored_before = StoreContents();
   SaveAs(doctype::kWord, name);
-  EXPECT_FALSE(closed_by_click) << "the user may type another name";
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_NE(ui.messages[0].text.find(kNameRule), std::string::npos) << ui.messages[0].text;
+  EXPECT_FALSE(closed_by_click_) << "the user may type another name";
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_NE(ui_.messages[0].text.find(kNameRule), std::string::npos) << ui_.messages[0].text;
   ExpectPointerRestored();
   EXPECT_TRUE(fs::is_empty(WordWork()));
-  EXPECT_FALSE(fs::exists(install / "quenta" / "escape"));
+  EXPECT_FALSE(fs::exists(install_ / "quenta" / "escape"));
   EXPECT_EQ(StoreContents(), stored_before);
 }
 
@@ -43,22 +43,22 @@ INSTANTIATE_TEST_SUITE_P(TypedNames, RefusedName,
 TEST_F(ExchangeTest, AServerNameThatLeavesTheWorkFolderIsNotOpened) {
   WriteBytes(Stored("", "..\\escape.rtf"), "<Document/>");
   Open(doctype::kWord, "..\\escape.rtf");
-  EXPECT_FALSE(closed_by_click);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_NE(ui.messages[0].text.find(kNameRule), std::string::npos);
+  EXPECT_FALSE(closed_by_click_);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_NE(ui_.messages[0].text.find(kNameRule), std::string::npos);
   EXPECT_TRUE(fs::is_empty(WordWork()));
-  EXPECT_TRUE(office.word->Documents().empty());
+  EXPECT_TRUE(office_.word->Documents().empty());
 }
 
 TEST_F(ExchangeTest, ASaveTheServerRefusesIsToldOnceAndLeavesTheDialogOpen) {
-  office.spreadsheet->Create("Book1", "<Workbook/>");
-  fs::create_directories(server->store() / "gone");
-  before_click = [&] { fs::remove_all(server->store() / "gone"); };
+  office_.spreadsheet->Create("Book1", "<Workbook/>");
+  fs::create_directories(server_->store() / "gone");
+  before_click_ = [&] { fs::remove_all(server_->store() / "gone"); };
   SaveAs(doctype::kSpreadsheet, "budget.xml", {"gone"},
-         MakeMemorySpreadsheetApplication(office.spreadsheet));
-  EXPECT_FALSE(closed_by_click);
-  ASSERT_EQ(ui.messages.size(), 1u) << "the transport's fault message only";
-  EXPECT_EQ(ui.messages[0].text.find("was not stored"), std::string::npos);
+         MakeMemorySpreadsheetApplication(office_.spreadsheet));
+  EXPECT_FALSE(closed_by_click_);
+  ASSERT_EQ(ui_.messages.size(), 1u) << "the transport's fault message only";
+  EXPECT_EQ(ui_.messages[0].text.find("was not stored"), std::string::npos);
   ExpectPointerRestored();
 }
 
@@ -67,29 +67,29 @@ class DirectCall : public ExchangeTest {
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
-    endpoint.Reply(AnswerReply("OK"));
-    dialog = &LoadDialog();
-    dialog->UrlDomainCombo.Text = endpoint.domain();
+    endpoint_.Reply(AnswerReply("OK"));
+    dialog_ = &LoadDialog();
+    dialog_->UrlDomainCombo.text = endpoint_.domain();
     Session().CurServerDir = "/";
-    ui.messages.clear();
-    ui.pointer.clear();
+    ui_.messages.clear();
+    ui_.pointer.clear();
   }
-  ScriptedServer endpoint;
-  OpenDialog* dialog = nullptr;
+  ScriptedServer endpoint_;
+  OpenDialog* dialog_ = nullptr;
 };
 
 TEST_F(DirectCall, AnEmptyAnswerWithoutAMessageFromTheTransportIsToldOnce) {
-  endpoint.Reply(AnswerReply(""));
-  office.word->Create("Document1", "{\\rtf1 x}");
+  endpoint_.Reply(AnswerReply(""));
+  office_.word->Create("Document1", "{\\rtf1 x}");
   Session().CurDocName = "notes.rtf";
-  dialog->RunRoutine(SaveWordFile, dialog->WORDWORKDIR);
+  dialog_->RunRoutine(SaveWordFile, dialog_->WORDWORKDIR);
   EXPECT_EQ(
-      ui.messages,
+      ui_.messages,
       (std::vector<Shown>{{"The document \"notes.rtf\" was not stored on the Tavrel server: the "
                            "server gave no answer.",
                            kExclamation, ""}}));
-  EXPECT_TRUE(dialog->IsLoaded());
-  EXPECT_EQ(endpoint.requests().size(), 1u);
+  EXPECT_TRUE(dialog_->IsLoaded());
+  EXPECT_EQ(endpoint_.requests().size(), 1u);
   ExpectPointerRestored();
 }
 
@@ -105,16 +105,16 @@ TEST_F(DirectCall, ACancelledSaveSaysSoInTheDialogsStatusLine) {
     Cancelling cancelling;
     cancelling.cancel_at = at;
     SetUserInterface(&cancelling);
-    office.word->Create("Document1", "{\\rtf1 x}");
+    office_.word->Create("Document1", "{\\rtf1 x}");
     Session().CurDocName = "notes.rtf";
-    dialog->StatusLabel.Caption = "";
-    dialog->RunRoutine(SaveWordFile, dialog->WORDWORKDIR);
-    SetUserInterface(&ui);
-    EXPECT_EQ(dialog->StatusLabel.Caption, "Not saved: the transfer was cancelled.");
-    EXPECT_TRUE(dialog->IsLoaded());
+    dialog_->status_label.caption = "";
+    dialog_->RunRoutine(SaveWordFile, dialog_->WORDWORKDIR);
+    SetUserInterface(&ui_);
+    EXPECT_EQ(dialog_->status_label.caption, "Not saved: the transfer was cancelled.");
+    EXPECT_TRUE(dialog_->IsLoaded());
     EXPECT_TRUE(cancelling.messages.empty());
     if (at == ProgressStep::kPreparing) {
-      EXPECT_TRUE(endpoint.requests().empty());
+      EXPECT_TRUE(endpoint_.requests().empty());
       EXPECT_FALSE(fs::exists(WordWork() / "notes.rtf")) << "the office program never saved";
     }
   }
@@ -131,22 +131,22 @@ class NothingSent : public DirectCall, public ::testing::WithParamInterface<Noth
 
 TEST_P(NothingSent, IsToldAndClosesTheDialog) {
   Session().CurDocName = "doc";
-  GetParam().arrange(office);
+  GetParam().arrange(office_);
   Session().CurDocType = GetParam().type;
-  dialog->SaveToXMLFile();
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(StartsWith(ui.messages[0].text, GetParam().message_start)) << ui.messages[0].text;
-  EXPECT_EQ(ui.messages[0].style, kExclamation);
-  EXPECT_TRUE(endpoint.requests().empty());
-  EXPECT_FALSE(dialog->IsLoaded());
+  dialog_->SaveToXMLFile();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(StartsWith(ui_.messages[0].text, GetParam().message_start)) << ui_.messages[0].text;
+  EXPECT_EQ(ui_.messages[0].style, kExclamation);
+  EXPECT_TRUE(endpoint_.requests().empty());
+  EXPECT_FALSE(dialog_->IsLoaded());
   ExpectPointerRestored();
 }
 
 void HandOverBook(MemoryOffice& o) {
-  Session().Office.CallerXLApp = MakeMemorySpreadsheetApplication(o.spreadsheet);
+  Session().office.CallerXLApp = MakeMemorySpreadsheetApplication(o.spreadsheet);
 }
 void HandOverDeck(MemoryOffice& o) {
-  Session().Office.CallerPPTApp = MakeMemoryPresentationApplication(o.presentation);
+  Session().office.CallerPPTApp = MakeMemoryPresentationApplication(o.presentation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,14 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExchangeTest, TheServersCopyStaysWhenTheSavedFileIsMissing) {
   // Through the real server this time: the old copy must survive.
-  office.spreadsheet->Create("Book1", "<Workbook>new</Workbook>");
-  office.spreadsheet->save_writes_file = false;
+  office_.spreadsheet->Create("Book1", "<Workbook>new</Workbook>");
+  office_.spreadsheet->save_writes_file = false;
   WriteBytes(Stored("", "budget.xml"), "<Workbook>old</Workbook>");
-  ui.answers.push_back(MessageAnswer::Yes);  // overwrite
+  ui_.answers.push_back(MessageAnswer::kYes);  // overwrite
   SaveAs(doctype::kSpreadsheet, "budget.xml", {},
-         MakeMemorySpreadsheetApplication(office.spreadsheet));
-  ASSERT_EQ(ui.messages.size(), 2u);  // the overwrite question, then why nothing was sent
-  EXPECT_TRUE(StartsWith(ui.messages[1].text, "The workbook \"budget.xml\" was not saved"));
+         MakeMemorySpreadsheetApplication(office_.spreadsheet));
+  ASSERT_EQ(ui_.messages.size(), 2u);  // the overwrite question, then why nothing was sent
+  EXPECT_TRUE(StartsWith(ui_.messages[1].text, "The workbook \"budget.xml\" was not saved"));
   EXPECT_EQ(ReadBytes(Stored("", "budget.xml")), "<Workbook>old</Workbook>");
 }
 
@@ -226,15 +226,15 @@ struct OpenStepCase {
 
 class OpenStep : public ExchangeTest, public ::testing::WithParamInterface<OpenStepCase> {
  protected:
-  MemoryProgram& Program() { return *(office.*GetParam().program); }
+  MemoryProgram& Program() { return *(office_.*GetParam().program); }
 };
 
 TEST_P(OpenStep, OneFailureIsRetriedWithANewApplicationObject) {
   WriteBytes(Stored("", GetParam().name), GetParam().stored);
   Program().failing_opens = 1;
   Open(GetParam().type, GetParam().name);
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   EXPECT_EQ(Program().Documents().size(), 1u);
   EXPECT_TRUE(Program().visible);
   EXPECT_GE(Program().applications_created, 2);
@@ -244,11 +244,11 @@ TEST_P(OpenStep, ASecondFailureIsToldAndClosesTheDialog) {
   WriteBytes(Stored("", GetParam().name), GetParam().stored);
   Program().failing_opens = 2;
   Open(GetParam().type, GetParam().name);
-  EXPECT_TRUE(closed_by_click);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(StartsWith(ui.messages[0].text,
+  EXPECT_TRUE(closed_by_click_);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(StartsWith(ui_.messages[0].text,
                          "The document \"" + GetParam().name + "\" could not be opened: "))
-      << ui.messages[0].text;
+      << ui_.messages[0].text;
   EXPECT_TRUE(Program().Documents().empty());
   ExpectPointerRestored();
 }
@@ -271,13 +271,13 @@ class VanishedDocument : public ExchangeTest, public ::testing::WithParamInterfa
 TEST_P(VanishedDocument, AFailedFetchClosesTheDialogWithTheTransportsMessageOnly) {
   const OpenStepCase& c = GetParam();
   WriteBytes(Stored("", c.name), c.stored);
-  before_click = [&] { fs::remove(Stored("", c.name)); };
+  before_click_ = [&] { fs::remove(Stored("", c.name)); };
   Open(c.type, c.name);
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages.size(), 1u) << "the server's fault, shown by the transport";
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages.size(), 1u) << "the server's fault, shown by the transport";
   for (const fs::path& work : {WordWork(), BookWork(), SlideWork()})
     EXPECT_TRUE(fs::is_empty(work)) << work;
-  EXPECT_TRUE((office.*c.program)->Documents().empty());
+  EXPECT_TRUE((office_.*c.program)->Documents().empty());
   ExpectPointerRestored();
 }
 
@@ -309,15 +309,15 @@ TEST_P(Undecodable, LeavesTheLocalCopyAsItWasAndSaysWhy) {
   WriteBytes(local, "precious local copy");
   WriteBytes(Stored("", c.name), c.stored);
   Open(c.type, c.name);
-  EXPECT_EQ(closed_by_click, c.closes);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(StartsWith(ui.messages[0].text, c.told.text)) << ui.messages[0].text;
-  EXPECT_EQ(ui.messages[0].style, c.told.style);
+  EXPECT_EQ(closed_by_click_, c.closes);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(StartsWith(ui_.messages[0].text, c.told.text)) << ui_.messages[0].text;
+  EXPECT_EQ(ui_.messages[0].style, c.told.style);
   EXPECT_EQ(ReadBytes(local), "precious local copy");
   EXPECT_EQ(std::distance(fs::directory_iterator(local.parent_path()), fs::directory_iterator()), 1)
       << "nothing left beside it";
-  EXPECT_TRUE(office.word->Documents().empty());
-  EXPECT_TRUE(office.presentation->Documents().empty());
+  EXPECT_TRUE(office_.word->Documents().empty());
+  EXPECT_TRUE(office_.presentation->Documents().empty());
   ExpectPointerRestored();
 }
 

@@ -20,9 +20,9 @@ std::string SampleRtf() {
       "\\pard\\li-360\\fs24 Caf\xE9 \\'e9 <tag> & \"quoted\" it's \\{braced\\} \\\\path\n"
       "{\\*\\fldinst HYPERLINK}\\~\x80\x81\x8D\x9D\xFF\x01\\par\n"
       "{\\pict\\pngblip ";
-  static const char hex[] = "0123456789abcdef";
+  static const char kHex[] = "0123456789abcdef";
   std::mt19937 gen(7);
-  for (int i = 0; i < 4000; ++i) rtf += hex[gen() % 16];
+  for (int i = 0; i < 4000; ++i) rtf += kHex[gen() % 16];
   rtf += "}}";
   return rtf;
 }
@@ -45,75 +45,75 @@ std::string SamplePresentation() {
 
 TEST_F(ExchangeTest, WordDocumentSavedAndOpenedAgainIsTheSameRtf) {
   const std::string rtf = SampleRtf();
-  office.word->Create("Document1", rtf);
-  fs::create_directories(server->store() / "reports");
+  office_.word->Create("Document1", rtf);
+  fs::create_directories(server_->store() / "reports");
 
   // Saved as "notes": a name without extension gets the word processor's ".rtf".
   SaveAs(doctype::kWord, "notes", {"reports"});
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   ExpectPointerRestored();
   EXPECT_EQ(ReadBytes(WordWork() / "notes.rtf"), rtf);
   const std::string stored = ReadBytes(Stored("reports", "notes.rtf"));
   EXPECT_EQ(stored.rfind("<?xml version=\"1.0\"?>\r\n", 0), 0u);
   EXPECT_NE(stored.find("Caf\xC3\xA9"), std::string::npos) << "document XML goes as UTF-8";
 
-  office.word->Close(*office.word->Active());  // the saved copy is no longer open
+  office_.word->Close(*office_.word->Active());  // the saved copy is no longer open
   Open(doctype::kWord, "notes.rtf", {"reports"});
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   ExpectPointerRestored();
   EXPECT_EQ(ReadBytes(WordWork() / "notes.rtf"), rtf);
-  auto opened = office.word->Active();
+  auto opened = office_.word->Active();
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->FullName(), (WordWork() / "notes.rtf").string());
   EXPECT_EQ(opened->content, rtf);
-  EXPECT_TRUE(office.word->visible);
+  EXPECT_TRUE(office_.word->visible);
 }
 
 TEST_F(ExchangeTest, WorkbookSavedAndOpenedAgainKeepsEveryByteAndGainsAFinalLineEnd) {
   const std::string book = SampleWorkbook();
-  office.spreadsheet->Create("Book1", book);
+  office_.spreadsheet->Create("Book1", book);
 
   SaveAs(doctype::kSpreadsheet, "budget.xml", {},
-         MakeMemorySpreadsheetApplication(office.spreadsheet));
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+         MakeMemorySpreadsheetApplication(office_.spreadsheet));
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   // One character per file byte, sent as UTF-8.
   EXPECT_EQ(ReadBytes(Stored("", "budget.xml")), Win1252ToUtf8(book));
 
-  office.spreadsheet->Close(*office.spreadsheet->Active());
+  office_.spreadsheet->Close(*office_.spreadsheet->Active());
   Open(doctype::kSpreadsheet, "budget.xml");
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   ExpectPointerRestored();
   EXPECT_EQ(ReadBytes(BookWork() / "budget.xml"), book + "\r\n");
-  ASSERT_TRUE(office.spreadsheet->Active());
-  EXPECT_EQ(office.spreadsheet->Active()->name, "budget.xml");
-  EXPECT_TRUE(office.spreadsheet->visible);
+  ASSERT_TRUE(office_.spreadsheet->Active());
+  EXPECT_EQ(office_.spreadsheet->Active()->name, "budget.xml");
+  EXPECT_TRUE(office_.spreadsheet->visible);
 }
 
 TEST_F(ExchangeTest, PresentationSavedInItsEnvelopeAndOpenedAgainIsTheSameFile) {
   const std::string deck = SamplePresentation();
-  office.presentation->Create("Presentation1", deck);
+  office_.presentation->Create("Presentation1", deck);
 
   SaveAs(doctype::kPresentation, "deck.ppt", {}, nullptr,
-         MakeMemoryPresentationApplication(office.presentation));
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+         MakeMemoryPresentationApplication(office_.presentation));
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   EXPECT_EQ(ReadBytes(Stored("", "deck.ppt")),
             "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" + ToBase64(deck) + "</ppt>");
 
-  office.presentation->Close(*office.presentation->Active());
+  office_.presentation->Close(*office_.presentation->Active());
   fs::remove(SlideWork() / "deck.ppt");
   Open(doctype::kPresentation, "deck.ppt");
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   ExpectPointerRestored();
   EXPECT_EQ(ReadBytes(SlideWork() / "deck.ppt"), deck);
-  ASSERT_TRUE(office.presentation->Active());
-  EXPECT_EQ(office.presentation->Active()->content, deck);
-  EXPECT_TRUE(office.presentation->visible);
+  ASSERT_TRUE(office_.presentation->Active());
+  EXPECT_EQ(office_.presentation->Active()->content, deck);
+  EXPECT_TRUE(office_.presentation->visible);
 }
 
 // The envelope's text is read however deep the server nested it, without recursion.
@@ -126,34 +126,34 @@ TEST_F(ExchangeTest, PresentationTextNestedDeepIsJoinedInDocumentOrder) {
   envelope += "<b>RA==</b></ppt>";
   WriteBytes(Stored("", "deep.ppt"), envelope);
   Open(doctype::kPresentation, "deep.ppt");
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   EXPECT_EQ(ReadBytes(SlideWork() / "deep.ppt"), "ABCD");
 }
 
 TEST_F(ExchangeTest, OpenFollowsTheListedTypeNotTheDeclaredOne) {
   WriteBytes(Stored("", "budget.xml"), "<Workbook/>");  // listed as a workbook by its extension
   Open(doctype::kWord, "budget.xml");
-  EXPECT_TRUE(closed_by_click);
+  EXPECT_TRUE(closed_by_click_);
   EXPECT_EQ(ReadBytes(BookWork() / "budget.xml"), "<Workbook/>\r\n");
   EXPECT_FALSE(fs::exists(WordWork() / "budget.xml"));
-  ASSERT_TRUE(office.spreadsheet->Active());
-  EXPECT_EQ(office.spreadsheet->Active()->name, "budget.xml");
-  EXPECT_TRUE(office.word->Documents().empty());
+  ASSERT_TRUE(office_.spreadsheet->Active());
+  EXPECT_EQ(office_.spreadsheet->Active()->name, "budget.xml");
+  EXPECT_TRUE(office_.word->Documents().empty());
 }
 
 TEST_F(ExchangeTest, PdfIsNeitherOpenedNorSavedAndTheDialogStaysOpen) {
   WriteBytes(Stored("", "manual.pdf"), "%PDF-1.4 stored");
   Open(doctype::kPdf, "manual.pdf");
-  EXPECT_FALSE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_FALSE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   for (const fs::path& work : {WordWork(), BookWork(), SlideWork()})
     EXPECT_TRUE(fs::is_empty(work)) << work;
 
-  office.word->Create("Document1", "{\\rtf1 x}");
-  ui.answers.push_back(MessageAnswer::Yes);  // overwrite
+  office_.word->Create("Document1", "{\\rtf1 x}");
+  ui_.answers.push_back(MessageAnswer::kYes);  // overwrite
   SaveAs(doctype::kPdf, "manual.pdf");
-  EXPECT_FALSE(closed_by_click);
+  EXPECT_FALSE(closed_by_click_);
   EXPECT_EQ(ReadBytes(Stored("", "manual.pdf")), "%PDF-1.4 stored");
   EXPECT_TRUE(fs::is_empty(WordWork()));
 }
@@ -172,7 +172,7 @@ struct OpenCheckCase {
 
 class AlreadyOpen : public ExchangeTest, public ::testing::WithParamInterface<OpenCheckCase> {
  protected:
-  MemoryProgram& Program() { return *(office.*GetParam().program); }
+  MemoryProgram& Program() { return *(office_.*GetParam().program); }
   fs::path Work() const { return (this->*GetParam().work)(); }
 };
 
@@ -182,12 +182,12 @@ TEST_P(AlreadyOpen, TheCopyInTheWorkFolderIsNotFetchedAgain) {
   // Open from the work folder, with another document in front of it.
   WriteBytes(Work() / c.name, "local copy");
   Program().Open((Work() / c.name).string(), false);
-  WriteBytes(root / "other", "other");
-  Program().Open((root / "other").string(), false);
+  WriteBytes(root_ / "other", "other");
+  Program().Open((root_ / "other").string(), false);
 
   Open(c.type, c.name);
-  EXPECT_FALSE(closed_by_click);
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{c.message, kExclamation, ""}}));
+  EXPECT_FALSE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, (std::vector<Shown>{{c.message, kExclamation, ""}}));
   ExpectPointerRestored();
   EXPECT_EQ(ReadBytes(Work() / c.name), "local copy") << "nothing was fetched";
   EXPECT_EQ(Program().Documents().size(), 2u);
@@ -198,15 +198,15 @@ TEST_P(AlreadyOpen, OnlyTheSameFolderAndNameCount) {
   const OpenCheckCase& c = GetParam();
   WriteBytes(Stored("", c.name), c.stored);
   // The same name from another folder, and another letter case from the work folder.
-  WriteBytes(root / "elsewhere" / c.name, "elsewhere");
-  Program().Open((root / "elsewhere" / c.name).string(), false);
+  WriteBytes(root_ / "elsewhere" / c.name, "elsewhere");
+  Program().Open((root_ / "elsewhere" / c.name).string(), false);
   const std::string upper = "A" + c.name.substr(1);
   WriteBytes(Work() / upper, "upper");
   Program().Open((Work() / upper).string(), false);
 
   Open(c.type, c.name);
-  EXPECT_TRUE(closed_by_click);
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_TRUE(closed_by_click_);
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   EXPECT_EQ(Program().Documents().size(), 3u);
   EXPECT_EQ(Program().Active()->FullName(), (Work() / c.name).string());
 }

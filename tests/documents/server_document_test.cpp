@@ -26,12 +26,12 @@ TEST(ServerOrigin, RecordsReadBackAndHostileValuesStayOnTheirLine) {
       std::string::npos);
   const std::optional<ServerOrigin> back = DecodeOrigin(text);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->Server, origin.Server);
-  EXPECT_EQ(back->User, origin.User);
-  EXPECT_EQ(back->Folder, origin.Folder);
-  EXPECT_EQ(back->Name, origin.Name);
-  EXPECT_EQ(back->Type, origin.Type);
-  EXPECT_EQ(back->Digest, origin.Digest);
+  EXPECT_EQ(back->server, origin.server);
+  EXPECT_EQ(back->user, origin.user);
+  EXPECT_EQ(back->folder, origin.folder);
+  EXPECT_EQ(back->name, origin.name);
+  EXPECT_EQ(back->type, origin.type);
+  EXPECT_EQ(back->digest, origin.digest);
   EXPECT_EQ(ServerTitle(origin), "Budget.xml (docs.example.com:8443/Reports/50%\r\nsha256=0)");
   EXPECT_EQ(ServerTitle({"docs.example.com", "a", "/", "x.rtf", doctype::kWord, ""}),
             "x.rtf (docs.example.com)");
@@ -65,20 +65,20 @@ struct Kind {
 
 class ServerDocument : public ExchangeTest, public ::testing::WithParamInterface<Kind> {
  protected:
-  MemoryProgram& Program() { return *(office.*GetParam().program); }
+  MemoryProgram& Program() { return *(office_.*GetParam().program); }
   fs::path Work() const { return (this->*GetParam().work)(); }
   fs::path Copy() const { return Work() / GetParam().name; }
-  std::string Place() const { return server->domain() + "/reports"; }
+  std::string Place() const { return server_->domain() + "/reports"; }
 
   // The server holds a first version in /reports, which the user opens (keeping the password).
   void OpenFromReports() {
     const Kind& k = GetParam();
-    fs::create_directories(server->store() / "reports");
+    fs::create_directories(server_->store() / "reports");
     WriteBytes(Stored("reports", k.name), k.theirs);
     Open(k.type, k.name, {"reports"});
-    ASSERT_TRUE(closed_by_click);
-    ASSERT_EQ(ui.messages, std::vector<Shown>{});
-    ui.on_show_modal = [](OpenDialog&) { ADD_FAILURE() << "the dialog was shown"; };
+    ASSERT_TRUE(closed_by_click_);
+    ASSERT_EQ(ui_.messages, std::vector<Shown>{});
+    ui_.on_show_modal = [](OpenDialog&) { ADD_FAILURE() << "the dialog was shown"; };
   }
   void Edit(const std::string& content) {
     Program().Active()->content = content;
@@ -94,12 +94,12 @@ TEST_P(ServerDocument, OpenRecordsTheOriginAndSaveStoresBackWithoutADialog) {
   OpenFromReports();
   const std::optional<ServerOrigin> origin = ReadOrigin(Copy().string());
   ASSERT_TRUE(origin);
-  EXPECT_EQ(origin->Server, server->domain());
-  EXPECT_EQ(origin->User, server->user());
-  EXPECT_EQ(origin->Folder, "/reports");
-  EXPECT_EQ(origin->Name, k.name);
-  EXPECT_EQ(origin->Type, k.type);
-  EXPECT_EQ(origin->Digest, Digest(k.name)) << "the server content as received";
+  EXPECT_EQ(origin->server, server_->domain());
+  EXPECT_EQ(origin->user, server_->user());
+  EXPECT_EQ(origin->folder, "/reports");
+  EXPECT_EQ(origin->name, k.name);
+  EXPECT_EQ(origin->type, k.type);
+  EXPECT_EQ(origin->digest, Digest(k.name)) << "the server content as received";
   struct stat record {
   }, folder{};
   ASSERT_EQ(::stat(OriginRecordPath(Copy().string()).c_str(), &record), 0);
@@ -111,12 +111,12 @@ TEST_P(ServerDocument, OpenRecordsTheOriginAndSaveStoresBackWithoutADialog) {
   // Two saves in a row: the digest recorded at the first is the one the second finds.
   for (const std::string& edit : {k.edited, k.edited + k.edited}) {
     Edit(edit);
-    ui.pointer.clear();
+    ui_.pointer.clear();
     EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kStored);
-    EXPECT_EQ(ui.messages, std::vector<Shown>{});
+    EXPECT_EQ(ui_.messages, std::vector<Shown>{});
     ExpectPointerRestored();
     EXPECT_NE(ReadBytes(Stored("reports", k.name)), k.theirs);
-    EXPECT_EQ(ReadOrigin(Copy().string())->Digest, Digest(k.name));
+    EXPECT_EQ(ReadOrigin(Copy().string())->digest, Digest(k.name));
     EXPECT_FALSE(Program().Active()->modified);
     EXPECT_EQ(Program().Active()->title, k.name + " (" + Place() + ")");
   }
@@ -128,26 +128,26 @@ TEST_P(ServerDocument, SomeoneElsesSaveIsNeverReplacedWithoutAsking) {
   WriteBytes(Stored("reports", k.name), "their newer version");
   Edit(k.edited);
 
-  ui.choices = {2, std::nullopt};  // Cancel, then the box closed
+  ui_.choices = {2, std::nullopt};  // Cancel, then the box closed
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kCancelled);
     EXPECT_EQ(ReadBytes(Stored("reports", k.name)), "their newer version");
     EXPECT_TRUE(Program().Active()->modified);
   }
-  ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_EQ(ui.messages[0].text, "Someone else has saved " + QuotedName(k.name) + " on " + Place() +
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(ui_.messages[0].text, "Someone else has saved " + QuotedName(k.name) + " on " + Place() +
                                      " since you opened it.\r\nReplace their version with yours, "
                                      "save yours under another name, or cancel?");
-  EXPECT_EQ(ui.choice_answers[0],
+  EXPECT_EQ(ui_.choice_answers[0],
             (std::vector<std::string>{"&Replace Theirs", "Save &As...", "Cancel"}));
 
-  ui.messages.clear();
-  ui.choices = {0};  // Replace Theirs
+  ui_.messages.clear();
+  ui_.choices = {0};  // Replace Theirs
   EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kStored);
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages.size(), 1u);
   EXPECT_NE(ReadBytes(Stored("reports", k.name)), "their newer version");
   EXPECT_FALSE(Program().Active()->modified);
-  ui.ExpectScriptUsed();
+  ui_.ExpectScriptUsed();
 }
 
 TEST_P(ServerDocument, SaveAsFromTheConflictStartsInTheDocumentsFolder) {
@@ -155,25 +155,25 @@ TEST_P(ServerDocument, SaveAsFromTheConflictStartsInTheDocumentsFolder) {
   OpenFromReports();
   WriteBytes(Stored("reports", k.name), "their newer version");
   Edit(k.edited);
-  ui.choices = {1};  // Save As...
+  ui_.choices = {1};  // Save As...
   std::string folder, offered, user;
-  ui.on_show_modal = [&](OpenDialog& d) {
+  ui_.on_show_modal = [&](OpenDialog& d) {
     folder = d.ImageCombo.SelectedText();
-    offered = d.FilenameText.Text;
-    user = d.UsernameText.Text;
-    d.FilenameText.Text = "mine " + k.name;
+    offered = d.FilenameText.text;
+    user = d.UsernameText.text;
+    d.FilenameText.text = "mine " + k.name;
     d.OpenButton_Click();
   };
   EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kStored);
   EXPECT_EQ(folder, "/reports");
   EXPECT_EQ(offered, k.name);
-  EXPECT_EQ(user, server->user());
+  EXPECT_EQ(user, server_->user());
   EXPECT_EQ(ReadBytes(Stored("reports", k.name)), "their newer version");
   ASSERT_TRUE(fs::exists(Stored("reports", "mine " + k.name)));
   // The document now belongs to its new name on the server.
   const std::optional<ServerOrigin> moved = ReadOrigin(Program().Active()->FullName());
   ASSERT_TRUE(moved);
-  EXPECT_EQ(moved->Name, "mine " + k.name);
+  EXPECT_EQ(moved->name, "mine " + k.name);
   EXPECT_EQ(Program().Active()->title, "mine " + k.name + " (" + Place() + ")");
 }
 
@@ -183,37 +183,37 @@ TEST_P(ServerDocument, AFailedStoreLeavesTheDocumentModifiedAndSaysWhy) {
   Edit(k.edited);
   Program().failing_saves = 1;  // the office refuses to save into the work folder
   EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kFailed);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_NE(ui.messages[0].text.find("was not saved on the Tavrel server"), std::string::npos)
-      << ui.messages[0].text;
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_NE(ui_.messages[0].text.find("was not saved on the Tavrel server"), std::string::npos)
+      << ui_.messages[0].text;
   EXPECT_TRUE(Program().Active()->modified);
   EXPECT_EQ(ReadBytes(Stored("reports", k.name)), k.theirs);
 
-  ui.messages.clear();
-  server->Stop();  // the server has gone: nothing can be compared or stored
+  ui_.messages.clear();
+  server_->Stop();  // the server has gone: nothing can be compared or stored
   EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kFailed);
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages.size(), 1u);
   EXPECT_TRUE(Program().Active()->modified);
 }
 
 TEST_P(ServerDocument, WithoutAKeptPasswordTheDialogAsksAtItsConnectionPage) {
   const Kind& k = GetParam();
-  fs::create_directories(server->store() / "reports");
+  fs::create_directories(server_->store() / "reports");
   WriteBytes(Stored("reports", k.name), k.theirs);
   WriteBytes(Copy(), k.edited);
   Program().Open(Copy().string(), false);
   WriteOrigin(Copy().string(),
-              {server->domain(), server->user(), "/reports", k.name, k.type, Digest(k.name)});
+              {server_->domain(), server_->user(), "/reports", k.name, k.type, Digest(k.name)});
 
   for (const bool log_in : {false, true}) {
     bool asked_for_password = false;
-    ui.on_show_modal = [&](OpenDialog& d) {
-      asked_for_password = d.ConnectionFrame.Visible && d.ActiveControl == &d.PasswordText &&
-                           d.UrlDomainCombo.Text == server->domain() &&
-                           d.UsernameText.Text == server->user() && d.PasswordText.Text.empty();
-      EXPECT_EQ(ui.messages, std::vector<Shown>{}) << "no login that must fail";
+    ui_.on_show_modal = [&](OpenDialog& d) {
+      asked_for_password = d.ConnectionFrame.visible && d.active_control == &d.PasswordText &&
+                           d.UrlDomainCombo.text == server_->domain() &&
+                           d.UsernameText.text == server_->user() && d.PasswordText.text.empty();
+      EXPECT_EQ(ui_.messages, std::vector<Shown>{}) << "no login that must fail";
       if (!log_in) return d.Cancel_Click();
-      d.PasswordText.Text = server->password();
+      d.PasswordText.text = server_->password();
       d.LogInButton_Click();
       EXPECT_FALSE(d.IsLoaded()) << "the login alone closes it";
     };
@@ -226,7 +226,7 @@ TEST_P(ServerDocument, WithoutAKeptPasswordTheDialogAsksAtItsConnectionPage) {
 
 TEST_P(ServerDocument, AFailedOpenLeavesNoCopyAndUnheldCopiesGoAtTheNextOpen) {
   const Kind& k = GetParam();
-  fs::create_directories(server->store() / "reports");
+  fs::create_directories(server_->store() / "reports");
   WriteBytes(Stored("reports", k.name), k.theirs);
   Program().failing_opens = 2;
   Open(k.type, k.name, {"reports"});
@@ -239,14 +239,14 @@ TEST_P(ServerDocument, AFailedOpenLeavesNoCopyAndUnheldCopiesGoAtTheNextOpen) {
   for (const char* name : {"gone", "held", "locked", "young"}) {
     WriteBytes(Work() / name, name);
     WriteOrigin((Work() / name).string(),
-                {server->domain(), server->user(), "/", name, k.type, Sha256Hex(name)});
+                {server_->domain(), server_->user(), "/", name, k.type, Sha256Hex(name)});
     if (std::string(name) != "young") fs::last_write_time(Work() / name, old);
   }
   WriteBytes(Work() / ".~lock.locked#", "");
   Program().Open((Work() / "held").string(), false);
-  ui.messages.clear();
+  ui_.messages.clear();
   Open(k.type, k.name, {"reports"});
-  EXPECT_EQ(ui.messages, std::vector<Shown>{});
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
   EXPECT_FALSE(fs::exists(Work() / "gone"));
   EXPECT_FALSE(fs::exists(OriginRecordPath((Work() / "gone").string())));
   for (const char* kept : {"held", "locked", "young"}) {
@@ -262,8 +262,8 @@ TEST_P(ServerDocument, ACopyWithoutARecordIsNotStoredAnywhere) {
   Program().Open(Copy().string(), false);
   Program().Active()->modified = true;
   EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kFailed);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, "Norvane does not know which Tavrel server " + QuotedName(k.name) +
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "Norvane does not know which Tavrel server " + QuotedName(k.name) +
                                      " came from, so it was not stored there. Use Save to "
                                      "Tavrel Server.");
   EXPECT_TRUE(Program().Active()->modified);

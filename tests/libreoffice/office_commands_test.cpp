@@ -25,68 +25,70 @@ class OfficeCommands : public SharedOffice<> {
     ::setenv("no_proxy", "*", 1);
     std::string pattern = fs::temp_directory_path() / "norvane-office-commands-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    std::ofstream settings(root / "settings.ini");
-    settings << "[Software\\Belvano\\Norvane]\nInstallPath=" << root.string() << "\n";
+    root_ = pattern;
+    std::ofstream settings(root_ / "settings.ini");
+    settings << "[Software\\Belvano\\Norvane]\nInstallPath=" << root_.string() << "\n";
     for (const char* addin : {"Quenta", "Ledra", "Vistan"}) {
-      fs::create_directories(root / addin / "work");
+      fs::create_directories(root_ / addin / "work");
       settings << "[Software\\Belvano\\Norvane\\" << addin
-               << "]\nInstallPath=" << (root / addin).string() << "\n";
+               << "]\nInstallPath=" << (root_ / addin).string() << "\n";
     }
     settings.close();
-    server = std::make_unique<tavrel::ScratchServer>();
-    fs::create_directories(server->store() / "archive");  // login needs a listed entry
+    server_ = std::make_unique<tavrel::ScratchServer>();
+    fs::create_directories(server_->store() / "archive");  // login needs a listed entry
     Office().CloseAll();
   }
   void TearDown() override {
-    server.reset();
+    server_.reset();
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    fs::remove_all(root_, ignored);
   }
 
   // Runs norvane with the settings, the test office and the answers (steps after the login).
+  // The answers' steps, then the office to reach (the test office when empty).
+  // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
   CommandOutcome Norvane(const std::vector<std::string>& args, const std::string& steps,
                          const std::string& office = "") {
-    std::ofstream(root / "answers.txt")
-        << "domain " << server->domain() << "\nuser " << server->user() << "\npassword "
-        << server->password() << "\nlogin\n"
+    std::ofstream(root_ / "answers.txt")
+        << "domain " << server_->domain() << "\nuser " << server_->user() << "\npassword "
+        << server_->password() << "\nlogin\n"
         << steps;
     const std::string prefix =
-        "NORVANE_SETTINGS=" + test_support::ShellQuoted((root / "settings.ini").string()) +
+        "NORVANE_SETTINGS=" + test_support::ShellQuoted((root_ / "settings.ini").string()) +
         " NORVANE_OFFICE=" +
         test_support::ShellQuoted(office.empty() ? Office().connection() : office) +
-        " NORVANE_ANSWERS=" + test_support::ShellQuoted((root / "answers.txt").string());
+        " NORVANE_ANSWERS=" + test_support::ShellQuoted((root_ / "answers.txt").string());
     return test_support::RunCommand({.program = test_support::BuiltNorvane(),
                                      .args = args,
                                      .prefix = prefix,
                                      .merge_stderr = true},
-                                    root);
+                                    root_);
   }
 
-  fs::path root;
-  std::unique_ptr<tavrel::ScratchServer> server;
+  fs::path root_;
+  std::unique_ptr<tavrel::ScratchServer> server_;
 };
 
 TEST_F(OfficeCommands, SaveADocumentFileThroughWriterThenOpenItThere) {
   // A plain RTF file with a byte above 127 (0xE9, e acute).
-  const fs::path file = root / "draft.rtf";
+  const fs::path file = root_ / "draft.rtf";
   std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi Salut \xE9t\xE9 Norvane\\par}";
 
   const CommandOutcome saved =
       Norvane({"save", "--host", "libreoffice", "--type", "100", "--document", file.string()},
               "save draft.rtf\n");
   ASSERT_EQ(saved.status, 0) << saved.out;
-  const std::string stored = test_support::ReadStreamFile(server->store() / "draft.rtf");
+  const std::string stored = test_support::ReadStreamFile(server_->store() / "draft.rtf");
   EXPECT_NE(stored.find("Salut"), std::string::npos) << stored;
   // Writer holds the work-folder copy it saved, and the file given stays as it was.
-  ASSERT_TRUE(Office().Find(root / "Quenta" / "work" / "draft.rtf").is());
+  ASSERT_TRUE(Office().Find(root_ / "Quenta" / "work" / "draft.rtf").is());
 
   Office().CloseAll();
-  fs::remove(root / "Quenta" / "work" / "draft.rtf");
+  fs::remove(root_ / "Quenta" / "work" / "draft.rtf");
   // open's default host is the installed office.
   const CommandOutcome opened = Norvane({"open", "--type", "100"}, "open draft.rtf\n");
   ASSERT_EQ(opened.status, 0) << opened.out;
-  const auto doc = Office().Find(root / "Quenta" / "work" / "draft.rtf");
+  const auto doc = Office().Find(root_ / "Quenta" / "work" / "draft.rtf");
   ASSERT_TRUE(doc.is()) << opened.out;
   EXPECT_EQ(TestOffice::WriterText(doc), "Salut \xC3\xA9t\xC3\xA9 Norvane");
 }

@@ -64,28 +64,28 @@ class OfficeCrashTest : public ExchangeTest {
   // Returns the message.
   std::string SaveTwiceHittingTheSecond(TestOffice& soffice, const HostFactories& real,
                                         const std::function<void()>& hit) {
-    Session().Office.Hosts = real;
+    Session().office.hosts = real;
     const auto doc = soffice.NewDocument("swriter");
     TestOffice::SetWriterText(doc, "first version");
     SaveAs(doctype::kWord, "letter.rtf");
-    EXPECT_EQ(ui.messages, std::vector<Shown>{});
-    server_copy = ReadBytes(Stored("", "letter.rtf"));
-    local_copy = ReadBytes(WordWork() / "letter.rtf");
-    EXPECT_NE(server_copy.find("first version"), std::string::npos);
+    EXPECT_EQ(ui_.messages, std::vector<Shown>{});
+    server_copy_ = ReadBytes(Stored("", "letter.rtf"));
+    local_copy_ = ReadBytes(WordWork() / "letter.rtf");
+    EXPECT_NE(server_copy_.find("first version"), std::string::npos);
 
     TestOffice::SetWriterText(doc, "second version");
-    ui.answers.push_back(MessageAnswer::Yes);  // overwrite the server copy
+    ui_.answers.push_back(MessageAnswer::kYes);  // overwrite the server copy
     ResetContext();
-    SetUserInterface(&ui);
-    Session().Office.Hosts.word = [&] { return std::make_shared<HittingWriter>(real.word(), hit); };
+    SetUserInterface(&ui_);
+    Session().office.hosts.word = [&] { return std::make_shared<HittingWriter>(real.word(), hit); };
     SaveAs(doctype::kWord, "letter.rtf", {});
-    if (ui.messages.empty()) return "";
-    EXPECT_EQ(ReadBytes(Stored("", "letter.rtf")), server_copy);
-    EXPECT_EQ(ReadBytes(WordWork() / "letter.rtf"), local_copy);
-    return ui.messages.back().text;
+    if (ui_.messages.empty()) return "";
+    EXPECT_EQ(ReadBytes(Stored("", "letter.rtf")), server_copy_);
+    EXPECT_EQ(ReadBytes(WordWork() / "letter.rtf"), local_copy_);
+    return ui_.messages.back().text;
   }
 
-  std::string server_copy, local_copy;
+  std::string server_copy_, local_copy_;
 };
 
 TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
@@ -99,13 +99,13 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
 
   // Opening another document with the office gone: fetched into the work folder, then told,
   // and the copy nobody holds is not left behind.
-  WriteBytes(Stored("", "memo.rtf"), server_copy);
+  WriteBytes(Stored("", "memo.rtf"), server_copy_);
   ResetContext();
-  SetUserInterface(&ui);
-  Session().Office.Hosts = real;
+  SetUserInterface(&ui_);
+  Session().office.hosts = real;
   Open(doctype::kWord, "memo.rtf");
-  ASSERT_FALSE(ui.messages.empty());
-  const std::string opened = ui.messages.back().text;
+  ASSERT_FALSE(ui_.messages.empty());
+  const std::string opened = ui_.messages.back().text;
   EXPECT_EQ(opened.rfind("The document \"memo.rtf\" could not be opened: LibreOffice closed its "
                          "connection while ",
                          0),
@@ -115,7 +115,7 @@ TEST_F(OfficeCrashTest, AnOfficeKilledMidExchangeLosesNothing) {
   for (const std::string& internal :
        {std::string("binaryurp"), std::string(".cxx"), std::string("URP"), work})
     EXPECT_EQ(opened.find(internal), std::string::npos) << opened;
-  EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy);
+  EXPECT_EQ(ReadBytes(Stored("", "memo.rtf")), server_copy_);
   EXPECT_FALSE(fs::exists(WordWork() / "memo.rtf"));
   EXPECT_FALSE(fs::exists(WordWork() / ".tavrel-origin" / "memo.rtf"));
 }

@@ -23,7 +23,7 @@ class OfficeExchangeTest : public SharedOffice<ExchangeTest> {
   void SetUp() override {
     ExchangeTest::SetUp();
     Office().CloseAll();
-    Session().Office.Hosts = OfficeFactories(Office().link());
+    Session().office.hosts = OfficeFactories(Office().link());
   }
   static bool CurrentBecomes(const Model& doc);
 };
@@ -67,10 +67,10 @@ TEST_F(OfficeExchangeTest, EachTypeSavedFromTheOfficeComesBackIntoIt) {
     Fill(c, doc);
     const fs::path local = (this->*c.work)() / c.name;
 
-    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(),
-           Session().Office.Hosts.presentation());
-    EXPECT_TRUE(closed_by_click);
-    EXPECT_EQ(ui.messages, std::vector<Shown>{});
+    SaveAs(c.type, c.name, {}, Session().office.hosts.spreadsheet(),
+           Session().office.hosts.presentation());
+    EXPECT_TRUE(closed_by_click_);
+    EXPECT_EQ(ui_.messages, std::vector<Shown>{});
     // The office now holds the work-folder file, as the routines read it back.
     EXPECT_EQ(doc->getURL(), lo::UrlFromPath(local.string()));
 
@@ -94,7 +94,7 @@ TEST_F(OfficeExchangeTest, EachTypeSavedFromTheOfficeComesBackIntoIt) {
     lo::OfficeDocument(Office().link(), doc, lo::Kind::kText).Close();
     fs::remove(local);
     Open(c.type, c.name);
-    EXPECT_EQ(ui.messages, std::vector<Shown>{});
+    EXPECT_EQ(ui_.messages, std::vector<Shown>{});
     const Model reopened = Office().Find(local);
     ASSERT_TRUE(reopened.is());
     ExpectContent(c, reopened);
@@ -118,8 +118,8 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
     SCOPED_TRACE(c.factory);
     const Model doc = Office().NewDocument(c.factory);
     Fill(c, doc);
-    SaveAs(c.type, c.name, {}, Session().Office.Hosts.spreadsheet(),
-           Session().Office.Hosts.presentation());
+    SaveAs(c.type, c.name, {}, Session().office.hosts.spreadsheet(),
+           Session().office.hosts.presentation());
     const fs::path local = (this->*c.work)() / c.name;
     const std::string before = ReadBytes(local);
     WriteBytes(Stored("", c.name), "changed on the server meanwhile");
@@ -127,7 +127,7 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
     ASSERT_TRUE(CurrentBecomes(other));
 
     Open(c.type, c.name);
-    EXPECT_EQ(ui.messages,
+    EXPECT_EQ(ui_.messages,
               (std::vector<Shown>{{"The Document \"" + std::string(c.name) + "\" is already open.",
                                    kExclamation, ""}}));
     EXPECT_TRUE(CurrentBecomes(doc)) << "the open document was not brought to the front";
@@ -139,18 +139,18 @@ TEST_F(OfficeExchangeTest, AlreadyOpenDocumentIsBroughtToTheFront) {
 TEST_F(OfficeExchangeTest, NamesFollowTheDocumentLocation) {
   const Model doc = Office().NewDocument("scalc");
   ASSERT_TRUE(CurrentBecomes(doc));
-  auto calc = Session().Office.Hosts.spreadsheet();
+  auto calc = Session().office.hosts.spreadsheet();
   ASSERT_EQ(calc->WorkbooksCount(), 1);
   auto book = calc->ActiveWorkbook();
   EXPECT_EQ(book->Path(), "");
   EXPECT_FALSE(book->Name().empty()) << "a never-saved workbook goes by its window title";
   EXPECT_EQ(book->FullName(), book->Name());
   EXPECT_THROW(calc->WorkbookAt(2), HostError);
-  EXPECT_THROW(Session().Office.Hosts.word()->ActiveDocument(), HostError) << "Calc is in front";
+  EXPECT_THROW(Session().office.hosts.word()->ActiveDocument(), HostError) << "Calc is in front";
   EXPECT_THROW(book->SaveAs((BookWork() / "x.rtf").string(), kFileFormatRtf, 1), HostError);
 
   // A name without an extension gets the format's; accents in the folder survive.
-  const fs::path folder = root / "d\xC3\xA9p\xC3\xB4t";
+  const fs::path folder = root_ / "d\xC3\xA9p\xC3\xB4t";
   fs::create_directories(folder);
   book->SaveAs((folder / "plan").string(), kFileFormatXmlSpreadsheet, 1);
   EXPECT_EQ(book->Path(), folder.string());

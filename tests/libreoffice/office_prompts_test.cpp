@@ -29,22 +29,22 @@ class OfficePrompts : public SharedOffice<> {
   void SetUp() override {
     std::string pattern = fs::temp_directory_path() / "norvane-prompts-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
+    folder_ = pattern;
     Office().CloseAll();
-    SetUserInterface(&ui);
+    SetUserInterface(&ui_);
   }
   void TearDown() override {
     SetUserInterface(nullptr);
     Office().CloseAll();
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::remove_all(folder_, ignored);
   }
 
   // Loads path as a text document; the failure's message and detail when it fails.
   std::optional<std::pair<std::string, std::string>> LoadFails(const fs::path& path,
                                                                lo::Kind kind = lo::Kind::kText) {
     try {
-      loaded = lo::Load(*Office().link(), kind, path.string(), false);
+      loaded_ = lo::Load(*Office().link(), kind, path.string(), false);
       return std::nullopt;
     } catch (const HostError& e) {
       return std::make_pair(std::string(e.what()), DetailsOf(e));
@@ -63,13 +63,13 @@ class OfficePrompts : public SharedOffice<> {
     EXPECT_TRUE(office->supportsService("com.sun.star.task.InteractionHandler"));
   }
 
-  fs::path folder;
-  ScriptedUI ui;
-  uno::Reference<frame::XModel> loaded;
+  fs::path folder_;
+  ScriptedUI ui_;
+  uno::Reference<frame::XModel> loaded_;
 };
 
 TEST_F(OfficePrompts, APasswordTheOfficeAsksForIsAskedInNorvanesOwnBox) {
-  const fs::path secret = folder / "secret.odt";
+  const fs::path secret = folder_ / "secret.odt";
   const auto doc = Office().NewDocument("swriter");
   TestOffice::SetWriterText(doc, "hidden words");
   const beans::PropertyValue args[] = {{"FilterName", 0, uno::Any(OUString("writer8")), {}},
@@ -79,25 +79,25 @@ TEST_F(OfficePrompts, APasswordTheOfficeAsksForIsAskedInNorvanesOwnBox) {
   Office().CloseAll();
 
   // A wrong password is asked again; the right one opens it.
-  ui.inputs = {std::string("wrong"), std::string("s3cret")};
+  ui_.inputs = {std::string("wrong"), std::string("s3cret")};
   ASSERT_EQ(LoadFails(secret), std::nullopt);
-  EXPECT_EQ(TestOffice::WriterText(loaded), "hidden words");
-  ExpectOfficesOwnHandler(loaded);
-  ASSERT_EQ(ui.input_prompts.size(), 2u);
-  EXPECT_EQ(ui.input_prompts[0], "secret.odt is protected by a password. Password:|Norvane");
+  EXPECT_EQ(TestOffice::WriterText(loaded_), "hidden words");
+  ExpectOfficesOwnHandler(loaded_);
+  ASSERT_EQ(ui_.input_prompts.size(), 2u);
+  EXPECT_EQ(ui_.input_prompts[0], "secret.odt is protected by a password. Password:|Norvane");
   Office().CloseAll();
 
   // Cancelled: the load fails in plain words, nothing waits in the office.
-  ui.inputs = {std::nullopt};
+  ui_.inputs = {std::nullopt};
   const auto failed = LoadFails(secret);
   ASSERT_TRUE(failed.has_value());
   EXPECT_EQ(failed->first, "LibreOffice could not open secret.odt.");
-  EXPECT_EQ(ui.messages, std::vector<Shown>{}) << "the user's own cancel needs no message";
-  ui.ExpectScriptUsed();
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{}) << "the user's own cancel needs no message";
+  ui_.ExpectScriptUsed();
 }
 
 TEST_F(OfficePrompts, ADamagedDocumentsRepairQuestionIsAskedInNorvanesOwnBox) {
-  const fs::path broken = folder / "broken.odt";
+  const fs::path broken = folder_ / "broken.odt";
   const auto doc = Office().NewDocument("swriter");
   TestOffice::SetWriterText(doc, "soon damaged");
   const beans::PropertyValue args[] = {{"FilterName", 0, uno::Any(OUString("writer8")), {}}};
@@ -108,15 +108,15 @@ TEST_F(OfficePrompts, ADamagedDocumentsRepairQuestionIsAskedInNorvanesOwnBox) {
   const auto size = fs::file_size(broken);
   fs::resize_file(broken, size - 60);
 
-  ui.answers = {MessageAnswer::No};
+  ui_.answers = {MessageAnswer::kNo};
   const auto failed = LoadFails(broken);
   ASSERT_TRUE(failed.has_value());
   EXPECT_EQ(failed->first, "LibreOffice could not open broken.odt.");
   // One question, and the office's reports of the failure that follows are left to the caller.
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"broken.odt is damaged. Should LibreOffice try to "
+  EXPECT_EQ(ui_.messages, (std::vector<Shown>{{"broken.odt is damaged. Should LibreOffice try to "
                                               "repair it?",
                                               kYesNo | kExclamation, "Norvane"}}));
-  ui.ExpectScriptUsed();
+  ui_.ExpectScriptUsed();
 }
 
 TEST_F(OfficePrompts, SavedDocumentsKeepTheOfficesOwnHandler) {
@@ -127,7 +127,7 @@ TEST_F(OfficePrompts, SavedDocumentsKeepTheOfficesOwnHandler) {
   for (std::size_t i = 0; i < 3; ++i) {
     const auto doc = Office().NewDocument(kinds[i].first);
     lo::OfficeDocument(Office().link(), doc, kinds[i].second)
-        .SaveAs((folder / ("kept" + std::to_string(i))).string(), formats[i]);
+        .SaveAs((folder_ / ("kept" + std::to_string(i))).string(), formats[i]);
     SCOPED_TRACE(kinds[i].first);
     ExpectOfficesOwnHandler(doc);
     EXPECT_FALSE(lo::PathFromUrl(doc->getURL()).empty()) << "still attached to the saved file";
@@ -135,7 +135,7 @@ TEST_F(OfficePrompts, SavedDocumentsKeepTheOfficesOwnHandler) {
 }
 
 TEST_F(OfficePrompts, FailuresNameTheFileAndKeepTheOfficesTextAsDetail) {
-  const fs::path rtf = folder / "Huge deck (80 MB).rtf";
+  const fs::path rtf = folder_ / "Huge deck (80 MB).rtf";
   std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi a letter\\par}";
   const auto wrong_kind = LoadFails(rtf, lo::Kind::kPresentation);
   ASSERT_TRUE(wrong_kind.has_value());
@@ -143,13 +143,13 @@ TEST_F(OfficePrompts, FailuresNameTheFileAndKeepTheOfficesTextAsDetail) {
             "Huge deck (80 MB).rtf is not a presentation: Impress cannot open it.");
   EXPECT_EQ(wrong_kind->second, rtf.string()) << "the work path is detail only";
 
-  const auto missing = LoadFails(folder / "gone \xC3\xA0.rtf");
+  const auto missing = LoadFails(folder_ / "gone \xC3\xA0.rtf");
   ASSERT_TRUE(missing.has_value());
   EXPECT_EQ(missing->first, "LibreOffice could not open gone \xC3\xA0.rtf.");
   EXPECT_FALSE(missing->second.empty()) << "the office's own text is kept as detail";
-  EXPECT_EQ(missing->first.find(folder.string()), std::string::npos);
-  EXPECT_TRUE(ui.messages.empty() ||
-              ui.messages.back().text.find(folder.string()) == std::string::npos);
+  EXPECT_EQ(missing->first.find(folder_.string()), std::string::npos);
+  EXPECT_TRUE(ui_.messages.empty() ||
+              ui_.messages.back().text.find(folder_.string()) == std::string::npos);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class OfficeStoreBackTest : public SharedOffice<ExchangeTest> {
   void SetUp() override {
     ExchangeTest::SetUp();
     Office().CloseAll();
-    Session().Office.Hosts = OfficeFactories(Office().link());
+    Session().office.hosts = OfficeFactories(Office().link());
   }
 };
 
@@ -58,33 +58,33 @@ bool Modified(const Model& doc) {
 }
 
 TEST_F(OfficeStoreBackTest, SaveStoresBackWithTheTitleAndAsksWhenTheServerCopyChanged) {
-  fs::create_directories(server->store() / "reports");
+  fs::create_directories(server_->store() / "reports");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.factory);
     // On the server first, then opened from there as a user would.
     const Model made = Office().NewDocument(c.factory);
     Edit(c, made, "first");
-    SaveAs(c.type, c.name, {"reports"}, Session().Office.Hosts.spreadsheet(),
-           Session().Office.Hosts.presentation());
-    ASSERT_EQ(ui.messages, std::vector<Shown>{});
+    SaveAs(c.type, c.name, {"reports"}, Session().office.hosts.spreadsheet(),
+           Session().office.hosts.presentation());
+    ASSERT_EQ(ui_.messages, std::vector<Shown>{});
     Office().CloseAll();
     const fs::path local = (this->*c.work)() / c.name;
     fs::remove(local);
     Open(c.type, c.name, {"reports"});
-    ASSERT_EQ(ui.messages, std::vector<Shown>{});
+    ASSERT_EQ(ui_.messages, std::vector<Shown>{});
     const Model doc = Office().Find(local);
     ASSERT_TRUE(doc.is());
-    const std::string title = std::string(c.name) + " (" + server->domain() + "/reports)";
+    const std::string title = std::string(c.name) + " (" + server_->domain() + "/reports)";
     EXPECT_EQ(FrameTitle(doc), title);
-    ui.on_show_modal = [](OpenDialog&) { ADD_FAILURE() << "the dialog was shown"; };
+    ui_.on_show_modal = [](OpenDialog&) { ADD_FAILURE() << "the dialog was shown"; };
 
     Edit(c, doc, "second");
     const std::string before = ReadBytes(Stored("reports", c.name));
     EXPECT_EQ(StoreBack(c.type, local.string()), StoreBackOutcome::kStored);
-    EXPECT_EQ(ui.messages, std::vector<Shown>{});
+    EXPECT_EQ(ui_.messages, std::vector<Shown>{});
     const std::string after = ReadBytes(Stored("reports", c.name));
     EXPECT_NE(after, before);
-    EXPECT_EQ(ReadOrigin(local.string())->Digest, Sha256Hex(after));
+    EXPECT_EQ(ReadOrigin(local.string())->digest, Sha256Hex(after));
     EXPECT_FALSE(Modified(doc));
     EXPECT_EQ(FrameTitle(doc), title);
     EXPECT_EQ(doc->getURL(), lo::UrlFromPath(local.string())) << "still the work copy";
@@ -92,16 +92,16 @@ TEST_F(OfficeStoreBackTest, SaveStoresBackWithTheTitleAndAsksWhenTheServerCopyCh
     // Someone else saves; the user's Cancel keeps theirs and the document modified.
     WriteBytes(Stored("reports", c.name), "their version");
     Edit(c, doc, "third");
-    ui.choices = {2, 0};
+    ui_.choices = {2, 0};
     EXPECT_EQ(StoreBack(c.type, local.string()), StoreBackOutcome::kCancelled);
     EXPECT_EQ(ReadBytes(Stored("reports", c.name)), "their version");
     EXPECT_TRUE(Modified(doc));
     EXPECT_EQ(StoreBack(c.type, local.string()), StoreBackOutcome::kStored);
     EXPECT_NE(ReadBytes(Stored("reports", c.name)), "their version");
     EXPECT_FALSE(Modified(doc));
-    EXPECT_EQ(ui.messages.size(), 2u) << "one question each time";
-    ui.messages.clear();
-    ui.on_show_modal = nullptr;
+    EXPECT_EQ(ui_.messages.size(), 2u) << "one question each time";
+    ui_.messages.clear();
+    ui_.on_show_modal = nullptr;
   }
 }
 

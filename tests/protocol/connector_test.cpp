@@ -48,18 +48,18 @@ std::string ArgumentText(const std::string& body, const char* name) {
 
 class ConnectorTest : public ProtocolTest {
  protected:
-  ScriptedServer server;
-  ShownConnector connector{ui};
+  ScriptedServer server_;
+  ShownConnector connector_{ui_};
 };
 
 TEST_F(ConnectorTest, PostsOneEnvelopeWithTheRequestEscapedAsCharacterData) {
-  server.Reply(AnswerReply("ok"));
+  server_.Reply(AnswerReply("ok"));
   const std::string request = "<r a=\"1 &amp; 2\">x < y > z\r\n</r>";
-  EXPECT_EQ(connector.SendRequest(server.url(), request), "ok");
+  EXPECT_EQ(connector_.SendRequest(server_.url(), request), "ok");
 
   const std::string expected =
       ExpectedEnvelope("&lt;r a=\"1 &amp;amp; 2\"&gt;x &lt; y &gt; z&#13;\n&lt;/r&gt;");
-  const auto requests = server.requests();
+  const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
   const RecordedRequest& r = requests[0];
   EXPECT_EQ(r.method, "POST");
@@ -71,16 +71,16 @@ TEST_F(ConnectorTest, PostsOneEnvelopeWithTheRequestEscapedAsCharacterData) {
   EXPECT_EQ(r.body, expected);
   // What the server reads back is the request character for character, the CR included.
   EXPECT_EQ(ArgumentText(r.body, "ns1"), request);
-  EXPECT_THAT(ui.messages, IsEmpty());
+  EXPECT_THAT(ui_.messages, IsEmpty());
 }
 
 TEST_F(ConnectorTest, ContentTravelsAsSecondArgumentOnlyWhenNotEmpty) {
-  server.Reply(AnswerReply("stored"));
+  server_.Reply(AnswerReply("stored"));
   const std::string content = "Grüße & <€>\r\nline\tend";
-  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile />", content), "stored");
-  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile />", ""), "stored");
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<saveFile />", content), "stored");
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<saveFile />", ""), "stored");
 
-  const auto requests = server.requests();
+  const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].body,
             ExpectedEnvelope("&lt;saveFile /&gt;", "Grüße &amp; &lt;€&gt;&#13;\nline\tend"));
@@ -101,20 +101,20 @@ class ReplyRules : public ConnectorTest, public ::testing::WithParamInterface<Re
 
 TEST_P(ReplyRules, AnswerMessagesAndErrorMsg) {
   const ReplyCase& c = GetParam();
-  server.Reply(c.reply);
-  EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), c.answer);
+  server_.Reply(c.reply);
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<getFiles />"), c.answer);
   std::vector<ShownMessage> expected = c.messages;
   for (ShownMessage& m : expected) {
     if (m == kConnectionMessage) {
-      m = ConnectionFailed(server.domain(), "the reply is not a SOAP answer (HTTP status " +
+      m = ConnectionFailed(server_.domain(), "the reply is not a SOAP answer (HTTP status " +
                                                 std::to_string(c.unreadable_status) + ")");
     }
   }
-  EXPECT_EQ(ui.messages, expected);
-  const CallResult& last = connector.last;
+  EXPECT_EQ(ui_.messages, expected);
+  const CallResult& last = connector_.last;
   EXPECT_EQ(last.kind == CallResult::Kind::kFault ? last.text : "", c.error_msg);
   // Callers add a message of their own only where the transport has not told the user.
-  EXPECT_EQ(connector.LastCallToldUser(), !c.messages.empty());
+  EXPECT_EQ(connector_.LastCallToldUser(), !c.messages.empty());
 }
 
 const std::string kResponseOpen = "<m:sendRequestResponse xmlns:m=\"urn:xmladmin-request\">";
@@ -242,9 +242,9 @@ TEST_F(ConnectorTest, Utf16ReplyWithByteOrderMarkIsRead) {
       Redeclared("", ResponseEnvelope(kResponseOpen + "<return>caf\xE9</return>" + kResponseClose));
   std::string body = "\xFF\xFE";
   for (const char c : latin1) body += {c, '\0'};
-  server.Reply({200, body, "text/xml; charset=utf-16"});
-  EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), "caf\xC3\xA9");
-  EXPECT_TRUE(ui.messages.empty());
+  server_.Reply({200, body, "text/xml; charset=utf-16"});
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<getFiles />"), "caf\xC3\xA9");
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 // Any other declared encoding is refused with a message that names it.
@@ -266,45 +266,45 @@ TEST_F(ConnectorTest, OtherDeclaredEncodingsAreRefusedByName) {
                          {"<?xml version=\"1.0\" encoding=\"x\r\nFAKE\"?>",
                           "the reply declares an encoding" + can_read}}) {
     SCOPED_TRACE(c.declaration);
-    ui.messages.clear();
-    server.Reply({200, c.declaration + envelope});
-    EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles />"), "");
-    EXPECT_THAT(ui.messages, ElementsAre(ConnectionFailed(server.domain(), c.reason)));
-    EXPECT_TRUE(connector.LastCallToldUser());
+    ui_.messages.clear();
+    server_.Reply({200, c.declaration + envelope});
+    EXPECT_EQ(connector_.SendRequest(server_.url(), "<getFiles />"), "");
+    EXPECT_THAT(ui_.messages, ElementsAre(ConnectionFailed(server_.domain(), c.reason)));
+    EXPECT_TRUE(connector_.LastCallToldUser());
   }
 }
 
 TEST_F(ConnectorTest, EachCallEndsOnItsOwn) {
-  server.Reply(FaultReply("first"));
-  connector.SendRequest(server.url(), "<a/>");
-  server.Reply(FaultReply("second"));
-  connector.SendRequest(server.url(), "<a/>");
-  server.Reply(AnswerReply("fine"));
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "fine");
-  server.Reply({200, "garbage"});
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
-  EXPECT_EQ(connector.last.kind, CallResult::Kind::kNoAnswer);
-  EXPECT_THAT(ui.messages,
+  server_.Reply(FaultReply("first"));
+  connector_.SendRequest(server_.url(), "<a/>");
+  server_.Reply(FaultReply("second"));
+  connector_.SendRequest(server_.url(), "<a/>");
+  server_.Reply(AnswerReply("fine"));
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "fine");
+  server_.Reply({200, "garbage"});
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "");
+  EXPECT_EQ(connector_.last.kind, CallResult::Kind::kNoAnswer);
+  EXPECT_THAT(ui_.messages,
               ElementsAre(ShownMessage{"first", kExclamation | kFromServer},
                           ShownMessage{"second", kExclamation | kFromServer},
-                          ConnectionFailed(server.domain(),
+                          ConnectionFailed(server_.domain(),
                                            "the reply is not a SOAP answer (HTTP status 200)")));
 }
 
 TEST_F(ConnectorTest, ServerDownShowsTheConnectionMessageOncePerRequest) {
   const std::string domain = "127.0.0.1:" + std::to_string(ClosedPort());
   const std::string url = "http://" + domain + "/servlet/XMLSOAPRouter";
-  EXPECT_EQ(connector.SendRequest(url, "<a/>"), "");
-  EXPECT_EQ(connector.SendRequest(url, "<a/>", "content"), "");
+  EXPECT_EQ(connector_.SendRequest(url, "<a/>"), "");
+  EXPECT_EQ(connector_.SendRequest(url, "<a/>", "content"), "");
   const ShownMessage refused = ConnectionFailed(domain, "Couldn't connect to server");
-  EXPECT_THAT(ui.messages, ElementsAre(refused, refused));
-  EXPECT_EQ(connector.last.kind, CallResult::Kind::kNoAnswer);
+  EXPECT_THAT(ui_.messages, ElementsAre(refused, refused));
+  EXPECT_EQ(connector_.last.kind, CallResult::Kind::kNoAnswer);
 }
 
 TEST_F(ConnectorTest, ResetConnectionIsAConnectionFailure) {
   RawServer raw([](int s) { ResetConnection(s); });
-  EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(FailedAt(raw.port())));
+  EXPECT_EQ(connector_.SendRequest(raw.url(), "<a/>"), "");
+  EXPECT_THAT(ui_.messages, ElementsAre(FailedAt(raw.port())));
   EXPECT_EQ(raw.connections(), 1);
 }
 
@@ -314,8 +314,8 @@ TEST_F(ConnectorTest, AnswerCutShortIsAConnectionFailure) {
     SendAll(s, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                    std::to_string(whole.size()) + "\r\n\r\n" + whole.substr(0, whole.size() / 2));
   });
-  EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(ConnectionFailed("127.0.0.1:" + std::to_string(raw.port()),
+  EXPECT_EQ(connector_.SendRequest(raw.url(), "<a/>"), "");
+  EXPECT_THAT(ui_.messages, ElementsAre(ConnectionFailed("127.0.0.1:" + std::to_string(raw.port()),
                                                         "Transferred a partial file")));
 }
 
@@ -324,8 +324,8 @@ TEST_F(ConnectorTest, AnswerWithoutContentLengthEndsAtClose) {
     SendAll(s, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" +
                    AnswerReply("streamed").body);
   });
-  EXPECT_EQ(connector.SendRequest(raw.url(), "<a/>"), "streamed");
-  EXPECT_THAT(ui.messages, IsEmpty());
+  EXPECT_EQ(connector_.SendRequest(raw.url(), "<a/>"), "streamed");
+  EXPECT_THAT(ui_.messages, IsEmpty());
 }
 
 struct UnsendableCase {
@@ -338,11 +338,11 @@ class UnsendableText : public ConnectorTest,
 
 TEST_P(UnsendableText, IsRefusedBeforeAnythingIsSent) {
   const UnsendableCase& c = GetParam();
-  server.Reply(AnswerReply("ok"));
-  EXPECT_EQ(connector.SendRequest(server.url(), c.request, c.content), "");
-  EXPECT_TRUE(connector.LastCallToldUser());
-  EXPECT_THAT(server.requests(), IsEmpty());
-  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{c.message, 48}));
+  server_.Reply(AnswerReply("ok"));
+  EXPECT_EQ(connector_.SendRequest(server_.url(), c.request, c.content), "");
+  EXPECT_TRUE(connector_.LastCallToldUser());
+  EXPECT_THAT(server_.requests(), IsEmpty());
+  EXPECT_THAT(ui_.messages, ElementsAre(ShownMessage{c.message, 48}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,22 +367,22 @@ TEST_F(ConnectorTest, LargeDocumentsTravelIntactBothWays) {
   for (int i = 0; content.size() < (3u << 20); ++i) {
     content += "Zeile " + std::to_string(i) + " <&> \xC3\xA9\r\n";
   }
-  server.Reply(AnswerReply(content));
+  server_.Reply(AnswerReply(content));
   // Compared as booleans: a failure would otherwise print megabytes.
-  EXPECT_TRUE(connector.SendRequest(server.url(), "<saveFile />", content) == content);
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_TRUE(ArgumentText(server.requests()[0].body, "ns2") == content);
+  EXPECT_TRUE(connector_.SendRequest(server_.url(), "<saveFile />", content) == content);
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_TRUE(ArgumentText(server_.requests()[0].body, "ns2") == content);
 }
 
 TEST_F(ConnectorTest, ProgressReportsBytesAndTotalsBothWays) {
   const std::string content(2u << 20, 'Q');
   const CannedReply reply = AnswerReply(std::string(3u << 20, 'A'));
-  server.Reply(reply);
-  ASSERT_EQ(connector.SendRequest(server.url(), "<saveFile />", content).size(), 3u << 20);
-  ASSERT_FALSE(ui.progress.empty());
-  const std::size_t envelope_size = std::stoul(server.requests().at(0).content_length);
+  server_.Reply(reply);
+  ASSERT_EQ(connector_.SendRequest(server_.url(), "<saveFile />", content).size(), 3u << 20);
+  ASSERT_FALSE(ui_.progress.empty());
+  const std::size_t envelope_size = std::stoul(server_.requests().at(0).content_length);
   std::uint64_t sent = 0, received = 0, send_total = 0, receive_total = 0;
-  for (const auto& p : ui.progress) {
+  for (const auto& p : ui_.progress) {
     sent = std::max(sent, p.sent);
     received = std::max(received, p.received);
     send_total = std::max(send_total, p.send_total);
@@ -395,29 +395,29 @@ TEST_F(ConnectorTest, ProgressReportsBytesAndTotalsBothWays) {
 }
 
 TEST_F(ConnectorTest, ProgressReturningFalseCancelsSilently) {
-  server.Reply(AnswerReply("saved"));
+  server_.Reply(AnswerReply("saved"));
   const std::string content(16u << 20, 'B');
-  ui.on_progress = [](const std::vector<TransferProgress>&) { return false; };
-  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile name=\"cancelled\" />", content), "");
-  EXPECT_THAT(ui.messages, IsEmpty());
-  EXPECT_TRUE(connector.LastCallToldUser());  // the user cancelled: nothing more to say
+  ui_.on_progress = [](const std::vector<TransferProgress>&) { return false; };
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<saveFile name=\"cancelled\" />", content), "");
+  EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_TRUE(connector_.LastCallToldUser());  // the user cancelled: nothing more to say
 
   // The next call goes through; the server never saw the cancelled request whole.
-  ui.on_progress = nullptr;
-  EXPECT_EQ(connector.SendRequest(server.url(), "<saveFile name=\"next\" />", "x"), "saved");
-  const auto requests = server.requests();
+  ui_.on_progress = nullptr;
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<saveFile name=\"next\" />", "x"), "saved");
+  const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(ArgumentText(requests[0].body, "ns1"), "<saveFile name=\"next\" />");
 }
 
 TEST_F(ConnectorTest, CancelWhileReceivingDropsTheAnswer) {
-  server.Reply(AnswerReply(std::string(4u << 20, 'C')));
-  ui.on_progress = [](const std::vector<TransferProgress>& calls) {
+  server_.Reply(AnswerReply(std::string(4u << 20, 'C')));
+  ui_.on_progress = [](const std::vector<TransferProgress>& calls) {
     return calls.back().received == 0;
   };
-  EXPECT_EQ(connector.SendRequest(server.url(), "<getContent />"), "");
-  EXPECT_THAT(ui.messages, IsEmpty());
-  EXPECT_GT(ui.progress.back().received, 0u);
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<getContent />"), "");
+  EXPECT_THAT(ui_.messages, IsEmpty());
+  EXPECT_GT(ui_.progress.back().received, 0u);
 }
 
 }  // namespace

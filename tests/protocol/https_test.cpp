@@ -51,7 +51,7 @@ class HttpsTest : public ProtocolTest {
   }
 
   fs::path folder_;
-  ShownConnector connector{ui};
+  ShownConnector connector_{ui_};
 };
 
 TEST_F(HttpsTest, ServerIsTrustedOnlyThroughTheCaFileSetting) {
@@ -60,18 +60,18 @@ TEST_F(HttpsTest, ServerIsTrustedOnlyThroughTheCaFileSetting) {
   ASSERT_EQ(server.url().substr(0, 8), "https://");
 
   // The system store does not know the test certificate: no exchange takes place.
-  EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles dir=\"/\" />"), "");
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].style, 48);
-  EXPECT_THAT(ui.messages[0].text,
+  EXPECT_EQ(connector_.SendRequest(server.url(), "<getFiles dir=\"/\" />"), "");
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].style, 48);
+  EXPECT_THAT(ui_.messages[0].text,
               StartsWith(CertificateRefused(server.domain()) + "self-signed certificate"));
   EXPECT_THAT(server.requests(), IsEmpty());
 
   TrustThroughSettings(cert());
-  ui.messages.clear();
-  EXPECT_EQ(connector.SendRequest(server.url(), "<getFiles dir=\"/\" />", "body & more"),
+  ui_.messages.clear();
+  EXPECT_EQ(connector_.SendRequest(server.url(), "<getFiles dir=\"/\" />", "body & more"),
             "secure <answer>");
-  EXPECT_THAT(ui.messages, IsEmpty());
+  EXPECT_THAT(ui_.messages, IsEmpty());
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].soap_action, "\"urn:xmladmin-request#sendRequest\"");
@@ -90,9 +90,9 @@ TEST_F(HttpsTest, CertificateOfAnotherNameIsRefusedEvenWhenTrusted) {
   ScriptedServer server(cert().string(), key().string());
   server.Reply(AnswerReply("should not arrive"));
   TrustThroughSettings(cert());
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_THAT(ui.messages[0].text,
+  EXPECT_EQ(connector_.SendRequest(server.url(), "<a/>"), "");
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_THAT(ui_.messages[0].text,
               ::testing::AllOf(::testing::HasSubstr("certificate was not accepted"),
                                ::testing::HasSubstr("127.0.0.1")));
   EXPECT_THAT(server.requests(), IsEmpty());

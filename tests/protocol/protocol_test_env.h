@@ -74,22 +74,22 @@ class ProtocolTest : public InstallTest {
   // Transport().LastListing, the result shown on ui, a failed step of the call's own emptying
   // the folder chain; the answer or "".
   std::string Shown(const CallResult& result) {
-    TellCallResult(ui, result);
-    if (result.kind == CallResult::Kind::kStepFailed) ++connection.folder_chain_clears;
+    TellCallResult(ui_, result);
+    if (result.kind == CallResult::Kind::kStepFailed) ++connection_.folder_chain_clears;
     return result.Answer();
   }
   CallOptions Watched() {
     CallOptions options;
-    options.progress = [this](const TransferProgress& p) { return ui.Progress(p); };
+    options.progress = [this](const TransferProgress& p) { return ui_.Progress(p); };
     return options;
   }
   ServerAccount As(const std::string& username, const std::string& password) const {
-    return {connection.domain, username, password};
+    return {connection_.domain, username, password};
   }
   std::string SendGetFiles(const std::string& dir, const std::string& username,
                            const std::string& password, DocTypeCode dtype) {
     return Shown(norvane::SendGetFiles(Connector(), As(username, password), dir, dtype,
-                                       Transport().LastListing, Watched()));
+                                       Transport().last_listing, Watched()));
   }
   std::string SendDelete(const std::string& dir, const std::string& name, DocTypeCode type,
                          const std::string& username, const std::string& password) {
@@ -113,7 +113,7 @@ class ProtocolTest : public InstallTest {
                                        content, Watched()));
   }
 
-  FakeConnection connection;
+  FakeConnection connection_;
 };
 
 }  // namespace norvane::testing

@@ -71,38 +71,38 @@ class ReplyLimitsTest : public ProtocolTest {
     ::setenv("NORVANE_SETTINGS", settings_.c_str(), 1);
   }
 
-  ScriptedServer server;
-  ShownConnector connector{ui};
+  ScriptedServer server_;
+  ShownConnector connector_{ui_};
   std::filesystem::path settings_;
 };
 
 TEST_F(ReplyLimitsTest, DeeplyNestedRepliesAreReadWithoutRecursion) {
   constexpr int kDepth = 200000;
-  server.Reply({200, ResponseEnvelope(kResponseOpen + "<return>" + Nested("x", kDepth, "deep") +
+  server_.Reply({200, ResponseEnvelope(kResponseOpen + "<return>" + Nested("x", kDepth, "deep") +
                                       "</return>" + kResponseClose)});
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "deep");
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "deep");
 
-  server.Reply({500, ResponseEnvelope("<SOAP-ENV:Fault><faultcode>x</faultcode><faultstring>" +
+  server_.Reply({500, ResponseEnvelope("<SOAP-ENV:Fault><faultcode>x</faultcode><faultstring>" +
                                       Nested("y", kDepth, "down here") +
                                       "</faultstring></SOAP-ENV:Fault>")});
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
-  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"down here", kExclamation | kFromServer}));
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "");
+  EXPECT_THAT(ui_.messages, ElementsAre(ShownMessage{"down here", kExclamation | kFromServer}));
 }
 
 TEST_F(ReplyLimitsTest, NestedReturnsCountTheirTextOnce) {
-  server.Reply({200, ResponseEnvelope(kResponseOpen +
+  server_.Reply({200, ResponseEnvelope(kResponseOpen +
                                       "<return>a<return>b<return>c</return>d</return></return>"
                                       "<return>e</return>" +
                                       kResponseClose)});
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "abcde");
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "abcde");
 
   // Counted once per enclosing return, this answer would be 12.5 million bytes long.
   std::string nested;
   for (int i = 0; i < 5000; ++i) nested += "<return>x";
   for (int i = 0; i < 5000; ++i) nested += "</return>";
-  server.Reply({200, ResponseEnvelope(kResponseOpen + nested + kResponseClose)});
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), std::string(5000, 'x'));
-  EXPECT_THAT(ui.messages, IsEmpty());
+  server_.Reply({200, ResponseEnvelope(kResponseOpen + nested + kResponseClose)});
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), std::string(5000, 'x'));
+  EXPECT_THAT(ui_.messages, IsEmpty());
 }
 
 TEST_F(ReplyLimitsTest, MaxReplyBytesSettingAndItsDefault) {
@@ -122,12 +122,12 @@ TEST_F(ReplyLimitsTest, ReplyOverTheLimitIsRefusedWithTheReason) {
   SetMaxReplyBytes("dword:00001000");
   const std::string reason =
       "The reply is larger than 4096 bytes, the most this request may receive.";
-  server.Reply(AnswerReply(std::string(3000, 'a')));
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), std::string(3000, 'a'));
+  server_.Reply(AnswerReply(std::string(3000, 'a')));
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), std::string(3000, 'a'));
 
   // Announced in Content-Length.
-  server.Reply(AnswerReply(std::string(5000, 'a')));
-  EXPECT_EQ(connector.SendRequest(server.url(), "<a/>"), "");
+  server_.Reply(AnswerReply(std::string(5000, 'a')));
+  EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "");
 
   // Without a length, and without end: cut off at the limit.
   RawServer endless([](int s) {
@@ -137,20 +137,20 @@ TEST_F(ReplyLimitsTest, ReplyOverTheLimitIsRefusedWithTheReason) {
       if (send(s, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0) return;
     }
   });
-  EXPECT_EQ(connector.SendRequest(endless.url(), "<a/>"), "");
+  EXPECT_EQ(connector_.SendRequest(endless.url(), "<a/>"), "");
   EXPECT_THAT(
-      ui.messages,
+      ui_.messages,
       ElementsAre(
-          ShownMessage{kConnectionText + "\r\nServer " + server.domain() + ": " + reason, 48},
+          ShownMessage{kConnectionText + "\r\nServer " + server_.domain() + ": " + reason, 48},
           ShownMessage{kConnectionText + "\r\nServer 127.0.0.1:" + std::to_string(endless.port()) +
                            ": " + reason,
                        48}));
-  EXPECT_TRUE(connector.LastCallToldUser());
+  EXPECT_TRUE(connector_.LastCallToldUser());
 }
 
 TEST_F(ReplyLimitsTest, ListingLongerThanAnyListingIsRefusedBeforeItArrives) {
-  connection.domain = server.domain();
-  server.Reply(AnswerReply("<files><f name=\"kept\" type=\"100\"/></files>"));
+  connection_.domain = server_.domain();
+  server_.Reply(AnswerReply("<files><f name=\"kept\" type=\"100\"/></files>"));
   ASSERT_FALSE(SendGetFiles("/", "u", "p", 100).empty());
 
   // Announces one byte more than a listing of 32767 entries may take, then sends nothing.
@@ -159,16 +159,16 @@ TEST_F(ReplyLimitsTest, ListingLongerThanAnyListingIsRefusedBeforeItArrives) {
                    std::to_string(kMaxListingReplyBytes + 1) + "\r\n\r\n");
     WaitForClose(s);
   });
-  connection.domain = "127.0.0.1:" + std::to_string(huge.port());
+  connection_.domain = "127.0.0.1:" + std::to_string(huge.port());
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(SendGetFiles("/", "u", "p", 100), "");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, kConnectionText + "\r\nServer " + connection.domain +
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, kConnectionText + "\r\nServer " + connection_.domain +
                                      ": The reply is larger than " +
                                      std::to_string(kMaxListingReplyBytes) +
                                      " bytes, the most this request may receive.");
-  EXPECT_TRUE(IsInFileList(Transport().LastListing, "kept"));  // the previous listing stays
+  EXPECT_TRUE(IsInFileList(Transport().last_listing, "kept"));  // the previous listing stays
 }
 
 TEST_F(ReplyLimitsTest, TransferUnderTheRateFloorIsGivenUp) {

@@ -20,15 +20,15 @@ class BuilderTest : public ProtocolTest {
  protected:
   void SetUp() override {
     ProtocolTest::SetUp();
-    connection.domain = "  " + server.domain() + "\t";  // the endpoint trims the domain text
-    server.Reply(AnswerReply("done"));
+    connection_.domain = "  " + server_.domain() + "\t";  // the endpoint trims the domain text
+    server_.Reply(AnswerReply("done"));
   }
   RecordedRequest OnlyRequest() {
-    const auto requests = server.requests();
+    const auto requests = server_.requests();
     EXPECT_EQ(requests.size(), 1u);
     return requests.empty() ? RecordedRequest{} : requests[0];
   }
-  ScriptedServer server;
+  ScriptedServer server_;
 };
 
 TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
@@ -56,7 +56,7 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
   for (const Case& c : cases) {
     ScriptedServer fresh;
     fresh.Reply(AnswerReply("<files/>"));
-    connection.domain = fresh.domain();
+    connection_.domain = fresh.domain();
     EXPECT_EQ(c.send(), "<files/>");
     const auto requests = fresh.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -64,7 +64,7 @@ TEST_F(BuilderTest, EachBuilderPostsItsExactElement) {
     EXPECT_EQ(requests[0].soap_action, "\"urn:xmladmin-request#sendRequest\"");
     EXPECT_EQ(requests[0].body, ExpectedEnvelope(c.ns1));
   }
-  EXPECT_THAT(ui.messages, IsEmpty());
+  EXPECT_THAT(ui_.messages, IsEmpty());
 }
 
 TEST_F(BuilderTest, SaveFileSendsTheDocumentAsSecondArgument) {
@@ -104,74 +104,74 @@ TEST_F(BuilderTest, ValuesAreEscapedSoTheServerReadsThemBack) {
 }
 
 TEST_F(BuilderTest, AFaultIsTheServersTextAndTheNextCallGoesOn) {
-  server.Reply(FaultReply("Bad password"));
+  server_.Reply(FaultReply("Bad password"));
   const CallResult refused = norvane::SendGetContent(Connector(), As("u", "p"), {"/", "a", 2});
   EXPECT_EQ(refused.kind, CallResult::Kind::kFault);
   EXPECT_EQ(refused.text, "Bad password");
-  server.Reply(FaultReply("Bad password"));
+  server_.Reply(FaultReply("Bad password"));
   EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "");
-  server.Reply(AnswerReply("ok"));
+  server_.Reply(AnswerReply("ok"));
   EXPECT_EQ(SendCreateFolder("/", "n", 1, "u", "p"), "ok");
   // The transport told the user; the builder added nothing and kept the folder chain.
-  EXPECT_THAT(ui.messages, ElementsAre(ShownMessage{"Bad password", kExclamation | kFromServer}));
-  EXPECT_EQ(connection.folder_chain_clears, 0);
+  EXPECT_THAT(ui_.messages, ElementsAre(ShownMessage{"Bad password", kExclamation | kFromServer}));
+  EXPECT_EQ(connection_.folder_chain_clears, 0);
 }
 
 TEST_F(BuilderTest, EndpointFollowsTheDomainTextOfTheMoment) {
   ScriptedServer other;
   other.Reply(AnswerReply("other"));
   EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "done");
-  connection.domain = "http://" + other.domain() + "/";
+  connection_.domain = "http://" + other.domain() + "/";
   EXPECT_EQ(SendGetContent("/", "a", 2, "u", "p"), "other");
-  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server_.requests().size(), 1u);
   EXPECT_EQ(other.requests().size(), 1u);
   EXPECT_EQ(other.requests()[0].path, "/servlet/XMLSOAPRouter");
 }
 
 TEST_F(BuilderTest, ListingAnswerReplacesTheSharedListing) {
-  server.Reply(
+  server_.Reply(
       AnswerReply("<files><f name=\"a\" type=\"1\" access=\"3\"/><f name=\"b\"/></files>"));
   EXPECT_NE(SendGetFiles("/", "u", "p", 0), "");
-  EXPECT_THAT(Transport().LastListing.FileNames, ElementsAre("a", "b"));
-  EXPECT_THAT(Transport().LastListing.FileTypes, ElementsAre(1, 0));
-  EXPECT_THAT(Transport().LastListing.FileAccess, ElementsAre(3, 0));
+  EXPECT_THAT(Transport().last_listing.FileNames, ElementsAre("a", "b"));
+  EXPECT_THAT(Transport().last_listing.FileTypes, ElementsAre(1, 0));
+  EXPECT_THAT(Transport().last_listing.FileAccess, ElementsAre(3, 0));
 }
 
 TEST_F(BuilderTest, EmptyListingAnswerKeepsThePreviousListing) {
-  Transport().LastListing.FileNames = {"kept"};
-  Transport().LastListing.FileTypes = {100};
-  Transport().LastListing.FileAccess = {7};
-  server.Reply(FaultReply("Folder locked"));
+  Transport().last_listing.FileNames = {"kept"};
+  Transport().last_listing.FileTypes = {100};
+  Transport().last_listing.FileAccess = {7};
+  server_.Reply(FaultReply("Folder locked"));
   EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
-  server.Reply(AnswerReply(""));
+  server_.Reply(AnswerReply(""));
   EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
-  EXPECT_THAT(Transport().LastListing.FileNames, ElementsAre("kept"));
-  EXPECT_THAT(Transport().LastListing.FileTypes, ElementsAre(100));
-  EXPECT_THAT(Transport().LastListing.FileAccess, ElementsAre(7));
-  EXPECT_EQ(connection.folder_chain_clears, 0);
+  EXPECT_THAT(Transport().last_listing.FileNames, ElementsAre("kept"));
+  EXPECT_THAT(Transport().last_listing.FileTypes, ElementsAre(100));
+  EXPECT_THAT(Transport().last_listing.FileAccess, ElementsAre(7));
+  EXPECT_EQ(connection_.folder_chain_clears, 0);
 }
 
 TEST_F(BuilderTest, UnreadableListingTakesTheFailurePath) {
-  server.Reply(AnswerReply(
+  server_.Reply(AnswerReply(
       "<files><f name=\"a\" type=\"100\"/><f name=\"b\" type=\"folder\"/><f name=\"c\"/></files>"));
   EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
-  EXPECT_THAT(ui.messages,
+  EXPECT_THAT(ui_.messages,
               ElementsAre(ShownMessage{"The server's folder listing could not be read.\r\n"
                                        "Entry 2 has type=\"folder\", which is not a whole "
                                        "number from -32768 to 32767.",
                                        0}));
-  EXPECT_EQ(connection.folder_chain_clears, 1);
+  EXPECT_EQ(connection_.folder_chain_clears, 1);
   // The arrays have their new size and keep what was read before the failure.
-  EXPECT_THAT(Transport().LastListing.FileNames, ElementsAre("a", "b", ""));
-  EXPECT_THAT(Transport().LastListing.FileTypes, ElementsAre(100, 0, 0));
+  EXPECT_THAT(Transport().last_listing.FileNames, ElementsAre("a", "b", ""));
+  EXPECT_THAT(Transport().last_listing.FileTypes, ElementsAre(100, 0, 0));
 }
 
 TEST_F(BuilderTest, FailurePathWithoutADomainStillAnswersEmpty) {
-  connection.domain = "";  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
+  connection_.domain = "";  // endpoint "http:///servlet/XMLSOAPRouter": cannot connect
   EXPECT_EQ(SendGetFiles("/", "u", "p", 0), "");
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].style, 48);
-  EXPECT_THAT(server.requests(), IsEmpty());
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].style, 48);
+  EXPECT_THAT(server_.requests(), IsEmpty());
 }
 
 }  // namespace

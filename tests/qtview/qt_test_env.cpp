@@ -21,10 +21,10 @@ QApplication& App() {
 MessageAnswer AnsweringUI::MessageBox(const std::string& text, int style, const std::string&) {
   boxes.push_back({text, style});
   if (on_box) on_box();
-  if ((style & kYesNo) != kYesNo) return MessageAnswer::Ok;
+  if ((style & kYesNo) != kYesNo) return MessageAnswer::kOk;
   if (answers.empty()) {
     ADD_FAILURE() << "unexpected question: " << text;
-    return MessageAnswer::No;
+    return MessageAnswer::kNo;
   }
   const MessageAnswer answer = answers.front();
   answers.pop_front();
@@ -52,16 +52,16 @@ void QtViewTest::SetUp() {
   ::setenv("no_proxy", "*", 1);  // the test server is on 127.0.0.1
   std::string pattern = (std::filesystem::temp_directory_path() / "norvane-qtview-XXXXXX");
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  root = pattern;
-  const std::filesystem::path install = root / "install";
+  root_ = pattern;
+  const std::filesystem::path install = root_ / "install";
   std::filesystem::create_directories(install / "history");
-  std::ofstream settings(root / "settings.ini");
+  std::ofstream settings(root_ / "settings.ini");
   for (const char* key : {"", "\\Quenta", "\\Ledra", "\\Vistan"}) {
     settings << "[Software\\Belvano\\Norvane" << key << "]\nInstallPath=" << install.string()
              << "\n";
   }
   settings.close();
-  ::setenv("NORVANE_SETTINGS", (root / "settings.ini").c_str(), 1);
+  ::setenv("NORVANE_SETTINGS", (root_ / "settings.ini").c_str(), 1);
   ResetContext();
 }
 
@@ -69,7 +69,7 @@ void QtViewTest::TearDown() {
   ResetContext();
   ::unsetenv("NORVANE_SETTINGS");
   std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
+  std::filesystem::remove_all(root_, ignored);
 }
 
 }  // namespace norvane::qttest

@@ -56,7 +56,7 @@ class QtViewTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  std::filesystem::path root;
+  std::filesystem::path root_;
 };
 
 }  // namespace norvane::qttest

@@ -58,9 +58,9 @@ class UserInterfaceTest : public QtViewTest {
   // The loaded dialog with server's domain, user and password typed in.
   static OpenDialog& DialogFor(const tavrel::ScratchServer& server) {
     OpenDialog& dialog = LoadDialog();
-    dialog.UrlDomainCombo.Text = server.domain();
-    dialog.UsernameText.Text = server.user();
-    dialog.PasswordText.Text = server.password();
+    dialog.UrlDomainCombo.text = server.domain();
+    dialog.UsernameText.text = server.user();
+    dialog.PasswordText.text = server.password();
     return dialog;
   }
 };
@@ -78,22 +78,22 @@ TEST_F(UserInterfaceTest, MessageBoxesShowTheirStyleAndReturnThePersonsAnswer) {
     QString window_title;
   };
   const Case cases[] = {
-      {kOkOnly, "", QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok,
+      {kOkOnly, "", QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::kOk,
        "Norvane"},
-      {kExclamation, "", QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::Ok,
+      {kExclamation, "", QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, MessageAnswer::kOk,
        "Norvane"},
       {kYesNo, "", QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-       MessageAnswer::Yes, "Norvane"},
+       MessageAnswer::kYes, "Norvane"},
       {kYesNo, "Norvane Files", QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No,
-       QMessageBox::No, MessageAnswer::No, "Norvane Files"},
+       QMessageBox::No, MessageAnswer::kNo, "Norvane Files"},
       // A plain question: Enter says Yes.
       {kYesNo, "", QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
-       MessageAnswer::Yes, "Norvane"},
+       MessageAnswer::kYes, "Norvane"},
       // A question whose Yes destroys something: the warning icon, and Enter says No.
       {kDestructiveQuestion, "", QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
-       QMessageBox::NoButton, MessageAnswer::No, "Norvane"},
+       QMessageBox::NoButton, MessageAnswer::kNo, "Norvane"},
       {kDestructiveQuestion, "", QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
-       QMessageBox::Yes, MessageAnswer::Yes, "Norvane"},
+       QMessageBox::Yes, MessageAnswer::kYes, "Norvane"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.style << " " << c.pressed);
@@ -316,7 +316,7 @@ TEST_F(UserInterfaceTest, ServerCallsShowTheirProgressAndCancelStopsThemQuietly)
 
   watcher.cancel = true;
   EXPECT_FALSE(dialog.RedrawFiles("/Reports"));
-  EXPECT_TRUE(dialog.ListView.Items.empty());
+  EXPECT_TRUE(dialog.ListView.items.empty());
   EXPECT_EQ(watcher.messages, QStringList());  // a cancelled call reports nothing
   EXPECT_EQ(ui.ProgressWindow(), nullptr);
   QApplication::instance()->removeEventFilter(&watcher);
@@ -332,7 +332,7 @@ TEST_F(UserInterfaceTest, ASlowOfficeSaveShowsThePreparingStepWhileTheProgramSav
   OpenDialog& dialog = DialogFor(server);
   std::filesystem::create_directories(dialog.WORDWORKDIR);
   MemoryOffice office;
-  Session().Office.Hosts = office.Factories();
+  Session().office.hosts = office.Factories();
   office.word->Create("Document1", "{\\rtf1 a long letter}");
   std::atomic<bool> saving = false;
   office.word->on_save = [&saving] {
@@ -384,7 +384,7 @@ TEST_F(UserInterfaceTest, AnOpenCountsTheDocumentInItsOwnSize) {
   OpenDialog& dialog = DialogFor(server);
   std::filesystem::create_directories(dialog.PPTWORKDIR);
   MemoryOffice office;
-  Session().Office.Hosts = office.Factories();
+  Session().office.hosts = office.Factories();
   const std::string deck(300000, '\x5A');
   std::ofstream(server.store() / "deck.ppt", std::ios::binary)
       << "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" << ToBase64(deck) << "</ppt>";
@@ -405,7 +405,7 @@ TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
   QtUserInterface ui;
   SetUserInterface(&ui);
   OpenDialog& dialog = LoadDialog();
-  dialog.Caption = "Tavrel Open";
+  dialog.caption = "Tavrel Open";
   Session().CurDocName = "Kept.rtf";
   QString title;
   QWidget* shown_list = nullptr;
@@ -423,7 +423,7 @@ TEST_F(UserInterfaceTest, ShowModalRunsTheDialogUntilTheModelClosesIt) {
   EXPECT_FALSE(dialog.IsLoaded());
   EXPECT_EQ(Session().CurDocName, "Kept.rtf");
   EXPECT_EQ(ui.DialogView(), nullptr);
-  Dialogs().Dialog.reset();
+  Dialogs().dialog.reset();
 
   OpenDialog& again = LoadDialog();
   Then([&](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("Cancel"))->click(); });
@@ -449,7 +449,7 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
 
   OpenDialog& dialog = LoadDialog();
   EXPECT_TRUE(ui.boxes.empty()) << "the restore waits for the window";
-  EXPECT_EQ(dialog.UsernameText.Text, "");
+  EXPECT_EQ(dialog.UsernameText.text, "");
   bool window_up_at_message = false;
   QString selected;
   QString focus;
@@ -468,7 +468,7 @@ TEST_F(UserInterfaceTest, AFailedRestoreSpeaksOverTheWindowAndTheKeyboardGoesToT
   ui.ShowModal(dialog);
   EXPECT_EQ(ui.boxes.size(), 1u);  // the server's refusal
   EXPECT_TRUE(window_up_at_message);
-  EXPECT_EQ(dialog.UsernameText.Text, server.user());  // restored, then refused
+  EXPECT_EQ(dialog.UsernameText.text, server.user());  // restored, then refused
   EXPECT_EQ(focus, "PasswordText");
   EXPECT_EQ(selected.size(), QString::fromLatin1("changed since").size()) << "typing replaces it";
 }
@@ -486,14 +486,14 @@ TEST_F(UserInterfaceTest, TheSaveNameSurvivesTheRestoreAfterTheWindowIsUp) {
   ConnectionUtils::SaveHistory(history, trouble);
 
   OpenDialog& dialog = LoadDialog();
-  dialog.Caption = SaveAsCaptionForTest();
-  dialog.OpenButton.Caption = "Save";
-  dialog.FilenameText.Text = "Quarterly report.rtf";  // as XMLSaveAs fills it in
+  dialog.caption = SaveAsCaptionForTest();
+  dialog.OpenButton.caption = "Save";
+  dialog.FilenameText.text = "Quarterly report.rtf";  // as XMLSaveAs fills it in
   QString shown_name;
   bool file_page = false;
   Then([&](QWidget* w) {
     // After the restore, which runs once the window is up.
-    file_page = QTest::qWaitFor([&] { return dialog.OpenFileFrame.Visible; });
+    file_page = QTest::qWaitFor([&] { return dialog.OpenFileFrame.visible; });
     shown_name = w->findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
     w->close();
   });
@@ -533,7 +533,7 @@ TEST_F(UserInterfaceTest, TheDialogBelongsToItsParentWindowAndComesForwardOnSigu
   qtview::RunWithQt(
       [&] {
         OpenDialog& dialog = LoadDialog();
-        dialog.Caption = "Tavrel Open";
+        dialog.caption = "Tavrel Open";
         Then([&](QWidget* w) {
           transient_parent = w->windowHandle()->transientParent();
           centre_offset = w->frameGeometry().center() - office.frameGeometry().center();
@@ -569,7 +569,7 @@ TEST_F(UserInterfaceTest, TechnicalDetailIsShownApartFromTheMessage) {
   EXPECT_EQ(ui.MessageBoxWithDetails("LibreOffice closed its connection while the document was "
                                      "being opened.",
                                      kExclamation, "Binary URP bridge already disposed"),
-            MessageAnswer::Ok);
+            MessageAnswer::kOk);
   EXPECT_EQ(text, "LibreOffice closed its connection while the document was being opened.");
   EXPECT_EQ(details, "Binary URP bridge already disposed");
 
@@ -586,24 +586,24 @@ TEST_F(UserInterfaceTest, TechnicalDetailIsShownApartFromTheMessage) {
 TEST_F(UserInterfaceTest, AboutBoxShowsTheModelAndOkHidesIt) {
   QtUserInterface ui;
   AboutBox about;
-  about.Notice1 = "First notice.";
-  about.Notice2 = "Second notice.";
+  about.notice1 = "First notice.";
+  about.notice2 = "Second notice.";
   ui.ShowAbout(about);
   qtview::AboutView* window = ui.AboutWindow(about);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->isModal());
-  EXPECT_TRUE(about.Visible);
+  EXPECT_TRUE(about.visible);
   EXPECT_EQ(window->windowTitle(), "About Norvane");
   QStringList texts;
   for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
   for (const char* expected : {"Norvane", "First notice.", "Second notice."}) {
     EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
   }
-  EXPECT_TRUE(texts.contains("Version " + QString::fromStdString(about.Version)));
+  EXPECT_TRUE(texts.contains("Version " + QString::fromStdString(about.version)));
 
   QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Aboutok")), Qt::LeftButton);
-  EXPECT_FALSE(about.Visible);
+  EXPECT_FALSE(about.visible);
   EXPECT_FALSE(window->isVisible());
   ui.ShowAbout(about);
   EXPECT_EQ(ui.AboutWindow(about), window);  // the same instance again

@@ -22,9 +22,9 @@ using namespace ConnectionUtils;
 
 class HistoryTest : public DialogTest {
  protected:
-  ConnectionPage Page() { return {combo, connection, user, password, savePwd}; }
+  ConnectionPage Page() { return {combo_, connection_, user_, password_, save_pwd_}; }
   void SetHistory(const std::vector<Entry>& entries) {
-    ConnectionUtils::History& s = Dialogs().History;
+    ConnectionUtils::History& s = Dialogs().history;
     s.HistDomains.clear();
     s.HistUsers.clear();
     s.HistPasswords.clear();
@@ -36,7 +36,7 @@ class HistoryTest : public DialogTest {
   }
   std::vector<Entry> History() const {
     std::vector<Entry> out;
-    const ConnectionUtils::History& s = Dialogs().History;
+    const ConnectionUtils::History& s = Dialogs().history;
     EXPECT_EQ(s.HistUsers.size(), s.HistDomains.size());
     EXPECT_EQ(s.HistPasswords.size(), s.HistDomains.size());
     for (std::size_t i = 0; i < s.HistDomains.size(); ++i) {
@@ -45,16 +45,16 @@ class HistoryTest : public DialogTest {
     return out;
   }
   void Login(const std::string& domain, const std::string& name, const std::string& pw, bool save) {
-    combo.Text = domain;
-    user.Text = name;
-    password.Text = pw;
-    savePwd.Value = save ? 1 : 0;
-    RecordConnection(Dialogs().History, Page());
+    combo_.text = domain;
+    user_.text = name;
+    password_.text = pw;
+    save_pwd_.value = save ? 1 : 0;
+    RecordConnection(Dialogs().history, Page());
   }
 
-  ComboBox combo;
-  TextBox connection, user, password;
-  CheckBox savePwd;
+  ComboBox combo_;
+  TextBox connection_, user_, password_;
+  CheckBox save_pwd_;
 };
 
 const std::string kSep(14, ' ');
@@ -103,39 +103,39 @@ TEST_F(HistoryTest, EntriesTheFileCannotHoldAreLeftOut) {
 
 TEST_F(HistoryTest, LoadFillsThePageFromTheMostRecentEntry) {
   WriteHistory({{"alpha.example", "ann", "pw"}, {"beta.example", "bob", ""}});
-  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().history, Page()));
   EXPECT_EQ(History(),
             (std::vector<Entry>{{"alpha.example", "ann", "pw"}, {"beta.example", "bob", ""}}));
-  EXPECT_EQ(combo.Items, (std::vector<std::string>{"alpha.example" + kSep + "ann",
+  EXPECT_EQ(combo_.items, (std::vector<std::string>{"alpha.example" + kSep + "ann",
                                                    "beta.example" + kSep + "bob"}));
-  EXPECT_EQ(combo.Text, "alpha.example");
-  EXPECT_EQ(connection.Text, "alpha.example");
-  EXPECT_EQ(user.Text, "ann");
-  EXPECT_EQ(password.Text, "pw");
-  EXPECT_EQ(savePwd.Value, 1);
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(combo_.text, "alpha.example");
+  EXPECT_EQ(connection_.text, "alpha.example");
+  EXPECT_EQ(user_.text, "ann");
+  EXPECT_EQ(password_.text, "pw");
+  EXPECT_EQ(save_pwd_.value, 1);
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(HistoryTest, LoadReadsNothingFromMissingEmptyOrUnbrokenFiles) {
-  EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));  // no file
+  EXPECT_FALSE(RestoreConnectionPage(Dialogs().history, Page()));  // no file
   for (const std::string& content : {std::string(), std::string("no line break at all")}) {
     std::ofstream(HistoryPath(), std::ios::binary) << content;
-    EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));
+    EXPECT_FALSE(RestoreConnectionPage(Dialogs().history, Page()));
   }
-  EXPECT_TRUE(combo.Items.empty());
+  EXPECT_TRUE(combo_.items.empty());
   EXPECT_TRUE(History().empty());
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(HistoryTest, AForeignHeaderIsReportedAndChangesNothing) {
   SetHistory({{"kept.example", "kim", ""}});
   WriteHistory({{"alpha.example", "ann", "pw"}}, "someone.elsewhere");
   const std::string before = ReadHistoryBytes();
-  EXPECT_FALSE(RestoreConnectionPage(Dialogs().History, Page()));
-  EXPECT_EQ(ui.messages, (std::vector<Shown>{{"Corrupt history file!!", 0, ""}}));
+  EXPECT_FALSE(RestoreConnectionPage(Dialogs().history, Page()));
+  EXPECT_EQ(ui_.messages, (std::vector<Shown>{{"Corrupt history file!!", 0, ""}}));
   EXPECT_EQ(History(), (std::vector<Entry>{{"kept.example", "kim", ""}}));
-  EXPECT_TRUE(combo.Items.empty());
-  EXPECT_EQ(user.Text, "");
+  EXPECT_TRUE(combo_.items.empty());
+  EXPECT_EQ(user_.text, "");
   EXPECT_EQ(ReadHistoryBytes(), before);
 }
 
@@ -147,7 +147,7 @@ TEST_F(HistoryTest, ReadingStopsAtALineWithoutTab) {
   std::ofstream(HistoryPath(), std::ios::binary)
       << Encryption().EncryptText(plain, "Lantern42") << "\r\n";
   SetHistory({{"x", "y", "z"}, {"x2", "y2", "left over"}, {"x3", "y3", ""}, {"x4", "y4", ""}});
-  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().history, Page()));
   EXPECT_EQ(History(), (std::vector<Entry>{{"a.example", "ann", "pw"}, {"b.example", "bob", ""}}));
 }
 
@@ -155,7 +155,7 @@ TEST_F(HistoryTest, TheKeyComesFromTheSettings) {
   WriteSettings("HistoryKey=Other Key\n");
   EXPECT_EQ(HistoryKey(), "Other Key");
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory(Dialogs().History);
+  SaveHistory(Dialogs().history);
   const std::string bytes = ReadHistoryBytes();
   EXPECT_EQ(Encryption().DecryptText(bytes.substr(0, bytes.size() - 2), "other key"),
             HistoryHeader() + "\r\nalpha.example\tann\t\r\n");
@@ -165,42 +165,42 @@ TEST_F(HistoryTest, TheKeyComesFromTheSettings) {
 
 TEST_F(HistoryTest, SaveWritesAnOwnerOnlyFileAndLeavesNoTemporaryBehind) {
   SetHistory({{"alpha.example", "ann", "pw"}});
-  SaveHistory(Dialogs().History);
+  SaveHistory(Dialogs().history);
   struct stat st {};
   ASSERT_EQ(::stat(HistoryPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install / "history"),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install_ / "history"),
                           std::filesystem::directory_iterator()),
             1);
-  ASSERT_TRUE(RestoreConnectionPage(Dialogs().History, Page()));
+  ASSERT_TRUE(RestoreConnectionPage(Dialogs().history, Page()));
   EXPECT_EQ(History(), (std::vector<Entry>{{"alpha.example", "ann", "pw"}}));
 }
 
 TEST_F(HistoryTest, SaveWithoutEntriesKeepsTheOldFile) {
   std::ofstream(HistoryPath(), std::ios::binary) << "old";
   SetHistory({});
-  SaveHistory(Dialogs().History);
+  SaveHistory(Dialogs().history);
   EXPECT_EQ(ReadHistoryBytes(), "old");
 }
 
 TEST_F(HistoryTest, SaveDoesNotMakeTheInstalledFolder) {
-  std::filesystem::remove_all(install / "history");
+  std::filesystem::remove_all(install_ / "history");
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory(Dialogs().History);  // a settings file is in force: the installation owns the folder
-  EXPECT_FALSE(std::filesystem::exists(install / "history"));
+  SaveHistory(Dialogs().history);  // a settings file is in force: the installation owns the folder
+  EXPECT_FALSE(std::filesystem::exists(install_ / "history"));
 }
 
 TEST_F(HistoryTest, WithoutASettingsFileTheProgramMakesItsOwnPrivateFolders) {
   ::unsetenv("NORVANE_SETTINGS");
-  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
   SetHistory({{"alpha.example", "ann", ""}});
-  SaveHistory(Dialogs().History);
+  SaveHistory(Dialogs().history);
   ::unsetenv("XDG_DATA_HOME");
-  const auto folder = root / "data" / "norvane" / "history";
+  const auto folder = root_ / "data" / "norvane" / "history";
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_EQ(::stat((root / "data" / "norvane").c_str(), &st), 0);
+  ASSERT_EQ(::stat((root_ / "data" / "norvane").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(std::filesystem::exists(folder / ("history." + GetLoginUserName())));
 }
@@ -208,24 +208,24 @@ TEST_F(HistoryTest, WithoutASettingsFileTheProgramMakesItsOwnPrivateFolders) {
 TEST_F(HistoryTest, UpdatesMoveEntriesToTheTopAndNeverRemoveThem) {
   Login("alpha.example", "ann", "pw", false);  // first entry ever
   EXPECT_EQ(History(), (std::vector<Entry>{{"alpha.example", "ann", ""}}));
-  EXPECT_EQ(combo.Items, std::vector<std::string>{"alpha.example"});
+  EXPECT_EQ(combo_.items, std::vector<std::string>{"alpha.example"});
 
   Login("alpha.example", "bob", "pw", true);  // same domain, other user: a new entry
   Login("beta.example", "ann", "", false);
   EXPECT_EQ(History(), (std::vector<Entry>{{"beta.example", "ann", ""},
                                            {"alpha.example", "bob", "pw"},
                                            {"alpha.example", "ann", ""}}));
-  EXPECT_EQ(combo.Items,
+  EXPECT_EQ(combo_.items,
             (std::vector<std::string>{"beta.example", "alpha.example", "alpha.example"}));
 
   Login("alpha.example", "bob", "new", true);  // second entry again: moves up, list rebuilt
   EXPECT_EQ(History(), (std::vector<Entry>{{"alpha.example", "bob", "new"},
                                            {"beta.example", "ann", ""},
                                            {"alpha.example", "ann", ""}}));
-  EXPECT_EQ(combo.Items,
+  EXPECT_EQ(combo_.items,
             (std::vector<std::string>{"alpha.example" + kSep + "bob", "beta.example" + kSep + "ann",
                                       "alpha.example" + kSep + "ann"}));
-  EXPECT_EQ(combo.Text, "alpha.example");
+  EXPECT_EQ(combo_.text, "alpha.example");
 
   Login("alpha.example", "bob", "new", false);  // element 0 unchecked: password cleared
   EXPECT_EQ(History()[0], (Entry{"alpha.example", "bob", ""}));
@@ -237,11 +237,11 @@ TEST_F(HistoryTest, UpdatesMoveEntriesToTheTopAndNeverRemoveThem) {
 
 TEST_F(HistoryTest, LookupsAndPrependStayInRange) {
   SetHistory({{"a", "u", "p"}});
-  EXPECT_EQ(GetHistDomain(Dialogs().History, 0), "a");
-  EXPECT_EQ(GetHistUser(Dialogs().History, 0), "u");
-  EXPECT_EQ(GetHistPassword(Dialogs().History, 0), "p");
-  EXPECT_EQ(GetHistDomain(Dialogs().History, 1), "");
-  EXPECT_EQ(GetHistUser(Dialogs().History, -1), "");
+  EXPECT_EQ(GetHistDomain(Dialogs().history, 0), "a");
+  EXPECT_EQ(GetHistUser(Dialogs().history, 0), "u");
+  EXPECT_EQ(GetHistPassword(Dialogs().history, 0), "p");
+  EXPECT_EQ(GetHistDomain(Dialogs().history, 1), "");
+  EXPECT_EQ(GetHistUser(Dialogs().history, -1), "");
   EXPECT_EQ(PrependItem("x", {"a", "b"}), (std::vector<std::string>{"x", "a", "b"}));
   EXPECT_EQ(PrependItem("x", {}), std::vector<std::string>{"x"});
 }

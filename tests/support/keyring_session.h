@@ -39,6 +39,8 @@ inline std::string Program(const std::string& name) {
 }
 
 // Starts argv with stdin and stdout connected to pipes; returns the pid (or -1).
+// The child's input before its output, as pipe(2) and the standard streams order them.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 inline pid_t Spawn(const std::vector<std::string>& argv, int& to_child, int& from_child) {
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return -1;
