@@ -25,7 +25,7 @@ inline constexpr const char* kCancelAnswer = "Cancel";
 // Tavrel Server does. Credentials come from the history or the keyring; without a password the
 // dialog asks at its Connection page (closing it cancels). When the server's content no longer
 // has the recorded digest the user chooses: replace it, save under another name (the Save
-// dialog, starting in that folder), or cancel. Session().Office.Hosts must reach the office;
+// dialog, starting in that folder), or cancel. Session().office.hosts must reach the office;
 // every failure is told to the user, never thrown.
 StoreBackOutcome StoreBack(DocTypeCode type, const std::string& work_copy);
 

@@ -23,6 +23,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -349,26 +350,55 @@ void RunInOffice(const DocumentOptions& o, bool save) {
 }
 #endif
 
-// ui nullptr: the interface already in place (the Qt windows). The command works in a context
-// of its own.
-void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
-  const auto context = std::make_shared<Context>();
+// Runs work in a context of the command's own (ui nullptr: the interface already in place, the
+// Qt windows). The context, with its dialog, session and office links, is gone when this
+// returns or throws; the outcome is the dialog's last.
+DialogOutcome InOwnContext(UserInterface* ui, const std::function<void()>& work) {
+  auto context = std::make_shared<Context>();
   context->ui = ui ? ui : InstalledUserInterface();
-  const ContextScope command(context);
+  {
+    const ContextScope command(context);
+    work();
+  }
+  return context->dialogs.last_outcome;
+}
+
+// open and save with the in-memory office, which logs its steps on standard output.
+void RunInMemoryOffice(const DocumentOptions& o, bool save, MemoryOffice& office) {
+  Session().office.hosts = office.Factories();
+  if (save && o.store_back) {
+    RunStoreBack(o);
+    return;
+  }
+  Tavrel tavrel;
+  tavrel.DocType = static_cast<DocTypeCode>(o.type);
+  if (!save) {
+    tavrel.XMLOpen();
+    return;
+  }
+  std::shared_ptr<MemoryProgram> program = o.type == doctype::kSpreadsheet    ? office.spreadsheet
+                                           : o.type == doctype::kPresentation ? office.presentation
+                                                                              : office.word;
+  if (!o.document.empty()) {
+    const std::filesystem::path file(o.document);
+    program->Create(file.filename().string(), std::string(ReadWholeFile(o.document).view()));
+  }
+  tavrel.XMLSaveAs(
+      o.type == doctype::kSpreadsheet ? MakeMemorySpreadsheetApplication(office.spreadsheet)
+                                      : nullptr,
+      o.type == doctype::kPresentation ? MakeMemoryPresentationApplication(office.presentation)
+                                       : nullptr);
+}
+
+void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
 #ifdef NORVANE_WITH_LIBREOFFICE
   if (o.host == "libreoffice") {
     DialogOutcome outcome = DialogOutcome::kNone;
     try {
-      RunInOffice(o, save);
-      outcome = Dialogs().last_outcome;
+      outcome = InOwnContext(ui, [&] { RunInOffice(o, save); });
     } catch (const HostError& e) {
-      ResetContext();
       FailWith(e.what(), e);
-    } catch (...) {
-      ResetContext();
-      throw;
     }
-    ResetContext();
     EndAsTheDialogDid(outcome);
     return;
   }
@@ -377,43 +407,16 @@ void RunTavrel(const DocumentOptions& o, bool save, UserInterface* ui) {
 #endif
   MemoryOffice office;
   office.SetLog(&std::cout);
-  Session().office.hosts = office.Factories();
-  if (save && o.store_back) {
-    try {
-      RunStoreBack(o);
-    } catch (...) {
-      std::cout.flush();
-      ResetContext();
-      throw;
-    }
+  DialogOutcome outcome = DialogOutcome::kNone;
+  try {
+    outcome = InOwnContext(ui, [&] { RunInMemoryOffice(o, save, office); });
+  } catch (...) {
     std::cout.flush();
-    ResetContext();
-    return;
-  }
-
-  Tavrel tavrel;
-  tavrel.DocType = static_cast<DocTypeCode>(o.type);
-  if (!save) {
-    tavrel.XMLOpen();
-  } else {
-    std::shared_ptr<MemoryProgram> program = o.type == doctype::kSpreadsheet ? office.spreadsheet
-                                             : o.type == doctype::kPresentation
-                                                 ? office.presentation
-                                                 : office.word;
-    if (!o.document.empty()) {
-      const std::filesystem::path file(o.document);
-      program->Create(file.filename().string(), std::string(ReadWholeFile(o.document).view()));
-    }
-    tavrel.XMLSaveAs(
-        o.type == doctype::kSpreadsheet ? MakeMemorySpreadsheetApplication(office.spreadsheet)
-                                        : nullptr,
-        o.type == doctype::kPresentation ? MakeMemoryPresentationApplication(office.presentation)
-                                         : nullptr);
+    throw;
   }
   std::cout.flush();
-  const DialogOutcome outcome = Dialogs().last_outcome;
-  ResetContext();
-  EndAsTheDialogDid(outcome);
+  // A store-back ends by its own outcome, thrown when it did not store.
+  if (!(save && o.store_back)) EndAsTheDialogDid(outcome);
 }
 
 #ifdef NORVANE_DESKTOP_PROGRAM

@@ -29,13 +29,13 @@ struct TransportState {
 };
 
 struct Context {
-  UserInterface* ui = nullptr;  // not owned; nullptr: Console
+  UserInterface* ui = nullptr;  // not owned; nullptr: the console one
   ConsoleUI console;            // messages on standard error, when no interface is set
   TransportState transport;
   DocumentSession session;
   DialogState dialogs;
   std::optional<StartPlace> next_start_place;  // where the next dialog starts (nullopt: history)
-  std::unique_ptr<AboutBox> about;           // created on first use, kept
+  std::unique_ptr<AboutBox> about;             // created on first use, kept
 };
 
 // The context in use on this thread: the one a ContextScope put in place, else this thread's
@@ -57,7 +57,8 @@ class ContextScope {
 };
 
 // Replaces everything the context in use holds by a fresh, empty state (the dialog destroyed
-// without its shutdown, the user interface forgotten): tests, the end of a command.
+// without its shutdown, the user interface forgotten), for tests and benchmarks that run many
+// exchanges on one thread.
 void ResetContext();
 
 // The user interface of the context in use: the one set, or its console one.

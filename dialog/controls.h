@@ -37,12 +37,14 @@ struct ComboBox : Control {
   int list_index = -1;  // chosen list entry, -1 none
 };
 
-// Image combo holding the folder chain; SelectedIndex is 0-based, -1 none.
+// Image combo holding the folder chain; selected_index is 0-based, -1 none.
 struct ImageComboBox : Control {
   std::vector<std::string> items;
   int selected_index = -1;
   // Text of the selected item, "" when none is selected.
-  std::string SelectedText() const { return HasSelection() ? items[selected_index] : std::string(); }
+  std::string SelectedText() const {
+    return HasSelection() ? items[selected_index] : std::string();
+  }
   // True when an item is selected.
   bool HasSelection() const {
     return selected_index >= 0 && selected_index < static_cast<int>(items.size());
@@ -84,9 +86,9 @@ struct Frame : Control {};
 
 struct ListItem {
   std::string text;
-  int icon = 0;          // index into largeImageList (1-based)
+  int icon = 0;           // index into largeImageList (1-based)
   int small_icon = 0;     // index into smallImageList (1-based)
-  int type = 0;          // the listing's entry type (1 a folder), for views that group folders
+  int type = 0;           // the listing's entry type (1 a folder), for views that group folders
   std::string type_name;  // what the report view's Type column shows
 };
 
@@ -94,10 +96,10 @@ struct ListViewControl : Control {
   std::vector<std::string> columns;
   std::vector<ListItem> items;
   int selected_index = -1;  // 0-based, -1 none
-  int view = 0;            // 0 large icons, 1 small icons, 2 list, 3 report
-  int arrange = 0;         // 2: automatic arrangement at the top
+  int view = 0;             // 0 large icons, 1 small icons, 2 list, 3 report
+  int arrange = 0;          // 2: automatic arrangement at the top
   int sort_order = 0;       // 0 ascending
-  bool sorted = false;     // the list keeps the server's order
+  bool sorted = false;      // the list keeps the server's order
   bool label_edit = false;  // no in-place renaming
   // Text of the selected item, "" when none is selected.
   std::string SelectedText() const {

@@ -154,7 +154,7 @@ bool OpenDialog::ListStartFolder() {
   std::vector<std::string> chain = {"/"};
   const std::string& start = start_folder;
   bool well_formed = start.size() > 1 && start.front() == '/' && start.back() != '/' &&
-                    start.find("//") == std::string::npos;
+                     start.find("//") == std::string::npos;
   for (std::size_t at = 1; well_formed && at <= start.size(); ++at) {
     if (at == start.size() || start[at] == '/') chain.push_back(start.substr(0, at));
   }

@@ -112,11 +112,11 @@ class OpenDialog {
   MenuItemControl menuPopup, menuIcons, menuSmallIcons, menuList, menuReport;
 
   // The control that should take the keyboard when the window next draws, its text selected;
-  // the view moves the focus there once for each change of ActiveRequest. nullptr: the view's
+  // the view moves the focus there once for each change of active_request. nullptr: the view's
   // own choice.
   const Control* active_control = nullptr;
   int active_request = 0;
-  // Asks the view to put the keyboard in control (see ActiveControl).
+  // Asks the view to put the keyboard in control (see active_control).
   void Activate(const Control& control);
 
   // How this showing ended so far.
@@ -145,14 +145,14 @@ class OpenDialog {
   void Cancel_Click();
   // Selects tab index (1 File, 2 Connection) and runs the tab selection handler.
   void SelectTab(int index);
-  // The tab selection handler; reads TabStrip.SelectedTab.
+  // The tab selection handler; reads TabStrip.selected_tab.
   void TabStrip_Click();
   // cond true: File page, tab strip enabled; false: nothing changes.
   void RedrawTabStrip(bool cond);
   // 1 busy pointer, 0 default, 2 hide cursor, 3 show cursor; false for any other status.
   bool SetMouseCursor(int status);
   void SetMouseCursor(PointerStatus status);
-  // Open or Save, from OpenButton.Caption.
+  // Open or Save, from OpenButton.caption.
   DialogMode Mode() const;
   // Opens InstallPath + "/docs/running.html" with the desktop (for the built-in per-user folder
   // without that file: the installed program's own); when no program can show it, a message
@@ -165,7 +165,7 @@ class OpenDialog {
 
   // ---- login (Connection page) -----------------------------------------------------------
   void LogInButton_Click();
-  // The user chose list entry UrlDomainCombo.ListIndex.
+  // The user chose list entry UrlDomainCombo.list_index.
   void UrlDomainCombo_Click();
   void UrlDomainCombo_LostFocus();
 
@@ -179,7 +179,7 @@ class OpenDialog {
   void ListView_DblClick();
   void ListView_MouseMove();
   void OpenFileFrame_MouseMove();
-  // The user chose ImageCombo.SelectedIndex: jumps back to that folder of the chain.
+  // The user chose ImageCombo.selected_index: jumps back to that folder of the chain.
   void ImageCombo_Click();
   void menuIcons_Click();
   void menuSmallIcons_Click();
@@ -231,7 +231,7 @@ class OpenDialog {
   void LayOut();
   void RestoreLastConnection();
   void ResetFolderChain();
-  // Lists StartFolder with its chain (the root when that fails); true when a listing came.
+  // Lists start_folder with its chain (the root when that fails); true when a listing came.
   bool ListStartFolder();
   // Selects the listed entry named name, as a click on it does; nothing when it is not shown.
   void SelectListed(const std::string& name);
@@ -270,7 +270,7 @@ struct DialogState {
   DialogState();
   ~DialogState();
   DialogState& operator=(DialogState&&) noexcept;
-  std::unique_ptr<OpenDialog> dialog;                // created on first use; destroyed on close
+  std::unique_ptr<OpenDialog> dialog;                 // created on first use; destroyed on close
   DialogOutcome last_outcome = DialogOutcome::kNone;  // how the last dialog closed
   ConnectionUtils::History history;  // read and written by each dialog's start and close
   // What the history and the install folders have to tell, each trouble once.
@@ -279,7 +279,7 @@ struct DialogState {
 // The dialog state of the context in use (dialog/context.h).
 DialogState& Dialogs();
 
-// The shared dialog instance: Dialogs().Dialog, created (and started up) on first use.
+// The shared dialog instance: Dialogs().dialog, created (and started up) on first use.
 OpenDialog& LoadDialog();
 
 }  // namespace norvane

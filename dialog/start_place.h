@@ -22,10 +22,10 @@ void SetNextStartPlace(std::optional<StartPlace> place);
 std::optional<StartPlace> TakeStartPlace();
 
 // Fills dialog's Connection page with place's domain and user, and the password the history
-// (or the keyring) keeps for them. With a password, lists place.Folder (the root when that
-// folder cannot be listed) and shows the File page there with place.Name as the file name;
+// (or the keyring) keeps for them. With a password, lists place.folder (the root when that
+// folder cannot be listed) and shows the File page there with place.name as the file name;
 // without one, or when no listing comes, stays on the Connection page with the focus in
-// Password, and sends nothing without a password. Reads the history into Dialogs().History.
+// Password, and sends nothing without a password. Reads the history into Dialogs().history.
 void RestoreStartPlace(OpenDialog& dialog, const StartPlace& place);
 
 }  // namespace norvane

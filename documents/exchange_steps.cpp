@@ -130,8 +130,8 @@ void ReportFailure(UserInterface& ui, const std::string& what, const std::except
 }
 
 // The step first, then what renews it for the one retry: the order they run in.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 bool OpenWithOneRetry(UserInterface& ui, const std::string& doc_name,
+                      // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
                       const std::function<void()>& step, const std::function<void()>& renew) {
   try {
     step();

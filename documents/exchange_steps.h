@@ -33,7 +33,7 @@ CallOptions WatchedBy(const ExchangeContext& context);
 
 // Sends content (never empty) with saveFile to the context's folder and name; true when the
 // server answered. Its progress counts in document_size, the document's own size (0 unknown).
-// A call that ended without an answer goes to context.TellCall; an empty answer is a failed
+// A call that ended without an answer goes to context.tell_call; an empty answer is a failed
 // save the user is told of; a cancelled one says so in the context's status line.
 bool StoreOnServer(const ExchangeContext& context, const std::string& content, DocTypeCode type,
                    std::uint64_t document_size = 0);
@@ -46,7 +46,7 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
                                            std::uint64_t document_size = 0);
 
 // getContent (type 2) of the context's folder and name; a result without an answer has gone to
-// context.TellCall. Its progress counts the document in its own size, as form says it travels.
+// context.tell_call. Its progress counts the document in its own size, as form says it travels.
 CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form);
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
@@ -85,7 +85,7 @@ void ShowServerTitle(Document& document, const ServerOrigin& origin) {
 
 // After the server stored the document saved in the work folder as localName, whose content
 // has the SHA-256 digest: records its origin, shows its server title, marks it saved, and
-// hands the digest to context.StoredDigest. Failures of the last two go to standard error
+// hands the digest to context.stored_digest. Failures of the last two go to standard error
 // only: the document is stored.
 template <typename Document>
 void AfterStored(const ExchangeContext& context, const std::string& local_name, Document& document,

@@ -50,9 +50,9 @@ struct DocumentSession {
 
 // What an open or save routine works with.
 struct ExchangeContext {
-  ServerAccount account;   // the server and the credentials of the requests
+  ServerAccount account;    // the server and the credentials of the requests
   std::string server_dir;   // the server folder
-  std::string DocName;     // name on the server and in the work folder
+  std::string DocName;      // name on the server and in the work folder
   std::string work_folder;  // the document type's work folder, ending in "/"
   OfficePrograms& office;
   UserInterface& ui;        // the routine's messages, questions, pointer and progress
@@ -60,7 +60,7 @@ struct ExchangeContext {
   // Turns a server call that ended without an answer into what the user sees (the caller's
   // adapter); empty: nothing is shown.
   std::function<void(const CallResult&)> tell_call;
-  // Where a save that stored the document puts its SHA-256 (the session's StoredDigest);
+  // Where a save that stored the document puts its SHA-256 (the session's stored_digest);
   // nullptr: nowhere.
   std::string* stored_digest = nullptr;
   // The dialog's status line, where a routine that leaves the dialog open without a message

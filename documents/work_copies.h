@@ -9,7 +9,7 @@ namespace norvane {
 // on its way into an office that has not loaded it yet.
 inline constexpr int kWorkCopyQuietSeconds = 60;
 
-// Removes from context.WorkFolder the copies (and their records) that no document of the word
+// Removes from context.work_folder the copies (and their records) that no document of the word
 // processor, spreadsheet or presentation program holds, that no office has locked (a
 // ".~lock.NAME#" beside them) and that are older than kWorkCopyQuietSeconds; records whose
 // copy is gone go too. Hidden files and unfinished replacements are left alone. When a

@@ -18,7 +18,7 @@ struct MemoryOffice {
   std::shared_ptr<MemoryProgram> presentation =
       std::make_shared<MemoryProgram>("presentation", "ppt");
 
-  // Factories for Session().Office.Hosts; each call makes a new application object.
+  // Factories for Session().office.hosts; each call makes a new application object.
   HostFactories Factories() const;
   // Verbose mode: all three programs describe every call on log (nullptr: quiet).
   void SetLog(std::ostream* log);

@@ -40,10 +40,11 @@ std::optional<int> ConsoleUI::AskChoice(const std::string& text,
   return std::nullopt;
 }
 
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-MessageAnswer ConsoleUI::MessageBoxWithDetails(const std::string& text, int style,
-                                               const std::string& details,
-                                               const std::string& title) {
+// The order of UserInterface::MessageBoxWithDetails, which this overrides.
+MessageAnswer ConsoleUI::MessageBoxWithDetails(
+    const std::string& text, int style,
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    const std::string& details, const std::string& title) {
   const MessageAnswer answer = MessageBox(text, style, title);
   if (!details.empty()) {
     std::fprintf(stderr, "%s\n", EscapeForTerminal(details, TerminalText::kMessage).c_str());

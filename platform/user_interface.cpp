@@ -9,10 +9,10 @@ std::string DetailsOf(const std::exception& failure) {
 }
 
 // The message box's order (text, style, title) with the details beside the style.
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
-MessageAnswer UserInterface::MessageBoxWithDetails(const std::string& text, int style,
-                                                   const std::string& details,
-                                                   const std::string& title) {
+MessageAnswer UserInterface::MessageBoxWithDetails(
+    const std::string& text, int style,
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
+    const std::string& details, const std::string& title) {
   if (!details.empty()) std::cerr << details << '\n';
   return MessageBox(text, style, title);
 }

@@ -1,5 +1,5 @@
 // The five server operations: each builds its request element and sends it through a Connector
-// to GetEndpointURL(account.Domain); each returns the call's result and shows nothing. All
+// to GetEndpointURL(account.domain); each returns the call's result and shows nothing. All
 // values are UTF-8 and are escaped as XML attribute values (& < > " and TAB LF CR as
 // references), so the server reads them back unchanged. A failure of a builder's own steps (an
 // unreadable listing, or anything thrown while sending) gives kStepFailed, whose text says what
@@ -35,7 +35,7 @@ struct ServerEntry {
   DocTypeCode type = doctype::kNone;
 };
 
-// The request texts alone (no sending); account.Domain is not part of them.
+// The request texts alone (no sending); account.domain is not part of them.
 std::string GetFilesRequest(const std::string& dir, const ServerAccount& account,
                             DocTypeCode dtype);
 std::string DeleteRequest(const ServerEntry& entry, const ServerAccount& account);

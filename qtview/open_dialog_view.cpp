@@ -443,11 +443,10 @@ void OpenDialogView::BuildFilePage() {
                                             forward(&OpenDialog::UpOneLevelImage_MouseMove),
                                             forward(&OpenDialog::UpOneLevelImage_MouseUp), page),
                               "UpOneLevelImage");
-  create_folder_image_ =
-      Named(new ToolImage(forward(&OpenDialog::CreateFolderImage_MouseDown),
-                          forward(&OpenDialog::CreateFolderImage_MouseMove),
-                          forward(&OpenDialog::CreateFolderImage_MouseUp), page),
-            "CreateFolderImage");
+  create_folder_image_ = Named(new ToolImage(forward(&OpenDialog::CreateFolderImage_MouseDown),
+                                             forward(&OpenDialog::CreateFolderImage_MouseMove),
+                                             forward(&OpenDialog::CreateFolderImage_MouseUp), page),
+                               "CreateFolderImage");
   delete_image_ = Named(new ToolImage(forward(&OpenDialog::DeleteImage_MouseDown),
                                       forward(&OpenDialog::DeleteImage_MouseMove),
                                       forward(&OpenDialog::DeleteImage_MouseUp), page),
@@ -602,14 +601,15 @@ void OpenDialogView::ConnectEvents() {
   }
   // Whatever selects an item (the keyboard, a right click) chooses it as a click does, so the
   // item shown selected is always the name in FilenameText.
-  connect(icon_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this, &m](const QItemSelection& selected) {
-            if (selected.indexes().isEmpty()) return;
-            const int row = ModelRow(selected.indexes().front());
-            if (row == m.ListView.selected_index && m.FilenameText.text == m.ListView.SelectedText())
-              return;
-            Forward([&] { m.ListView_ItemClick(row); });
-          });
+  connect(
+      icon_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+      [this, &m](const QItemSelection& selected) {
+        if (selected.indexes().isEmpty()) return;
+        const int row = ModelRow(selected.indexes().front());
+        if (row == m.ListView.selected_index && m.FilenameText.text == m.ListView.SelectedText())
+          return;
+        Forward([&] { m.ListView_ItemClick(row); });
+      });
 
   connect(open_button_, &QPushButton::clicked, this,
           [this, &m] { Forward([&] { m.OpenButton_Click(); }); });

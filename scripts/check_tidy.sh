@@ -1,22 +1,15 @@
 #!/usr/bin/env bash
 # clang-tidy on C++ sources, with the compile commands of BUILD_DIR.
-#   scripts/check_tidy.sh BUILD_DIR [--naming] [FILE...]
+#   scripts/check_tidy.sh BUILD_DIR [FILE...]
 # Without files: every tracked source that BUILD_DIR compiles (libraries, programs, tests and
 # benchmarks); with NORVANE_LINT_BASE set, only those changed since that commit. Headers are
-# checked through the sources that include them. Each source is checked with the .clang-tidy
-# of its folder and those above it. --naming runs only the naming style and the parameter-order
-# check, on every folder whether it has switched them on or not (to see what one still needs).
+# checked through the sources that include them, with the top .clang-tidy.
 # NORVANE_TIDY_JOBS: parallel clang-tidy processes (default: the number of cores);
 # NORVANE_TIDY_CACHE: where passes are remembered (scripts/tidy_sources.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?usage: $0 BUILD_DIR [--naming] [FILE...]}
+build=${1:?usage: $0 BUILD_DIR [FILE...]}
 shift
-checks=
-if [ "${1:-}" = --naming ]; then
-  checks=-*,readability-identifier-naming,bugprone-easily-swappable-parameters
-  shift
-fi
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json" >&2; exit 2; }
 if (($#)); then
   files=("$@")
@@ -31,4 +24,4 @@ if ((${#files[@]} == 0)); then
 fi
 # In parallel, on the sources the build compiles (the fuzz targets, say, are built apart); one
 # unchanged since it last passed, with every header it includes, is not checked again.
-scripts/tidy_sources.py "$build" "$checks" "${NORVANE_TIDY_JOBS:-$(nproc)}" "${files[@]}"
+scripts/tidy_sources.py "$build" "" "${NORVANE_TIDY_JOBS:-$(nproc)}" "${files[@]}"

@@ -30,7 +30,8 @@ class TavrelTest : public DialogTest {
     DialogTest::SetUp();
     Session().office.hosts = office_.Factories();
     ui_.on_show_modal = [this](OpenDialog& d) {
-      shown_.push_back({d.caption, d.OpenButton.caption, d.FilenameText.text, Session().CurDocType});
+      shown_.push_back(
+          {d.caption, d.OpenButton.caption, d.FilenameText.text, Session().CurDocType});
       if (user_action_) user_action_(d);
     };
   }

@@ -407,14 +407,14 @@ TEST_F(DialogModelTest, CreateFolderAsksAgainForAListedNameAndSendsNothingForBla
   d.CreateFolderImage_MouseDown({1, 0, 1, 1});
   d.CreateFolderImage_MouseUp({1, 0, 1, 1});  // plan.doc, Reports refused; blanks end it
   EXPECT_EQ(ui_.messages, (std::vector<Shown>{{"Folders already exists!", 48, ""},
-                                             {"Folders already exists!", 48, ""}}));
+                                              {"Folders already exists!", 48, ""}}));
   // Asked again, the box starts from what the user typed.
   EXPECT_EQ(ui_.input_prompts, (std::vector<std::string>{"Folder Name: |Create Folder",
-                                                        "Folder Name: |Create Folder|  plan.doc ",
-                                                        "Folder Name: |Create Folder|Reports"}));
+                                                         "Folder Name: |Create Folder|  plan.doc ",
+                                                         "Folder Name: |Create Folder|Reports"}));
   d.CreateFolderImage_MouseDown({1, 0, 1, 1});
   d.CreateFolderImage_MouseUp({1, 0, 1, 1});  // cancelled
-  EXPECT_TRUE(ui_.pointer.empty());            // nothing was sent
+  EXPECT_TRUE(ui_.pointer.empty());           // nothing was sent
   EXPECT_EQ(d.CreateFolderImage.picture, 13);
   EXPECT_EQ(d.PressedButton, 0);
   ui_.ExpectScriptUsed();

@@ -117,7 +117,7 @@ TEST_F(DialogScenarioTest, StartUpWithARefusedLastEntryStaysOnTheConnectionPage)
   EXPECT_TRUE(d.ConnectionFrame.visible);
   EXPECT_FALSE(d.TabStrip.enabled);
   EXPECT_EQ(d.UsernameText.text, "tester");  // the page was filled all the same
-  ASSERT_EQ(ui_.messages.size(), 1u);         // the transport told of the fault
+  ASSERT_EQ(ui_.messages.size(), 1u);        // the transport told of the fault
   EXPECT_EQ(ui_.messages[0].style, kExclamation | kFromServer);
 }
 

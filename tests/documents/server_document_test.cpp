@@ -135,9 +135,10 @@ TEST_P(ServerDocument, SomeoneElsesSaveIsNeverReplacedWithoutAsking) {
     EXPECT_TRUE(Program().Active()->modified);
   }
   ASSERT_EQ(ui_.messages.size(), 2u);
-  EXPECT_EQ(ui_.messages[0].text, "Someone else has saved " + QuotedName(k.name) + " on " + Place() +
-                                     " since you opened it.\r\nReplace their version with yours, "
-                                     "save yours under another name, or cancel?");
+  EXPECT_EQ(ui_.messages[0].text, "Someone else has saved " + QuotedName(k.name) + " on " +
+                                      Place() +
+                                      " since you opened it.\r\nReplace their version with yours, "
+                                      "save yours under another name, or cancel?");
   EXPECT_EQ(ui_.choice_answers[0],
             (std::vector<std::string>{"&Replace Theirs", "Save &As...", "Cancel"}));
 
@@ -263,9 +264,10 @@ TEST_P(ServerDocument, ACopyWithoutARecordIsNotStoredAnywhere) {
   Program().Active()->modified = true;
   EXPECT_EQ(StoreBack(k.type, Copy().string()), StoreBackOutcome::kFailed);
   ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, "Norvane does not know which Tavrel server " + QuotedName(k.name) +
-                                     " came from, so it was not stored there. Use Save to "
-                                     "Tavrel Server.");
+  EXPECT_EQ(ui_.messages[0].text, "Norvane does not know which Tavrel server " +
+                                      QuotedName(k.name) +
+                                      " came from, so it was not stored there. Use Save to "
+                                      "Tavrel Server.");
   EXPECT_TRUE(Program().Active()->modified);
 }
 

@@ -114,8 +114,8 @@ TEST_F(OfficePrompts, ADamagedDocumentsRepairQuestionIsAskedInNorvanesOwnBox) {
   EXPECT_EQ(failed->first, "LibreOffice could not open broken.odt.");
   // One question, and the office's reports of the failure that follows are left to the caller.
   EXPECT_EQ(ui_.messages, (std::vector<Shown>{{"broken.odt is damaged. Should LibreOffice try to "
-                                              "repair it?",
-                                              kYesNo | kExclamation, "Norvane"}}));
+                                               "repair it?",
+                                               kYesNo | kExclamation, "Norvane"}}));
   ui_.ExpectScriptUsed();
 }
 

@@ -107,7 +107,7 @@ TEST_P(ReplyRules, AnswerMessagesAndErrorMsg) {
   for (ShownMessage& m : expected) {
     if (m == kConnectionMessage) {
       m = ConnectionFailed(server_.domain(), "the reply is not a SOAP answer (HTTP status " +
-                                                std::to_string(c.unreadable_status) + ")");
+                                                 std::to_string(c.unreadable_status) + ")");
     }
   }
   EXPECT_EQ(ui_.messages, expected);
@@ -316,7 +316,7 @@ TEST_F(ConnectorTest, AnswerCutShortIsAConnectionFailure) {
   });
   EXPECT_EQ(connector_.SendRequest(raw.url(), "<a/>"), "");
   EXPECT_THAT(ui_.messages, ElementsAre(ConnectionFailed("127.0.0.1:" + std::to_string(raw.port()),
-                                                        "Transferred a partial file")));
+                                                         "Transferred a partial file")));
 }
 
 TEST_F(ConnectorTest, AnswerWithoutContentLengthEndsAtClose) {

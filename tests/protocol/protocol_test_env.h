@@ -71,7 +71,7 @@ class ProtocolTest : public InstallTest {
   void ResetState() override { ResetContext(); }
 
   // The builders as the dialog calls them: to connection.domain, listings into
-  // Transport().LastListing, the result shown on ui, a failed step of the call's own emptying
+  // Transport().last_listing, the result shown on ui, a failed step of the call's own emptying
   // the folder chain; the answer or "".
   std::string Shown(const CallResult& result) {
     TellCallResult(ui_, result);

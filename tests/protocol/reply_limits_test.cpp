@@ -79,21 +79,21 @@ class ReplyLimitsTest : public ProtocolTest {
 TEST_F(ReplyLimitsTest, DeeplyNestedRepliesAreReadWithoutRecursion) {
   constexpr int kDepth = 200000;
   server_.Reply({200, ResponseEnvelope(kResponseOpen + "<return>" + Nested("x", kDepth, "deep") +
-                                      "</return>" + kResponseClose)});
+                                       "</return>" + kResponseClose)});
   EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "deep");
 
   server_.Reply({500, ResponseEnvelope("<SOAP-ENV:Fault><faultcode>x</faultcode><faultstring>" +
-                                      Nested("y", kDepth, "down here") +
-                                      "</faultstring></SOAP-ENV:Fault>")});
+                                       Nested("y", kDepth, "down here") +
+                                       "</faultstring></SOAP-ENV:Fault>")});
   EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "");
   EXPECT_THAT(ui_.messages, ElementsAre(ShownMessage{"down here", kExclamation | kFromServer}));
 }
 
 TEST_F(ReplyLimitsTest, NestedReturnsCountTheirTextOnce) {
   server_.Reply({200, ResponseEnvelope(kResponseOpen +
-                                      "<return>a<return>b<return>c</return>d</return></return>"
-                                      "<return>e</return>" +
-                                      kResponseClose)});
+                                       "<return>a<return>b<return>c</return>d</return></return>"
+                                       "<return>e</return>" +
+                                       kResponseClose)});
   EXPECT_EQ(connector_.SendRequest(server_.url(), "<a/>"), "abcde");
 
   // Counted once per enclosing return, this answer would be 12.5 million bytes long.
@@ -165,9 +165,9 @@ TEST_F(ReplyLimitsTest, ListingLongerThanAnyListingIsRefusedBeforeItArrives) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text, kConnectionText + "\r\nServer " + connection_.domain +
-                                     ": The reply is larger than " +
-                                     std::to_string(kMaxListingReplyBytes) +
-                                     " bytes, the most this request may receive.");
+                                      ": The reply is larger than " +
+                                      std::to_string(kMaxListingReplyBytes) +
+                                      " bytes, the most this request may receive.");
   EXPECT_TRUE(IsInFileList(Transport().last_listing, "kept"));  // the previous listing stays
 }
 

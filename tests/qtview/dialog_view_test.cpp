@@ -393,7 +393,8 @@ TEST_F(DialogViewTest, ForwardsUserEventsToTheirHandlers) {
        },
        [&] {
          EXPECT_EQ(model_->UsernameText.text, server_->user());
-         EXPECT_EQ(Find<QLineEdit>("UsernameText")->text(), QString::fromStdString(server_->user()));
+         EXPECT_EQ(Find<QLineEdit>("UsernameText")->text(),
+                   QString::fromStdString(server_->user()));
        }},
       {"SavePwdCheck click", nullptr,
        [&] { QTest::mouseClick(Find("SavePwdCheck"), Qt::LeftButton); },
@@ -519,10 +520,10 @@ TEST_F(DialogViewTest, ReportShowsNameAndTypeSortedFoldersFirstNaturallyAndRever
   model_->RedrawTabStrip(true);
   model_->menuReport_Click();
   model_->ListView.items = {{"b10.rtf", 1, 1, 100, "Word-processor document"},
-                           {"Zeta", 2, 2, 1, "Folder"},
-                           {"B2.xml", 5, 5, 200, "Spreadsheet workbook"},
-                           {"alpha", 2, 2, 1, "Folder"},
-                           {"a1.rtf", 1, 1, 100, "Word-processor document"}};
+                            {"Zeta", 2, 2, 1, "Folder"},
+                            {"B2.xml", 5, 5, 200, "Spreadsheet workbook"},
+                            {"alpha", 2, 2, 1, "Folder"},
+                            {"a1.rtf", 1, 1, 100, "Word-processor document"}};
   view_->Refresh();
   auto* report = Find<QTreeView>("ListView.report");
   ASSERT_EQ(ShownList(), report);

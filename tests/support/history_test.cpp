@@ -107,7 +107,7 @@ TEST_F(HistoryTest, LoadFillsThePageFromTheMostRecentEntry) {
   EXPECT_EQ(History(),
             (std::vector<Entry>{{"alpha.example", "ann", "pw"}, {"beta.example", "bob", ""}}));
   EXPECT_EQ(combo_.items, (std::vector<std::string>{"alpha.example" + kSep + "ann",
-                                                   "beta.example" + kSep + "bob"}));
+                                                    "beta.example" + kSep + "bob"}));
   EXPECT_EQ(combo_.text, "alpha.example");
   EXPECT_EQ(connection_.text, "alpha.example");
   EXPECT_EQ(user_.text, "ann");

@@ -78,9 +78,9 @@ TEST_F(HistoryTroubleTest, MissingInstallPathFallsBackToTheUsersFolderWithOneWar
   EXPECT_FALSE(fs::exists("/history/history." + GetLoginUserName()));
   ASSERT_EQ(ui_.messages.size(), 1u);
   EXPECT_EQ(ui_.messages[0].text, "The settings file " + settings_.string() +
-                                     " gives no InstallPath under Software\\Belvano\\Norvane: "
-                                     "Norvane uses " +
-                                     (root_ / "data" / "norvane").string() + " instead.");
+                                      " gives no InstallPath under Software\\Belvano\\Norvane: "
+                                      "Norvane uses " +
+                                      (root_ / "data" / "norvane").string() + " instead.");
   EXPECT_EQ(ui_.messages[0].style, kExclamation);
 }
 
