@@ -1,5 +1,6 @@
-// The codec itself is libmodpbase64's (scalar, table driven, strict about padding); this file
-// adds what it leaves out: line breaks, spare bits, and a clear error.
+// The scalar codec is libmodpbase64's (table driven, strict about padding); the AVX2 one takes
+// the bulk where the processor has it (base64/simd_codec.h). This file adds what they leave
+// out: line breaks, spare bits, and a clear error.
 #include <modp_b64.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "base64/base64.h"
+#include "base64/simd_codec.h"
 #include "platform/huge_pages.h"
 
 namespace norvane {
@@ -24,6 +26,14 @@ void AppendInto(std::string& out, std::size_t n, Fill fill) {
   AdviseHugePages(out.data() + old, n);
   out.resize(old + n);
   out.resize(old + fill(out.data() + old));
+}
+
+// The bytes of n characters of text written to out, or kFailed when they are not Base64 (as
+// modp_b64_decode: whole quads, padding only in the last).
+std::size_t DecodeQuads(char* out, const char* text, std::size_t n) {
+  const std::size_t front = simd::DecodeFront(out, text, n);
+  const std::size_t rest = modp_b64_decode(out + front / 4 * 3, text + front, n - front);
+  return rest == kFailed ? kFailed : front / 4 * 3 + rest;
 }
 
 int SextetOf(char c) {
@@ -61,7 +71,7 @@ Decoded DecodeLines(char* out, std::string_view text) {
       error = "the text is not Base64 (data after the padding)";
       return false;
     }
-    const std::size_t written = modp_b64_decode(out, piece, n);
+    const std::size_t written = DecodeQuads(out, piece, n);
     if (written == kFailed) {
       error = "the text is not Base64";
       return false;
@@ -95,8 +105,11 @@ Decoded DecodeLines(char* out, std::string_view text) {
 }  // namespace
 
 void AppendToBase64(std::string& out, std::string_view data) {
-  AppendInto(out, modp_b64_encode_len(data.size()),
-             [&](char* room) { return modp_b64_encode(room, data.data(), data.size()); });
+  AppendInto(out, modp_b64_encode_len(data.size()), [&](char* room) {
+    const std::size_t front = simd::EncodeFront(room, data.data(), data.size());
+    return front / 3 * 4 +
+           modp_b64_encode(room + front / 3 * 4, data.data() + front, data.size() - front);
+  });
 }
 
 void AppendFromBase64(std::string& out, std::string_view text) {
@@ -104,7 +117,7 @@ void AppendFromBase64(std::string& out, std::string_view text) {
   // outside the alphabet, so text with line breaks costs its first line twice, no more.
   const char* error = nullptr;
   AppendInto(out, modp_b64_decode_len(text.size()), [&](char* room) {
-    Decoded d{modp_b64_decode(room, text.data(), text.size()), nullptr};
+    Decoded d{DecodeQuads(room, text.data(), text.size()), nullptr};
     if (d.size != kFailed) {
       d.error = SpareBitsError(text.data(), text.size());
     } else if (text.find_first_of("\r\n") != std::string_view::npos) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "base64/base64.h"
 
@@ -98,6 +100,55 @@ TEST(Base64, RejectsTextThatIsNotBase64) {
     EXPECT_THROW(FromBase64(text), Base64Error);
   }
   EXPECT_THROW(FromBase64("Zm9v\0YmFy"s), Base64Error);  // NUL
+}
+
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The textbook encoder, one group of three bytes at a time: what every codec must write.
+std::string TextbookBase64(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0U);
+    for (std::size_t k = 0; k < 4; ++k)
+      text += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return text;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Long texts go through the vector codec in blocks, short ones and the ends through the scalar
+// one: every length up to a few blocks and every cut between them.
+TEST(Base64, EveryLengthEncodesAsTheTextbookAndDecodesBack) {
+  for (std::size_t n = 0; n <= 200; ++n) {
+    SCOPED_TRACE(n);
+    const std::string bytes = RandomBytes(n, static_cast<unsigned>(n));
+    const std::string text = ToBase64(bytes);
+    ASSERT_EQ(text, TextbookBase64(bytes));
+    ASSERT_EQ(FromBase64(text), bytes);
+  }
+}
+
+TEST(Base64, AForeignCharacterAnywhereInALongTextIsRefused) {
+  const std::string text = ToBase64(RandomBytes(150, 3));  // 200 characters, no padding
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (int c = 0; c < 256; ++c) {
+      if (kAlphabet.find(static_cast<char>(c)) != std::string_view::npos) continue;
+      if (c == '=' && at >= text.size() - 2) continue;  // padding may end a text
+      std::string bad = text;
+      bad[at] = static_cast<char>(c);
+      ASSERT_THROW(FromBase64(bad), Base64Error) << "character " << c << " at " << at;
+    }
+  }
 }
 
 TEST(Base64, LargeInputRoundTrips) {
