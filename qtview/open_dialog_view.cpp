@@ -429,31 +429,42 @@ void OpenDialogView::BuildFilePage() {
   image_combo_->installEventFilter(this);
 
   // Each image's mouse events go to the model's handlers of the same image.
-  using ModelMouse = void (OpenDialog::*)(const MouseEvent&);
-  auto forward = [this](ModelMouse handler) -> MouseHandler {
-    return [this, handler](const MouseEvent& event) {
-      Forward([this, handler, event] { (model_.*handler)(event); });
+  using ModelMouse = void (*)(OpenDialog&, const MouseEvent&);
+  auto forward = [this](ModelMouse call) -> MouseHandler {
+    return [this, call](const MouseEvent& event) {
+      Forward([this, call, event] { call(model_, event); });
     };
   };
-  reload_image_ = Named(new ToolImage(forward(&OpenDialog::ReloadImage_MouseDown),
-                                      forward(&OpenDialog::ReloadImage_MouseMove),
-                                      forward(&OpenDialog::ReloadImage_MouseUp), page),
-                        "ReloadImage");
-  up_one_level_image_ = Named(new ToolImage(forward(&OpenDialog::UpOneLevelImage_MouseDown),
-                                            forward(&OpenDialog::UpOneLevelImage_MouseMove),
-                                            forward(&OpenDialog::UpOneLevelImage_MouseUp), page),
-                              "UpOneLevelImage");
-  create_folder_image_ = Named(new ToolImage(forward(&OpenDialog::CreateFolderImage_MouseDown),
-                                             forward(&OpenDialog::CreateFolderImage_MouseMove),
-                                             forward(&OpenDialog::CreateFolderImage_MouseUp), page),
-                               "CreateFolderImage");
-  delete_image_ = Named(new ToolImage(forward(&OpenDialog::DeleteImage_MouseDown),
-                                      forward(&OpenDialog::DeleteImage_MouseMove),
-                                      forward(&OpenDialog::DeleteImage_MouseUp), page),
-                        "DeleteImage");
-  props_image_ = Named(new ToolImage(forward(&OpenDialog::PropsImage_MouseDown),
-                                     forward(&OpenDialog::PropsImage_MouseMove), {}, page),
-                       "PropsImage");
+  reload_image_ = Named(
+      new ToolImage(forward([](OpenDialog& d, const MouseEvent& e) { d.ReloadImage_MouseDown(e); }),
+                    forward([](OpenDialog& d, const MouseEvent& e) { d.ReloadImage_MouseMove(e); }),
+                    forward([](OpenDialog& d, const MouseEvent& e) { d.ReloadImage_MouseUp(e); }),
+                    page),
+      "ReloadImage");
+  up_one_level_image_ = Named(
+      new ToolImage(
+          forward([](OpenDialog& d, const MouseEvent& e) { d.UpOneLevelImage_MouseDown(e); }),
+          forward([](OpenDialog& d, const MouseEvent& e) { d.UpOneLevelImage_MouseMove(e); }),
+          forward([](OpenDialog& d, const MouseEvent& e) { d.UpOneLevelImage_MouseUp(e); }), page),
+      "UpOneLevelImage");
+  create_folder_image_ = Named(
+      new ToolImage(
+          forward([](OpenDialog& d, const MouseEvent& e) { d.CreateFolderImage_MouseDown(e); }),
+          forward([](OpenDialog& d, const MouseEvent& e) { d.CreateFolderImage_MouseMove(e); }),
+          forward([](OpenDialog& d, const MouseEvent& e) { d.CreateFolderImage_MouseUp(e); }),
+          page),
+      "CreateFolderImage");
+  delete_image_ = Named(
+      new ToolImage(forward([](OpenDialog& d, const MouseEvent& e) { d.DeleteImage_MouseDown(e); }),
+                    forward([](OpenDialog& d, const MouseEvent& e) { d.DeleteImage_MouseMove(e); }),
+                    forward([](OpenDialog& d, const MouseEvent& e) { d.DeleteImage_MouseUp(e); }),
+                    page),
+      "DeleteImage");
+  props_image_ = Named(
+      new ToolImage(forward([](OpenDialog& d, const MouseEvent& e) { d.PropsImage_MouseDown(e); }),
+                    forward([](OpenDialog& d, const MouseEvent& e) { d.PropsImage_MouseMove(e); }),
+                    {}, page),
+      "PropsImage");
 
   list_view_ = Named(new QStackedWidget(page), "ListView");
   list_items_ = new QStandardItemModel(this);
