@@ -1,5 +1,6 @@
 // Any bytes as the body of a server's reply: reading it must not crash, must keep to the stack
-// whatever the nesting, and an answer never outgrows the reply it came in.
+// whatever the nesting, and an answer never outgrows the reply it came in. Reading around its
+// runs of plain text (every run, however short) gives what reading every byte gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reply.kind == Reply::Kind::kUnreadable && !reply.text.empty()) std::abort();
     if (reply.text.size() > size) std::abort();
     if (status != 200 && reply.kind == Reply::Kind::kAnswer) std::abort();
+    const Reply around =
+        norvane::soap::ReadReply(status, std::string(reinterpret_cast<const char*>(data), size), 1);
+    const Reply through = norvane::soap::ReadReply(
+        status, std::string(reinterpret_cast<const char*>(data), size), SIZE_MAX);
+    if (around.kind != through.kind || around.text != through.text) std::abort();
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/reply_encoding.h"
+#include "protocol/reply_long_run.h"
 #include "protocol/xml_escaping.h"
 #include "transform/xml_tree_walk.h"
 
@@ -172,24 +173,14 @@ std::string BuildEnvelope(std::string_view request, std::string_view content) {
   return envelope;
 }
 
-Reply ReadReply(long http_status, std::string&& body) {
+namespace {
+
+// Reads body parsed in place as encoding.
+Reply ReadParsed(long http_status, std::string&& body, pugi::xml_encoding encoding) {
   pugi::xml_document doc;
   // Whitespace-only text is kept only where it is an element's whole content, so an answer
   // of blanks survives while the indentation between elements does not.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-  pugi::xml_encoding encoding = pugi::encoding_auto;
-  const DeclaredEncoding declared = ReadDeclaredEncoding(body);
-  switch (declared.kind) {
-    case DeclaredEncoding::Kind::kAsDetected:
-      break;
-    case DeclaredEncoding::Kind::kWindows1252:
-      // Decoded here with this system's own table; the parser must not decode it again.
-      DecodeWindows1252(body);
-      encoding = pugi::encoding_utf8;
-      break;
-    case DeclaredEncoding::Kind::kUnsupported:
-      return {Reply::Kind::kUnknownEncoding, declared.name};
-  }
   if (!doc.load_buffer_inplace(body.data(), body.size(), options, encoding)) {
     return {};
   }
@@ -223,6 +214,44 @@ Reply ReadReply(long http_status, std::string&& body) {
     }
   }
   return {Reply::Kind::kAnswer, JoinInto(std::move(body), pieces)};
+}
+
+// True when the parser reads body as UTF-8 bytes, so that a run of bytes is a run of text.
+bool ReadAsUtf8(std::string_view body, pugi::xml_encoding encoding) {
+  if (encoding == pugi::encoding_utf8) return true;
+  // What the parser's detection takes for UTF-8: no byte order mark of UTF-16 or UTF-32 and
+  // no NUL among the first bytes.
+  return body.size() >= 4 && body[0] == '<' && body[1] != '\0' && body[2] != '\0' &&
+         body[3] != '\0';
+}
+
+}  // namespace
+
+Reply ReadReply(long http_status, std::string&& body, std::size_t read_around) {
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  const DeclaredEncoding declared = ReadDeclaredEncoding(body);
+  switch (declared.kind) {
+    case DeclaredEncoding::Kind::kAsDetected:
+      break;
+    case DeclaredEncoding::Kind::kWindows1252:
+      // Decoded here with this system's own table; the parser must not decode it again.
+      DecodeWindows1252(body);
+      encoding = pugi::encoding_utf8;
+      break;
+    case DeclaredEncoding::Kind::kUnsupported:
+      return {Reply::Kind::kUnknownEncoding, declared.name};
+  }
+  if (ReadAsUtf8(body, encoding)) {
+    if (const std::optional<LongRun> run = FindLongRun(body, read_around)) {
+      const std::string token = UnusedToken(body);
+      Reply reply = ReadParsed(http_status, CutOut(body, *run, token), encoding);
+      if (PutBack(body, *run, reply.text, token)) {
+        reply.text = std::move(body);
+        return reply;
+      }
+    }
+  }
+  return ReadParsed(http_status, std::move(body), encoding);
 }
 
 }  // namespace norvane::soap

@@ -57,7 +57,10 @@ struct Reply {
 // Reads an HTTP reply. body is parsed in place and consumed: a long answer is handed back in
 // the same buffer. A status other than 2xx counts only when the body is a fault envelope.
 // UTF-8 and UTF-16 are read, and what declares ISO-8859-1 or windows-1252 (see
-// ReadDeclaredEncoding); any other declared encoding gives kUnknownEncoding.
-Reply ReadReply(long http_status, std::string&& body);
+// ReadDeclaredEncoding); any other declared encoding gives kUnknownEncoding. A run of plain
+// text of at least read_around bytes (the Base64 of a document) is read around rather than
+// through the parser, with the same result; SIZE_MAX reads every byte through it.
+inline constexpr std::size_t kReadAroundFrom = 64 * 1024;
+Reply ReadReply(long http_status, std::string&& body, std::size_t read_around = kReadAroundFrom);
 
 }  // namespace norvane::soap

@@ -1,0 +1,101 @@
+#include "protocol/reply_long_run.h"
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+
+#include <bit>
+#endif
+
+namespace norvane::soap {
+namespace {
+
+// The parser stops at a NUL as at the end of its input, so a NUL ends a run as markup does.
+bool IsDelimiter(char c) {
+  return c == '<' || c == '>' || c == '&' || c == '\r' || c == '\0';
+}
+
+// The first byte at or after i that is a delimiter; body.size() when none is. Sixteen bytes at
+// a time where SSE2 is there: the runs looked for are long.
+std::size_t NextDelimiter(std::string_view body, std::size_t i) {
+  const char* const p = body.data();
+  const std::size_t n = body.size();
+#ifdef __SSE2__
+  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'),
+                cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))),
+                     _mm_cmpeq_epi8(v, nul));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+#endif
+  while (i < n && !IsDelimiter(p[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::optional<LongRun> FindLongRun(std::string_view body, std::size_t min_size) {
+  std::optional<LongRun> best;
+  std::size_t start = 0;  // where the run after the last delimiter begins
+  while (start < body.size()) {
+    const std::size_t end = NextDelimiter(body, start);
+    // After '&' or CR the text up to the first ';' may still be read as part of what the
+    // delimiter began; after '<' the run is inside markup.
+    std::size_t begin = start;
+    const char before = start == 0 ? '\0' : body[start - 1];
+    // A character reference could spell the token that stands for the run: no run then.
+    if (before == '&' && start < body.size() && body[start] == '#') return std::nullopt;
+    if (before == '&' || before == '\r') {
+      const std::size_t semicolon = body.substr(0, end).find(';', start);
+      begin = semicolon == std::string_view::npos ? end : semicolon + 1;
+    } else if (before != '>') {
+      begin = end;
+    }
+    const bool ends_well = end < body.size() && (body[end] == '&' || body[end] == '<');
+    if (ends_well && end - begin >= min_size && (!best || end - begin > best->end - best->begin))
+      best = LongRun{begin, end};
+    start = end + 1;
+  }
+  return best;
+}
+
+std::string UnusedToken(std::string_view body) {
+  // '_' stands in no Base64 text, so the search mostly skips ahead.
+  for (unsigned long n = 0;; ++n) {
+    std::string token = "_norvane_run_" + std::to_string(n) + "_";
+    if (body.find(token) == std::string_view::npos) return token;
+  }
+}
+
+std::string CutOut(std::string_view body, LongRun run, std::string_view token) {
+  std::string cut;
+  cut.reserve(body.size() - (run.end - run.begin) + token.size());
+  cut.append(body.substr(0, run.begin)).append(token).append(body.substr(run.end));
+  return cut;
+}
+
+bool PutBack(std::string& body, LongRun run, std::string_view text, std::string_view token) {
+  const std::size_t at = text.find(token);
+  if (at == std::string_view::npos ||
+      text.find(token, at + token.size()) != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view after = text.substr(at + token.size());
+  const std::size_t size = run.end - run.begin;
+  if (at + size + after.size() > body.size()) return false;  // not from this body's reply
+  // The run moves where it belongs (towards the front: what was read before it is no longer
+  // than the bytes it was read from), then the text around it is copied in.
+  std::memmove(body.data() + at, body.data() + run.begin, size);
+  std::memcpy(body.data(), text.data(), at);
+  std::memcpy(body.data() + at + size, after.data(), after.size());
+  body.resize(at + size + after.size());
+  return true;
+}
+
+}  // namespace norvane::soap

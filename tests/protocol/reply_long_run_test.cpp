@@ -1,0 +1,118 @@
+// A long run of plain text read around instead of through the parser must give exactly what
+// the parser gives: every case is read both ways (a run of one byte already counts as long).
+#include "protocol/reply_long_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/soap_envelope.h"
+
+namespace norvane::soap {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+    "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+    "<ns1:sendRequestResponse xmlns:ns1=\"urn:xmladmin-request\">";
+const std::string kTail = "</ns1:sendRequestResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+const std::string kRun(300, 'Q');
+
+std::string Answer(const std::string& inside) {
+  return kHead + inside + kTail;
+}
+
+struct Case {
+  const char* what;
+  std::string body;
+  long status = 200;
+};
+
+const Case kCases[] = {
+    {"plain return text", Answer("<return>" + kRun + "</return>")},
+    {"a presentation envelope",
+     Answer("<return xsi:type=\"xsd:string\">&lt;?xml version=&quot;1.0&quot; ?&gt;&lt;ppt&gt;" +
+            kRun + "&lt;/ppt&gt;</return>")},
+    {"entities just before and after", Answer("<return>&amp;" + kRun + "&amp;&lt;</return>")},
+    {"an unknown entity before", Answer("<return>&bogus" + kRun + ";x&amp;</return>")},
+    {"an entity cut short before", Answer("<return>&lt" + kRun + "&amp;</return>")},
+    {"CR before and after", Answer("<return>a\r\n" + kRun + "\r\nb</return>")},
+    {"CR LF split around the run", Answer("<return>a\r" + kRun + "&amp;</return>")},
+    {"a character reference", Answer("<return>&#65;" + kRun + "&amp;</return>")},
+    {"a reference spelling the token",
+     Answer("<return>&#95;norvane_run_0_</return><!--&gt;" + kRun + "&-->")},
+    {"the token itself in the reply",
+     Answer("<return>_norvane_run_0_&amp;" + kRun + "&amp;</return>")},
+    {"CDATA", Answer("<return><![CDATA[;" + kRun + "&]]></return>")},
+    {"a comment", Answer("<return>a<!--&amp;" + kRun + "&amp;-->b</return>")},
+    {"an attribute", Answer("<return a=\"&amp;" + kRun + "&amp;\">x</return>")},
+    {"two returns", Answer("<return>a&amp;" + kRun + "&amp;</return><x/><return>b</return>")},
+    {"a return inside a return",
+     Answer("<return>a<return>&amp;" + kRun + "&amp;</return>b</return>")},
+    {"not in a return", Answer("<other>&amp;" + kRun + "&amp;</other><return>r</return>")},
+    {"a NUL in the run", Answer("<return>&amp;" + kRun + "\0"s + kRun + "&amp;</return>")},
+    {"unclosed", kHead + "<return>&amp;" + kRun + "&amp;"},
+    {"a fault",
+     kHead.substr(0, kHead.find("<ns1:")) +
+         "<SOAP-ENV:Fault><faultcode>x</faultcode><faultstring>&amp;" + kRun +
+         "&amp;</faultstring></SOAP-ENV:Fault>" + kTail.substr(kTail.find("</SOAP-ENV:Body>")),
+     500},
+    {"an answer with status 500", Answer("<return>&amp;" + kRun + "&amp;</return>"), 500},
+    {"declared windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+                                  Answer("<return>\xE9&amp;" + kRun + "&amp;</return>").substr(38)},
+    {"UTF-16", "\xFF\xFE<\0r\0"s + kRun},
+    {"the run at the start", kRun + "<x/>"},
+};
+
+TEST(ReplyLongRun, ReadingAroundARunGivesWhatTheParserGives) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Reply around = ReadReply(c.status, std::string(c.body), 1);
+    const Reply through = ReadReply(c.status, std::string(c.body), SIZE_MAX);
+    EXPECT_EQ(around.kind, through.kind);
+    EXPECT_EQ(around.text, through.text);
+  }
+}
+
+TEST(ReplyLongRun, FindsTheLongestRunThatReadingLeavesAlone) {
+  // After "&lt;" the run starts behind its ';'; it ends at the next '&'.
+  const std::string body = "<r>ab&lt;" + kRun + "&lt;x</r>";
+  const std::optional<LongRun> run = FindLongRun(body, 100);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(body.substr(run->begin, run->end - run->begin), kRun);
+  EXPECT_FALSE(FindLongRun(body, 301).has_value());
+  // Inside a tag, after a character reference, or running to the end: none.
+  EXPECT_FALSE(FindLongRun("<r a=\"" + kRun + "\"/>", 100).has_value());
+  EXPECT_FALSE(FindLongRun("<r>&#65;" + kRun + "</r>", 100).has_value());
+  EXPECT_FALSE(FindLongRun("<r>" + kRun, 100).has_value());
+}
+
+TEST(ReplyLongRun, TheRunGoesBackWhereItsTokenStandsOnlyWhenItStandsOnce) {
+  const std::string body = "<r>&amp;" + kRun + "&amp;</r>";
+  const LongRun run{8, 8 + kRun.size()};
+  const std::string token = UnusedToken(body);
+  EXPECT_EQ(CutOut(body, run, token), "<r>&amp;" + token + "&amp;</r>");
+
+  std::string buffer = body;
+  ASSERT_TRUE(PutBack(buffer, run, "&" + token + "&", token));
+  EXPECT_EQ(buffer, "&" + kRun + "&");
+  buffer = body;
+  EXPECT_FALSE(PutBack(buffer, run, token + token, token));
+  EXPECT_FALSE(PutBack(buffer, run, "no token", token));
+  EXPECT_EQ(buffer, body);
+}
+
+TEST(ReplyLongRun, ADocumentOfMegabytesComesBackWhole) {
+  std::string base64;
+  for (int i = 0; i < 3 * 1024 * 1024; ++i) base64 += "ABCD+/09"[i % 8];
+  const std::string text = "&lt;ppt&gt;" + base64 + "&lt;/ppt&gt;";
+  const Reply reply = ReadReply(200, Answer("<return>" + text + "</return>"));
+  EXPECT_EQ(reply.kind, Reply::Kind::kAnswer);
+  EXPECT_EQ(reply.text, "<ppt>" + base64 + "</ppt>");
+}
+
+}  // namespace
+}  // namespace norvane::soap
