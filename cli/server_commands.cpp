@@ -18,6 +18,7 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/history_commands.h"
+#include "documents/presentation_envelope.h"
 #include "platform/terminal_text.h"
 #include "platform/windows1252.h"
 #include "protocol/listing.h"
@@ -30,8 +31,6 @@ namespace norvane::cli {
 namespace {
 
 constexpr const char* kPasswordVariable = "NORVANE_PASSWORD";
-constexpr std::string_view kPptHead = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
-constexpr std::string_view kPptTail = "</ppt>";
 
 // What a server command was told about the connection.
 struct ConnectionOptions {
@@ -144,23 +143,6 @@ void Remove(const ConnectionOptions& o, const std::string& dir, const std::strin
 }
 
 // Writes the file of a fetched document at path, as the open routine of its type writes it.
-// The text of a presentation envelope written exactly as kPptHead, text, kPptTail, when the
-// parse below would find that text as it stands and alone: it holds no markup, reference, CR or
-// NUL, and not only blanks (a parser drops those). Else nullopt.
-std::optional<std::string_view> PlainPresentationText(std::string_view answer) {
-  if (answer.size() <= kPptHead.size() + kPptTail.size() || !answer.starts_with(kPptHead) ||
-      !answer.ends_with(kPptTail)) {
-    return std::nullopt;
-  }
-  const std::string_view text =
-      answer.substr(kPptHead.size(), answer.size() - kPptHead.size() - kPptTail.size());
-  if (text.find_first_not_of(" \t\n") == std::string_view::npos ||
-      !xml::IsLiteralCharacterData(text)) {
-    return std::nullopt;
-  }
-  return text;
-}
-
 // The file is replaced only once the whole document has decoded.
 void WriteDocument(DocTypeCode type, std::string& answer, const std::filesystem::path& path) {
   if (type == doctype::kSpreadsheet) {
@@ -253,9 +235,9 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
 std::string EncodeDocument(DocTypeCode type, const std::string& path) {
   if (type == doctype::kPresentation) {
     // Read and encoded piece by piece: the file's bytes are never held beside their text.
-    std::string content(kPptHead);
-    AppendFileAsBase64(content, path, kPptTail.size());
-    content.append(kPptTail);
+    std::string content(kPresentationEnvelopeStart);
+    AppendFileAsBase64(content, path, kPresentationEnvelopeEnd.size());
+    content.append(kPresentationEnvelopeEnd);
     return content;
   }
   if (type == doctype::kSpreadsheet) return Win1252ToUtf8(LoadBinaryFile(path));

@@ -9,6 +9,7 @@
 #include "base64/base64.h"
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
+#include "documents/presentation_envelope.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "documents/save_skeleton.h"
@@ -21,9 +22,6 @@ namespace {
 using namespace exchange;
 
 constexpr int kEmbedFontsMixed = -2;
-constexpr std::string_view kEnvelopeStart =
-    "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>";
-constexpr std::string_view kEnvelopeEnd = "</ppt>";
 
 // PPTGlobal, created on first use; nullptr when no presentation program can be reached.
 std::shared_ptr<PresentationApplication> PptApp(OfficePrograms& office) {
@@ -36,11 +34,12 @@ std::shared_ptr<PresentationApplication> PptApp(OfficePrograms& office) {
 std::string Envelope(std::string&& data) {
   // Encoded straight after the start tag, into room made once for the whole envelope.
   std::string content;
-  content.reserve(kEnvelopeStart.size() + (data.size() + 2) / 3 * 4 + kEnvelopeEnd.size());
-  content.append(kEnvelopeStart);
+  content.reserve(kPresentationEnvelopeStart.size() + (data.size() + 2) / 3 * 4 +
+                  kPresentationEnvelopeEnd.size());
+  content.append(kPresentationEnvelopeStart);
   AppendToBase64(content, data);
   std::string().swap(data);
-  content.append(kEnvelopeEnd);
+  content.append(kPresentationEnvelopeEnd);
   return content;
 }
 
@@ -106,6 +105,18 @@ class PresentationSave : public WholeFileSaveSteps<Presentation> {
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 std::string WriteFromEnvelope(std::string&& answer, const std::string& name,
                               const std::string& path) {
+  try {
+    // The envelope as this program and the server write it: decoded straight from the answer,
+    // as the parse below would find its text, without parsing it.
+    // Not flushed to the disk before the rename: the server keeps the document.
+    if (const std::optional<std::string_view> text = PlainPresentationText(answer)) {
+      SaveBinaryFileFromBase64(path, *text, {.sync = false});
+      return "";
+    }
+  } catch (const Base64Error& e) {
+    return "The presentation " + QuotedName(name) +
+           " could not be decoded; nothing was written: " + e.what();
+  }
   pugi::xml_document doc;
   // Parsed in place: the answer's own buffer holds the Base64 text the decoder reads.
   const pugi::xml_parse_result parsed = doc.load_buffer_inplace(

@@ -358,6 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "<?xml version=\"1.0\" ?><ppt>not*base64</ppt>",
                     {"The presentation \"a.ppt\" could not be decoded; nothing was written",
                      kExclamation, ""},
+                    false},
+        // Written as this program writes an envelope, so decoded without a parse.
+        BadDownload{"PresentationPlainEnvelopeNotBase64",
+                    doctype::kPresentation,
+                    "a.ppt",
+                    "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>not*base64</ppt>",
+                    {"The presentation \"a.ppt\" could not be decoded; nothing was written",
+                     kExclamation, ""},
                     false}),
     [](const auto& test) { return std::string(test.param.label); });
 
