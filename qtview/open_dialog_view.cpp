@@ -774,13 +774,15 @@ void OpenDialogView::Refresh() {
   login_button_->setDefault(connection_page);
   open_button_->setDefault(!connection_page);
   // A page that appears, also when the window first shows, takes the keyboard: the domain box;
-  // on the File page the file list to pick from, or the file name to type when saving.
+  // on the File page the file list to pick from, or the file name to type when saving, selected
+  // so that a new name typed replaces the one offered.
   QWidget* page = connection_page ? connection_frame_ : file_frame_;
   if (page != shown_page_) {
     QWidget* first = connection_page                  ? static_cast<QWidget*>(url_domain_combo_)
                      : m.OpenButton.caption == "Save" ? static_cast<QWidget*>(filename_text_)
                                                       : list_view_->currentWidget();
     first->setFocus(Qt::OtherFocusReason);
+    if (first == filename_text_) filename_text_->selectAll();
     shown_page_ = page;
   }
   // The model asked for the keyboard in one control (after a failed restore: the password).

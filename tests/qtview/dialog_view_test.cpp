@@ -480,6 +480,7 @@ TEST_F(DialogViewTest, WhenSavingTheFileNameTakesTheKeyboard) {
   view_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view_.get()));
   model_->OpenButton.caption = "Save";
+  model_->FilenameText.text = "Report.rtf";  // the document's own name, offered
   model_->UrlDomainCombo.text = server_->domain();
   model_->UsernameText.text = server_->user();
   model_->PasswordText.text = server_->password();
@@ -487,6 +488,9 @@ TEST_F(DialogViewTest, WhenSavingTheFileNameTakesTheKeyboard) {
   view_->Refresh();
   ASSERT_TRUE(model_->OpenFileFrame.visible);
   EXPECT_EQ(QApplication::focusWidget(), Find("FilenameText"));
+  // The name offered is selected: a name typed replaces it instead of joining it.
+  QTest::keyClicks(QApplication::focusWidget(), "Memo.rtf");
+  EXPECT_EQ(Find<QLineEdit>("FilenameText")->text(), "Memo.rtf");
 }
 
 // Names of the report view's rows, top to bottom.
