@@ -7,15 +7,12 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
+
 namespace norvane::simd {
 
 #if defined(__x86_64__)
 namespace {
-
-bool HasAvx2() {
-  static const bool kHas = __builtin_cpu_supports("avx2") != 0;
-  return kHas;
-}
 
 // Each 128-bit lane holds 12 input bytes in its first 12 bytes; each 32-bit group of the result
 // holds the four 6-bit values of one 3-byte group, one per byte, in output order.
@@ -90,11 +87,11 @@ __attribute__((target("avx2"))) std::size_t DecodeAvx2(char* out, const char* te
 }  // namespace
 
 std::size_t EncodeFront(char* out, const char* data, std::size_t n) {
-  return HasAvx2() ? EncodeAvx2(out, data, n) : 0;
+  return cpu::HasAvx2() ? EncodeAvx2(out, data, n) : 0;
 }
 
 std::size_t DecodeFront(char* out, const char* text, std::size_t n) {
-  return HasAvx2() ? DecodeAvx2(out, text, n) : 0;
+  return cpu::HasAvx2() ? DecodeAvx2(out, text, n) : 0;
 }
 
 #else

@@ -6,8 +6,26 @@
 
 #include "platform/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace norvane::xml {
 namespace {
+
+// The first byte at or after i that is below 0x20 or from 0x80; at least n - 15 (the rest is
+// left to the word loop). Sixteen bytes a step where SSE2 is there (every x86-64).
+inline std::size_t SkipPrintableAscii(const unsigned char* s, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // Signed: bytes from 0x80 compare below 0x20 too.
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(v, space)) != 0) break;
+  }
+#endif
+  return i;
+}
 
 // True when none of the eight bytes of word is >= 0x80 or < 0x20.
 inline bool AllPrintableAscii(std::uint64_t word) {
@@ -23,7 +41,8 @@ std::optional<UnsendableChar> FindUnsendable(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    // Most documents are long runs of printable ASCII (Base64 always is): skip them by words.
+    // Most documents are long runs of printable ASCII (Base64 always is): skip them by blocks.
+    i = SkipPrintableAscii(s, i, n);
     while (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, s + i, 8);

@@ -1,11 +1,19 @@
 #include "transform/xml_escaping.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "platform/cpu_features.h"
 
 namespace norvane::xml {
 namespace {
@@ -89,6 +97,69 @@ void AppendEscaped(std::string& out, std::string_view text, const EscapeTable& t
   out.append(run, end);
 }
 
+#if defined(__x86_64__)
+// The AVX2 forms of the loops below, 32 bytes a step; each returns where it stopped (fewer than
+// its step's bytes left) for the SSE2 and byte loops to finish.
+
+// The bytes of [p, end) that grow by four (& and CR) and by three (< and >) when escaped,
+// counted 32 at a time in byte counters emptied before they can overflow.
+struct EscapeCounts {
+  const char* stop;  // where counting stopped
+  std::size_t fours = 0, threes = 0;
+};
+
+__attribute__((target("avx2"))) EscapeCounts CountEscapesAvx2(const char* p, const char* end) {
+  std::size_t fours = 0, threes = 0;
+  const __m256i amp = _mm256_set1_epi8('&'), lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>'),
+                cr = _mm256_set1_epi8('\r'), zero = _mm256_setzero_si256();
+  while (end - p >= 32) {
+    __m256i four = zero, three = zero;
+    for (int block = 0; block < 255 && end - p >= 32; ++block, p += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      four = _mm256_sub_epi8(four,
+                             _mm256_or_si256(_mm256_cmpeq_epi8(v, amp), _mm256_cmpeq_epi8(v, cr)));
+      three = _mm256_sub_epi8(three,
+                              _mm256_or_si256(_mm256_cmpeq_epi8(v, lt), _mm256_cmpeq_epi8(v, gt)));
+    }
+    const __m256i four_sums = _mm256_sad_epu8(four, zero);
+    const __m256i three_sums = _mm256_sad_epu8(three, zero);
+    alignas(32) std::uint64_t f[4], t[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(f), four_sums);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t), three_sums);
+    fours += f[0] + f[1] + f[2] + f[3];
+    threes += t[0] + t[1] + t[2] + t[3];
+  }
+  return {p, fours, threes};
+}
+
+// Writes [p, end) escaped at out while at least 48 bytes are left (so that a 32-byte store and
+// an 8-byte store per byte stay inside the room); returns where reading and writing stopped.
+__attribute__((target("avx2"))) std::pair<const char*, char*> WriteEscapedAvx2(const char* p,
+                                                                               const char* end,
+                                                                               char* out) {
+  const __m256i amp = _mm256_set1_epi8('&'), lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>'),
+                cr = _mm256_set1_epi8('\r');
+  while (end - p >= 48) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hit =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, amp), _mm256_cmpeq_epi8(v, lt)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, gt), _mm256_cmpeq_epi8(v, cr)));
+    if (_mm256_testz_si256(hit, hit)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+      out += 32;
+      p += 32;
+      continue;
+    }
+    for (const char* const block_end = p + 32; p != block_end; ++p) {
+      const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
+      std::memcpy(out, e.bytes, sizeof e.bytes);
+      out += e.size;
+    }
+  }
+  return {p, out};
+}
+#endif
+
 }  // namespace
 
 std::size_t EscapedTextSize(std::string_view text, Controls controls) {
@@ -110,6 +181,14 @@ std::size_t EscapedTextSize(std::string_view text, Controls controls) {
   const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
                 cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
   std::size_t fours = 0, threes = 0;
+#if defined(__x86_64__)
+  if (cpu::HasAvx2()) {
+    const EscapeCounts counted = CountEscapesAvx2(p, end);
+    p = counted.stop;
+    fours = counted.fours;
+    threes = counted.threes;
+  }
+#endif
   while (end - p >= 16) {
     __m128i four = zero, three = zero;
     for (int block = 0; block < 255 && end - p >= 16; ++block, p += 16) {
@@ -157,6 +236,9 @@ char* WriteEscapedText(char* out, std::string_view text) {
   const char* const end = p + text.size();
   // The output from any point on is at least as long as the input left, so while 24 input
   // bytes remain, a 16-byte store and an 8-byte store per byte stay inside the room given.
+#if defined(__x86_64__)
+  if (cpu::HasAvx2()) std::tie(p, out) = WriteEscapedAvx2(p, end, out);
+#endif
 #if defined(__SSE2__)
   const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
                 cr = _mm_set1_epi8('\r');

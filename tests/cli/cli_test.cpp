@@ -132,11 +132,20 @@ TEST_F(Cli, HelpExitsZeroEverywhere) {
   }
 }
 
-// The libraries a run of program loads, as the dynamic loader reports them (LD_DEBUG=libs).
+// The libraries a run of program loads, as the dynamic loader reports them (LD_DEBUG=libs). The
+// run has a home and settings of its own: a history the user keeps (with passwords in the
+// keyring) would have it ask the keyring.
 Outcome RunTracingLibraries(const fs::path& program, const std::vector<std::string>& args,
                             const fs::path& dir) {
-  return test_support::RunCommand({.program = program, .args = args, .prefix = "LD_DEBUG=libs"},
-                                  dir);
+  std::ofstream(dir / "empty-settings.ini") << "";
+  const std::string home = test_support::ShellQuoted(dir.string());
+  return test_support::RunCommand(
+      {.program = program,
+       .args = args,
+       .prefix = "HOME=" + home + " XDG_DATA_HOME=" + home + "/share NORVANE_SETTINGS=" +
+                 test_support::ShellQuoted((dir / "empty-settings.ini").string()) +
+                 " LD_DEBUG=libs"},
+      dir);
 }
 
 // Qt, the office's UNO and libsecret (with GLib) would double the start-up of every command:

@@ -24,6 +24,9 @@ std::vector<std::string> MarkupTexts() {
       texts.push_back(text);
     }
   }
+  // Plain runs of every length before markup: the block stores end at every place of the tail.
+  for (std::size_t plain = 0; plain <= 100; ++plain)
+    texts.push_back(std::string(plain, 'a') + "&<");
   texts.push_back(std::string(100, '<'));
   texts.push_back(std::string(100, 'a') + "&");
   // Markup in every byte of more blocks than a byte-wide counter can hold.
