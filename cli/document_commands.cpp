@@ -313,6 +313,20 @@ void RunStoreBack(const DocumentOptions& o) {
   }
 }
 
+// What open and save do the same in every office: a store-back, or an open through a Tavrel
+// object. False for a save that shows the dialog, which each office prepares its own way.
+bool StoredBackOrOpened(const DocumentOptions& o, bool save) {
+  if (save && o.store_back) {
+    RunStoreBack(o);
+    return true;
+  }
+  if (save) return false;
+  Tavrel tavrel;
+  tavrel.DocType = static_cast<DocTypeCode>(o.type);
+  tavrel.XMLOpen();
+  return true;
+}
+
 #ifdef NORVANE_WITH_LIBREOFFICE
 // open and save with Writer, Calc or Impress; save --document first opens the file there and
 // brings it to the front, so that it is the document saved.
@@ -325,16 +339,7 @@ void RunInOffice(const DocumentOptions& o, bool save) {
   }
   HostFactories& hosts = Session().office.hosts;
   hosts = OfficeFactories(link);
-  if (save && o.store_back) {
-    RunStoreBack(o);
-    return;
-  }
-  Tavrel tavrel;
-  tavrel.DocType = static_cast<DocTypeCode>(o.type);
-  if (!save) {
-    tavrel.XMLOpen();
-    return;
-  }
+  if (StoredBackOrOpened(o, save)) return;
   try {
     if (!o.document.empty() && o.type == doctype::kWord)
       hosts.word()->OpenDocument(o.document, false)->Activate();
@@ -345,6 +350,8 @@ void RunInOffice(const DocumentOptions& o, bool save) {
   } catch (const HostError& e) {
     FailWith("LibreOffice could not open " + o.document + ": " + e.what(), e);
   }
+  Tavrel tavrel;
+  tavrel.DocType = static_cast<DocTypeCode>(o.type);
   tavrel.XMLSaveAs(o.type == doctype::kSpreadsheet ? hosts.spreadsheet() : nullptr,
                    o.type == doctype::kPresentation ? hosts.presentation() : nullptr);
 }
@@ -366,16 +373,7 @@ DialogOutcome InOwnContext(UserInterface* ui, const std::function<void()>& work)
 // open and save with the in-memory office, which logs its steps on standard output.
 void RunInMemoryOffice(const DocumentOptions& o, bool save, MemoryOffice& office) {
   Session().office.hosts = office.Factories();
-  if (save && o.store_back) {
-    RunStoreBack(o);
-    return;
-  }
-  Tavrel tavrel;
-  tavrel.DocType = static_cast<DocTypeCode>(o.type);
-  if (!save) {
-    tavrel.XMLOpen();
-    return;
-  }
+  if (StoredBackOrOpened(o, save)) return;
   std::shared_ptr<MemoryProgram> program = o.type == doctype::kSpreadsheet    ? office.spreadsheet
                                            : o.type == doctype::kPresentation ? office.presentation
                                                                               : office.word;
@@ -383,6 +381,8 @@ void RunInMemoryOffice(const DocumentOptions& o, bool save, MemoryOffice& office
     const std::filesystem::path file(o.document);
     program->Create(file.filename().string(), std::string(ReadWholeFile(o.document).view()));
   }
+  Tavrel tavrel;
+  tavrel.DocType = static_cast<DocTypeCode>(o.type);
   tavrel.XMLSaveAs(
       o.type == doctype::kSpreadsheet ? MakeMemorySpreadsheetApplication(office.spreadsheet)
                                       : nullptr,

@@ -84,6 +84,17 @@ constexpr std::array<TextEscape, 256> MakeTextEscapes() {
 
 constexpr std::array<TextEscape, 256> kTextEscapes = MakeTextEscapes();
 
+// Writes the n bytes at p escaped, each with one 8-byte store: the room after out must hold
+// eight bytes more than the escaped block.
+inline char* WriteBlockEscaped(const char* p, std::size_t n, char* out) {
+  for (const char* const end = p + n; p != end; ++p) {
+    const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
+    std::memcpy(out, e.bytes, sizeof e.bytes);
+    out += e.size;
+  }
+  return out;
+}
+
 void AppendEscaped(std::string& out, std::string_view text, const EscapeTable& table) {
   const char* run = text.data();
   const char* const end = text.data() + text.size();
@@ -150,11 +161,8 @@ __attribute__((target("avx2"))) std::pair<const char*, char*> WriteEscapedAvx2(c
       p += 32;
       continue;
     }
-    for (const char* const block_end = p + 32; p != block_end; ++p) {
-      const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
-      std::memcpy(out, e.bytes, sizeof e.bytes);
-      out += e.size;
-    }
+    out = WriteBlockEscaped(p, 32, out);
+    p += 32;
   }
   return {p, out};
 }
@@ -252,11 +260,8 @@ char* WriteEscapedText(char* out, std::string_view text) {
       p += 16;
       continue;
     }
-    for (const char* const block_end = p + 16; p != block_end; ++p) {
-      const TextEscape& e = kTextEscapes[static_cast<unsigned char>(*p)];
-      std::memcpy(out, e.bytes, sizeof e.bytes);
-      out += e.size;
-    }
+    out = WriteBlockEscaped(p, 16, out);
+    p += 16;
   }
 #endif
   for (; p != end; ++p) {
