@@ -9,6 +9,7 @@
 
 #include "harness/scratch_server.h"
 #include "tests/common/command_runner.h"
+#include "tests/common/refused_port.h"
 
 namespace norvane {
 namespace {
@@ -193,8 +194,8 @@ TEST_F(ServerCommands, UsageErrors) {
 }
 
 TEST_F(ServerCommands, ServerDownIsAFailureWithTheConnectionMessage) {
-  const std::string domain = server_.domain();
-  server_.Stop();
+  const test_support::RefusedPort refusing;
+  const std::string domain = refusing.domain();
   const Outcome o = Run({"ls", "--server", domain, "--user", "tester"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,

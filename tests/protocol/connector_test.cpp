@@ -7,6 +7,7 @@
 
 #include "protocol_test_env.h"
 #include "test_servers.h"
+#include "tests/common/refused_port.h"
 
 namespace norvane::testing {
 namespace {
@@ -292,7 +293,8 @@ TEST_F(ConnectorTest, EachCallEndsOnItsOwn) {
 }
 
 TEST_F(ConnectorTest, ServerDownShowsTheConnectionMessageOncePerRequest) {
-  const std::string domain = "127.0.0.1:" + std::to_string(ClosedPort());
+  const test_support::RefusedPort refusing;
+  const std::string domain = refusing.domain();
   const std::string url = "http://" + domain + "/servlet/XMLSOAPRouter";
   EXPECT_EQ(connector_.SendRequest(url, "<a/>"), "");
   EXPECT_EQ(connector_.SendRequest(url, "<a/>", "content"), "");

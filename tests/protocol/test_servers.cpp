@@ -188,17 +188,4 @@ void ResetConnection(int s) {
   setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
-int ClosedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-  close(s);  // bound, never listened: connections are refused
-  if (!bound) throw std::runtime_error("cannot reserve a closed port");
-  return ntohs(addr.sin_port);
-}
-
 }  // namespace norvane::testing

@@ -85,7 +85,5 @@ class RawServer {
 void SendAll(int socket, const std::string& data);
 // Ends the connection with a TCP reset instead of an orderly close.
 void ResetConnection(int socket);
-// A port on 127.0.0.1 with nothing listening.
-int ClosedPort();
 
 }  // namespace norvane::testing
