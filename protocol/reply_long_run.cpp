@@ -11,9 +11,12 @@
 namespace norvane::soap {
 namespace {
 
-// The parser stops at a NUL as at the end of its input, so a NUL ends a run as markup does.
+// The parser stops at a NUL as at the end of its input, so a NUL ends a run as markup does; so
+// does a byte from 0x80, which reads differently in an encoding the parser may detect (a run of
+// Base64 is ASCII).
 bool IsDelimiter(char c) {
-  return c == '<' || c == '>' || c == '&' || c == '\r' || c == '\0';
+  return c == '<' || c == '>' || c == '&' || c == '\r' || c == '\0' ||
+         static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The first byte at or after i that is a delimiter; body.size() when none is. Sixteen bytes at
@@ -23,13 +26,14 @@ std::size_t NextDelimiter(std::string_view body, std::size_t i) {
   const std::size_t n = body.size();
 #ifdef __SSE2__
   const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'),
-                cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+                cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Signed, NUL and the bytes from 0x80 are those below 1.
     const __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
                                   _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))),
-                     _mm_cmpeq_epi8(v, nul));
+                     _mm_cmplt_epi8(v, one));
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
   }

@@ -17,9 +17,9 @@ struct LongRun {
 };
 
 // The longest run of at least min_size bytes that reading leaves as it is wherever it lies: no
-// '<', '>', '&', CR or NUL in it, after a '>' or after the first ';' that follows a '&' or CR (so
-// that no reference or line end reaches into it), and ending at a '&' or '<'. nullopt when
-// there is none, and for a body with a character reference (one could spell the token).
+// '<', '>', '&', CR, NUL or byte from 0x80 in it, after a '>' or after the first ';' that follows a
+// '&' or CR (so that no reference or line end reaches into it), and ending at a '&' or '<'. nullopt
+// when there is none, and for a body with a character reference (one could spell the token).
 std::optional<LongRun> FindLongRun(std::string_view body, std::size_t min_size);
 
 // A token of letters, digits and '_' that occurs nowhere in body.

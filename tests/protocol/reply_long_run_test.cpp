@@ -64,6 +64,9 @@ const Case kCases[] = {
     {"declared windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
                                   Answer("<return>\xE9&amp;" + kRun + "&amp;</return>").substr(38)},
     {"UTF-16", "\xFF\xFE<\0r\0"s + kRun},
+    {"latin1 declared past what this program reads",
+     "<?xml version=\"1.0\"" + std::string(1100, ' ') + "encoding=\"latin1\"?>" +
+         Answer("<return>&amp;" + kRun + "\xE9" + kRun + "&amp;</return>").substr(38)},
     {"the run at the start", kRun + "<x/>"},
 };
 
