@@ -69,12 +69,15 @@ std::optional<LongRun> FindLongRun(std::string_view body, std::size_t min_size) 
   return best;
 }
 
-std::string UnusedToken(std::string_view body) {
-  // '_' stands in no Base64 text, so the search mostly skips ahead.
-  for (unsigned long n = 0;; ++n) {
+std::optional<std::string> UnusedToken(std::string_view body) {
+  // '_' stands in no Base64 text, so the search mostly skips ahead. A few tries only: a reply
+  // that holds them all was written to defeat this, and is read through the parser instead of
+  // being searched without end.
+  for (int n = 0; n < 8; ++n) {
     std::string token = "_norvane_run_" + std::to_string(n) + "_";
     if (body.find(token) == std::string_view::npos) return token;
   }
+  return std::nullopt;
 }
 
 std::string CutOut(std::string_view body, LongRun run, std::string_view token) {

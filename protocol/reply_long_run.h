@@ -22,8 +22,9 @@ struct LongRun {
 // when there is none, and for a body with a character reference (one could spell the token).
 std::optional<LongRun> FindLongRun(std::string_view body, std::size_t min_size);
 
-// A token of letters, digits and '_' that occurs nowhere in body.
-std::string UnusedToken(std::string_view body);
+// A token of letters, digits and '_' that occurs nowhere in body; nullopt when the few tried
+// all occur.
+std::optional<std::string> UnusedToken(std::string_view body);
 
 // body with run replaced by token.
 std::string CutOut(std::string_view body, LongRun run, std::string_view token);

@@ -242,10 +242,11 @@ Reply ReadReply(long http_status, std::string&& body, std::size_t read_around) {
       return {Reply::Kind::kUnknownEncoding, declared.name};
   }
   if (ReadAsUtf8(body, encoding)) {
-    if (const std::optional<LongRun> run = FindLongRun(body, read_around)) {
-      const std::string token = UnusedToken(body);
-      Reply reply = ReadParsed(http_status, CutOut(body, *run, token), encoding);
-      if (PutBack(body, *run, reply.text, token)) {
+    const std::optional<LongRun> run = FindLongRun(body, read_around);
+    const std::optional<std::string> token = run ? UnusedToken(body) : std::nullopt;
+    if (run && token) {
+      Reply reply = ReadParsed(http_status, CutOut(body, *run, *token), encoding);
+      if (PutBack(body, *run, reply.text, *token)) {
         reply.text = std::move(body);
         return reply;
       }

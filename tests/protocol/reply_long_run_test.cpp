@@ -96,7 +96,7 @@ TEST(ReplyLongRun, FindsTheLongestRunThatReadingLeavesAlone) {
 TEST(ReplyLongRun, TheRunGoesBackWhereItsTokenStandsOnlyWhenItStandsOnce) {
   const std::string body = "<r>&amp;" + kRun + "&amp;</r>";
   const LongRun run{8, 8 + kRun.size()};
-  const std::string token = UnusedToken(body);
+  const std::string token = UnusedToken(body).value();
   EXPECT_EQ(CutOut(body, run, token), "<r>&amp;" + token + "&amp;</r>");
 
   std::string buffer = body;
@@ -106,6 +106,15 @@ TEST(ReplyLongRun, TheRunGoesBackWhereItsTokenStandsOnlyWhenItStandsOnce) {
   EXPECT_FALSE(PutBack(buffer, run, token + token, token));
   EXPECT_FALSE(PutBack(buffer, run, "no token", token));
   EXPECT_EQ(buffer, body);
+}
+
+TEST(ReplyLongRun, AReplyHoldingEveryTokenTriedIsReadThroughTheParser) {
+  std::string tokens;
+  for (int n = 0; n < 8; ++n) tokens += "_norvane_run_" + std::to_string(n) + "_";
+  const std::string body = Answer("<return>" + tokens + "&amp;" + kRun + "&amp;</return>");
+  EXPECT_FALSE(UnusedToken(body).has_value());
+  const Reply reply = ReadReply(200, std::string(body), 1);
+  EXPECT_EQ(reply.text, tokens + "&" + kRun + "&");
 }
 
 TEST(ReplyLongRun, ADocumentOfMegabytesComesBackWhole) {
