@@ -2,11 +2,7 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-
-#include <bit>
-#endif
+#include "transform/xml_text_decoder.h"
 
 namespace norvane::soap {
 namespace {
@@ -19,26 +15,14 @@ bool IsDelimiter(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-// The first byte at or after i that is a delimiter; body.size() when none is. Sixteen bytes at
-// a time where SSE2 is there: the runs looked for are long.
+// The first byte at or after i that is a delimiter; body.size() when none is. The text
+// decoder's scan finds every delimiter (and TAB and LF besides, which are stepped over), 16
+// bytes at a time: the runs looked for are long.
 std::size_t NextDelimiter(std::string_view body, std::size_t i) {
-  const char* const p = body.data();
-  const std::size_t n = body.size();
-#ifdef __SSE2__
-  const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'),
-                cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Signed, NUL and the bytes from 0x80 are those below 1.
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr))),
-                     _mm_cmplt_epi8(v, one));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (bits != 0) return i + static_cast<std::size_t>(std::countr_zero(bits));
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(body.data());
+  for (i = NextSpecialByte(bytes, i, body.size(), '<'); i < body.size() && !IsDelimiter(body[i]);
+       i = NextSpecialByte(bytes, i + 1, body.size(), '<')) {
   }
-#endif
-  while (i < n && !IsDelimiter(p[i])) ++i;
   return i;
 }
 

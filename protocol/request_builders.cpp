@@ -56,6 +56,15 @@ CallResult Send(const char* failure_text, Body body) {
   }
 }
 
+// Sends request, whose answer needs no reading of its own.
+CallResult SendAsIs(const Connector& connector, const ServerAccount& account,
+                    const std::string& request, const CallOptions& options,
+                    const char* failure_text) {
+  return Send(failure_text, [&] {
+    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
+  });
+}
+
 }  // namespace
 
 std::string GetFilesRequest(const std::string& dir, const ServerAccount& account,
@@ -96,26 +105,20 @@ CallResult SendGetFiles(const Connector& connector, const ServerAccount& account
 
 CallResult SendDelete(const Connector& connector, const ServerAccount& account,
                       const ServerEntry& entry, const CallOptions& options) {
-  const std::string request = DeleteRequest(entry, account);
-  return Send("The entry could not be deleted on the server.", [&] {
-    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
-  });
+  return SendAsIs(connector, account, DeleteRequest(entry, account), options,
+                  "The entry could not be deleted on the server.");
 }
 
 CallResult SendCreateFolder(const Connector& connector, const ServerAccount& account,
                             const ServerEntry& entry, const CallOptions& options) {
-  const std::string request = CreateFolderRequest(entry, account);
-  return Send("The folder could not be created on the server.", [&] {
-    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
-  });
+  return SendAsIs(connector, account, CreateFolderRequest(entry, account), options,
+                  "The folder could not be created on the server.");
 }
 
 CallResult SendGetContent(const Connector& connector, const ServerAccount& account,
                           const ServerEntry& entry, const CallOptions& options) {
-  const std::string request = GetContentRequest(entry, account);
-  return Send("The document could not be fetched from the server.", [&] {
-    return connector.SendRequest(GetEndpointURL(account.domain), request, options);
-  });
+  return SendAsIs(connector, account, GetContentRequest(entry, account), options,
+                  "The document could not be fetched from the server.");
 }
 
 CallResult SendSaveFile(const Connector& connector, const ServerAccount& account,
