@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,5 +54,32 @@ void SaveBinaryFile(const std::filesystem::path& file_name, std::string_view dat
 // or BinaryFileError as those two do, with the old file left as it was.
 void SaveBinaryFileFromBase64(const std::filesystem::path& file_name, std::string_view text,
                               const ReplaceOptions& options = {});
+
+// SaveBinaryFileFromBase64 of a text handed over in pieces as it arrives (from the network, say):
+// each piece decodes into the new file at once, except the last few characters, which may end
+// the text with its padding. The new file is created with the first bytes and renamed over the
+// old one by Commit; a writer destroyed without it leaves the old file as it was.
+class Base64FileWriter {
+ public:
+  Base64FileWriter(std::filesystem::path file_name, const ReplaceOptions& options = {});
+  // Decodes the next piece. Throws Base64Error (a line break included, which this writer does not
+  // take) or BinaryFileError; the writer takes nothing more then.
+  void Append(std::string_view text);
+  // Forgets every piece: the text starts again.
+  void Restart();
+  // Decodes the text's end and replaces the file. Throws as Append.
+  void Commit();
+
+ private:
+  void Decode(std::string_view quads, bool last);
+  void Flush();
+
+  std::filesystem::path file_name_;
+  ReplaceOptions options_;
+  std::unique_ptr<FileReplacement> file_;
+  std::string held_;   // the last characters so far, which may end the text
+  std::string bytes_;  // decoded bytes not yet written
+  bool broken_ = false;
+};
 
 }  // namespace norvane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <memory>
+#include <utility>
 
 #include "base64/base64.h"
 #include "platform/whole_file.h"
@@ -81,6 +83,78 @@ void SaveBinaryFileFromBase64(const std::filesystem::path& file_name, std::strin
   } catch (const FileError& e) {
     throw BinaryFileError(e.what());
   }
+}
+
+Base64FileWriter::Base64FileWriter(std::filesystem::path file_name, const ReplaceOptions& options)
+    : file_name_(std::move(file_name)), options_(options) {}
+
+void Base64FileWriter::Append(std::string_view text) {
+  if (broken_) throw Base64Error("the text was refused before");
+  broken_ = true;  // until this piece is through
+  if (text.find('\n') != std::string_view::npos) {
+    throw Base64Error("the text is not Base64 (a line break)");
+  }
+  // Whole quads decode now, but never the text's last one so far: it may be the padded end.
+  if (!held_.empty()) {
+    const std::size_t take = std::min(4 - held_.size(), text.size());
+    held_.append(text.substr(0, take));
+    text.remove_prefix(take);
+    if (text.empty()) {
+      broken_ = false;
+      return;
+    }
+    Decode(held_, false);
+    held_.clear();
+  }
+  if (!text.empty()) {
+    const std::size_t keep = (text.size() - 1) % 4 + 1;
+    Decode(text.substr(0, text.size() - keep), false);
+    held_.assign(text.substr(text.size() - keep));
+  }
+  broken_ = false;
+}
+
+void Base64FileWriter::Restart() {
+  file_.reset();  // removes the new file
+  held_.clear();
+  bytes_.clear();
+  broken_ = false;
+}
+
+void Base64FileWriter::Commit() {
+  if (broken_) throw Base64Error("the text was refused before");
+  broken_ = true;
+  Decode(held_, true);
+  held_.clear();
+  Flush();  // creates the file of an empty text too
+  try {
+    file_->Commit();
+  } catch (const FileError& e) {
+    throw BinaryFileError(e.what());
+  }
+  file_.reset();
+}
+
+void Base64FileWriter::Decode(std::string_view quads, bool last) {
+  if (quads.empty()) return;
+  if (!last && quads.back() == '=')
+    throw Base64Error("the text is not Base64 (data after the padding)");
+  AppendFromBase64(bytes_, quads);
+  constexpr std::size_t kWriteFrom = std::size_t{1} << 20;
+  if (bytes_.size() >= kWriteFrom) Flush();
+}
+
+void Base64FileWriter::Flush() {
+  try {
+    if (!file_) {
+      file_ = std::make_unique<FileReplacement>(file_name_.string(), options_);
+      file_->Create();
+    }
+    file_->Write(bytes_);
+  } catch (const FileError& e) {
+    throw BinaryFileError(e.what());
+  }
+  bytes_.clear();
 }
 
 }  // namespace norvane

@@ -225,9 +225,15 @@ void Get(const ConnectionOptions& o, const std::string& dir, const std::string& 
   const DocTypeCode type = GetFileType(s.listing, name);
   if (type == doctype::kFolder) throw CommandFailed(name + " is a folder");
   if (type == doctype::kPdf) throw CommandFailed(name + " is a PDF document, which is not opened");
-  std::string answer = AnswerOrFail(
-      SendGetContent(Connector(), s.account, {dir, name, doctype::kContent}, ConsoleWatched()),
-      "No content of " + name + " from " + s.account.domain);
+  CallOptions options = ConsoleWatched();
+  // A presentation's Base64 decodes into the file while it arrives.
+  std::optional<ArrivingPresentation> arriving;
+  if (type == doctype::kPresentation) options.run_sink = &arriving.emplace(path);
+  CallResult result =
+      SendGetContent(Connector(), s.account, {dir, name, doctype::kContent}, options);
+  if (arriving && arriving->Commit(result)) return;
+  std::string answer =
+      AnswerOrFail(std::move(result), "No content of " + name + " from " + s.account.domain);
   WriteDocument(type, answer, path);  // written beside the file, then renamed over it
 }
 

@@ -2,8 +2,14 @@
 // "ppt" element, written exactly as start, text, end.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+
+#include "base64/base64.h"
+#include "protocol/call_result.h"
+#include "protocol/reply_long_run.h"
 
 namespace norvane {
 
@@ -15,5 +21,24 @@ inline constexpr std::string_view kPresentationEnvelopeEnd = "</ppt>";
 // that text as it stands and alone: it holds no markup, reference, CR or NUL, and not only
 // blanks (a parser drops those). nullopt otherwise: the envelope has to be parsed.
 std::optional<std::string_view> PlainPresentationText(std::string_view envelope);
+
+// Decodes a presentation's Base64 into a new file beside path while the reply that carries it
+// arrives (as CallOptions::run_sink); what it cannot take is left to the answer.
+class ArrivingPresentation : public soap::RunSink {
+ public:
+  explicit ArrivingPresentation(const std::filesystem::path& path,
+                                const ReplaceOptions& options = {});
+  void Restart() override;
+  bool Take(std::string_view piece) override;
+  // True when result's answer is an envelope written as start, text, end around the run this
+  // took whole: the file at path now holds its bytes. False, with the file at path untouched,
+  // for anything else: the answer is to be decoded as it stands, with its own messages.
+  bool Commit(const CallResult& result);
+
+ private:
+  Base64FileWriter file_;
+  std::size_t taken_ = 0;
+  bool refused_ = false;
+};
 
 }  // namespace norvane

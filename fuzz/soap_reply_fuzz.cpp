@@ -1,6 +1,7 @@
 // Any bytes as the body of a server's reply: reading it must not crash, must keep to the stack
 // whatever the nesting, and an answer never outgrows the reply it came in. Reading around its
 // runs of plain text (every run, however short) gives what reading every byte gives.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reply through = norvane::soap::ReadReply(
         status, std::string(reinterpret_cast<const char*>(data), size), SIZE_MAX);
     if (around.kind != through.kind || around.text != through.text) std::abort();
+    // A run found as the reply arrives, in pieces of a size taken from the reply, reads the same.
+    struct Sink : norvane::soap::RunSink {
+      void Restart() override {}
+      bool Take(std::string_view) override { return true; }
+    } sink;
+    norvane::soap::ArrivingRun arriving(sink, 1);
+    const std::string_view whole(reinterpret_cast<const char*>(data), size);
+    const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 64;
+    for (std::size_t at = piece; at < size + piece; at += piece) {
+      arriving.Feed(whole.substr(0, std::min(at, size)));
+    }
+    const Reply arrived = norvane::soap::ReadReply(status, std::string(whole), 1, arriving.Run());
+    if (arrived.kind != through.kind || arrived.text != through.text) std::abort();
   }
   return 0;
 }

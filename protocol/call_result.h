@@ -19,6 +19,10 @@ struct CallResult {
   };
   Kind kind = Kind::kAnswer;
   std::string text;
+  // An answer whose long run went whole to CallOptions::run_sink: the run is text's bytes
+  // [run_at, run_at + run_size). npos when no run did.
+  std::size_t run_at = std::string::npos;
+  std::size_t run_size = 0;
 
   static CallResult Of(Kind kind, std::string text = {}) { return {kind, std::move(text)}; }
   // True for an answer, even an empty one.

@@ -78,7 +78,12 @@ CallResult Connector::SendRequest(const std::string& urlstr, std::string_view re
   ReplyLimits limits;
   limits.max_bytes = MaxReplyBytes();
   if (options.reply_cap != 0) limits.max_bytes = std::min(limits.max_bytes, options.reply_cap);
-  const TransferWatch watch{options.progress, options.document_size, options.arriving};
+  TransferWatch watch{options.progress, options.document_size, options.arriving, {}};
+  std::optional<soap::ArrivingRun> arriving_run;
+  if (options.run_sink) {
+    arriving_run.emplace(*options.run_sink, soap::kReadAroundFrom);
+    watch.arrived = [&arriving_run](std::string_view so_far) { arriving_run->Feed(so_far); };
+  }
   HttpOutcome outcome = PostSoapMessage(urlstr, body, limits, watch);
 
   switch (outcome.kind) {
@@ -89,10 +94,19 @@ CallResult Connector::SendRequest(const std::string& urlstr, std::string_view re
     case HttpOutcome::Kind::kReplied:
       break;
   }
-  soap::Reply reply = soap::ReadReply(outcome.status, std::move(outcome.body));
+  const std::optional<soap::LongRun> run =
+      arriving_run ? arriving_run->Run() : std::optional<soap::LongRun>();
+  soap::Reply reply =
+      soap::ReadReply(outcome.status, std::move(outcome.body), soap::kReadAroundFrom, run);
   switch (reply.kind) {
-    case soap::Reply::Kind::kAnswer:
-      return CallResult::Of(Kind::kAnswer, std::move(reply.text));
+    case soap::Reply::Kind::kAnswer: {
+      CallResult answer = CallResult::Of(Kind::kAnswer, std::move(reply.text));
+      if (run && reply.run_at != std::string::npos) {
+        answer.run_at = reply.run_at;
+        answer.run_size = run->end - run->begin;
+      }
+      return answer;
+    }
     case soap::Reply::Kind::kFault:
       return CallResult::Of(Kind::kFault, std::move(reply.text));
     case soap::Reply::Kind::kUnreadable:

@@ -8,6 +8,7 @@
 
 #include "platform/user_interface.h"
 #include "protocol/call_result.h"
+#include "protocol/reply_long_run.h"
 
 namespace norvane {
 
@@ -36,6 +37,9 @@ struct CallOptions {
   std::uint64_t document_size = 0;
   // How a document travels in the reply, so that progress counts it in its own size.
   DocumentForm arriving = DocumentForm::kNone;
+  // Handed the reply's first long run of plain text (soap::ArrivingRun) as it arrives; the
+  // result's run_at says whether the answer holds it. nullptr: nobody.
+  soap::RunSink* run_sink = nullptr;
 };
 
 class Connector {

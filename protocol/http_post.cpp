@@ -58,6 +58,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
     }
     t.body.append(data, n);
     if (t.form != DocumentForm::kNone) t.text.Feed(std::string_view(data, n));
+    if (t.watch->arrived) t.watch->arrived(t.body);
   } catch (const std::bad_alloc&) {
     return 0;  // ends the transfer as a failure
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/user_interface.h"
 
@@ -45,6 +46,8 @@ struct TransferWatch {
   std::function<bool(const TransferProgress&)> progress;
   std::uint64_t document_size = 0;              // 0 unknown
   DocumentForm arriving = DocumentForm::kNone;  // kNone: the reply counts in wire bytes only
+  // Shown the reply body so far after each piece that arrives (empty: nobody); must not throw.
+  std::function<void(std::string_view)> arrived;
 };
 
 // Posts body to url with the SOAPAction header, its length announced. The CA file named by the

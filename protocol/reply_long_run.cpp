@@ -53,13 +53,18 @@ std::optional<LongRun> FindLongRun(std::string_view body, std::size_t min_size) 
   return best;
 }
 
-std::optional<std::string> UnusedToken(std::string_view body) {
+std::optional<std::string> UnusedToken(std::string_view body, LongRun run) {
   // '_' stands in no Base64 text, so the search mostly skips ahead. A few tries only: a reply
   // that holds them all was written to defeat this, and is read through the parser instead of
   // being searched without end.
   for (int n = 0; n < 8; ++n) {
     std::string token = "_norvane_run_" + std::to_string(n) + "_";
-    if (body.find(token) == std::string_view::npos) return token;
+    // The run begins after '>' or ';' and ends at '&' or '<', none of which a token holds, so
+    // no token reaches across its bounds.
+    if (body.substr(0, run.begin).find(token) == std::string_view::npos &&
+        body.substr(run.end).find(token) == std::string_view::npos) {
+      return token;
+    }
   }
   return std::nullopt;
 }
@@ -87,6 +92,67 @@ bool PutBack(std::string& body, LongRun run, std::string_view text, std::string_
   std::memcpy(body.data() + at + size, after.data(), after.size());
   body.resize(at + size + after.size());
   return true;
+}
+
+void ArrivingRun::Feed(std::string_view body) {
+  while (!reference_) {
+    if (!open_) {
+      if (start_ >= body.size()) return;  // the byte after the delimiter has not come yet
+      // As FindLongRun decides where a run may begin.
+      const char before = start_ == 0 ? '\0' : body[start_ - 1];
+      if (before == '&' && body[start_] == '#') {
+        reference_ = true;
+        return;
+      }
+      begin_ = before == '>' ? start_ : kNone;
+      awaiting_semicolon_ = before == '&' || before == '\r';
+      scanned_ = start_;
+      open_ = true;
+    }
+    const std::size_t end = NextDelimiter(body, scanned_);
+    if (awaiting_semicolon_) {
+      const std::size_t semicolon = body.substr(0, end).find(';', scanned_);
+      if (semicolon != std::string_view::npos) {
+        begin_ = semicolon + 1;
+        awaiting_semicolon_ = false;
+      }
+    }
+    scanned_ = end;
+    if (!run_ && begin_ != kNone && end > begin_) Hand(body, end);
+    if (end == body.size()) return;
+    if (handing_) {
+      if (body[end] == '&' || body[end] == '<') {
+        run_ = LongRun{begin_, end};
+      } else {
+        restart_ = true;
+      }
+      handing_ = false;
+    }
+    start_ = end + 1;
+    open_ = false;
+  }
+}
+
+void ArrivingRun::Hand(std::string_view body, std::size_t end) {
+  if (refused_) return;
+  if (!handing_) {
+    if (end - begin_ < min_size_) return;
+    if (restart_) sink_.Restart();
+    restart_ = false;
+    handing_ = true;
+    handed_ = begin_;
+  }
+  if (!sink_.Take(body.substr(handed_, end - handed_))) {
+    refused_ = true;
+    handing_ = false;
+    return;
+  }
+  handed_ = end;
+}
+
+std::optional<LongRun> ArrivingRun::Run() const {
+  if (reference_) return std::nullopt;
+  return run_;
 }
 
 }  // namespace norvane::soap

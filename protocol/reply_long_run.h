@@ -22,9 +22,9 @@ struct LongRun {
 // when there is none, and for a body with a character reference (one could spell the token).
 std::optional<LongRun> FindLongRun(std::string_view body, std::size_t min_size);
 
-// A token of letters, digits and '_' that occurs nowhere in body; nullopt when the few tried
-// all occur.
-std::optional<std::string> UnusedToken(std::string_view body);
+// A token of letters, digits and '_' that occurs nowhere in body outside run (where it cannot
+// reach into the run's bounds); nullopt when the few tried all occur.
+std::optional<std::string> UnusedToken(std::string_view body, LongRun run);
 
 // body with run replaced by token.
 std::string CutOut(std::string_view body, LongRun run, std::string_view token);
@@ -33,5 +33,46 @@ std::string CutOut(std::string_view body, LongRun run, std::string_view token);
 // result in body's buffer; true when done. False, with body as it was, unless token occurs
 // exactly once in text.
 bool PutBack(std::string& body, LongRun run, std::string_view text, std::string_view token);
+
+// Takes a reply's long run as it arrives (see ArrivingRun). Its calls must not throw.
+class RunSink {
+ public:
+  virtual ~RunSink() = default;
+  // What was taken so far is not the run: the next piece starts one again.
+  virtual void Restart() = 0;
+  // The run's next bytes; false when no more are wanted (nothing more of this reply is handed).
+  virtual bool Take(std::string_view piece) = 0;
+};
+
+// Finds a run as FindLongRun does (the first long one rather than the longest) while the reply
+// arrives, and hands it to sink piece by piece from the moment it is min_size long.
+class ArrivingRun {
+ public:
+  ArrivingRun(RunSink& sink, std::size_t min_size) : sink_(sink), min_size_(min_size) {}
+  // body: the reply so far; each call's body begins with the last one's.
+  void Feed(std::string_view body);
+  // Once the reply is whole: the run that went to the sink whole and ended as a run must;
+  // nullopt when none did, when the sink refused a piece, or for a reply with a character
+  // reference.
+  std::optional<LongRun> Run() const;
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  void Hand(std::string_view body, std::size_t end);
+
+  RunSink& sink_;
+  std::size_t min_size_;
+  std::size_t start_ = 0;    // where the text after the last delimiter begins
+  std::size_t scanned_ = 0;  // where the search for the next delimiter goes on
+  std::size_t begin_ = kNone;
+  std::size_t handed_ = 0;  // the sink has the bytes [begin_, handed_)
+  bool open_ = false;       // start_'s segment has been looked at
+  bool awaiting_semicolon_ = false;
+  bool handing_ = false;
+  bool restart_ = false;  // the sink holds bytes that are not the run
+  bool refused_ = false;
+  bool reference_ = false;
+  std::optional<LongRun> run_;
+};
 
 }  // namespace norvane::soap

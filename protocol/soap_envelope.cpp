@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <pugixml.hpp>
 #include <utility>
 #include <vector>
@@ -176,18 +177,29 @@ std::string BuildEnvelope(std::string_view request, std::string_view content) {
 namespace {
 
 // Reads body parsed in place as encoding.
-Reply ReadParsed(long http_status, std::string&& body, pugi::xml_encoding encoding) {
+// True when token stands whole in exactly one of the texts read: one joined from pieces on
+// either side of a comment was never in the reply as a text.
+bool StandsWholeOnce(const std::vector<std::string_view>& pieces, std::string_view token) {
+  return std::count_if(pieces.begin(), pieces.end(), [token](std::string_view p) {
+           return p.find(token) != std::string_view::npos;
+         }) == 1;
+}
+
+// Parses body; with a token (standing for a run read around), nullopt unless the token stands
+// whole in one of the texts read.
+std::optional<Reply> ReadParsed(long http_status, std::string&& body, pugi::xml_encoding encoding,
+                                std::string_view token = {}) {
   pugi::xml_document doc;
   // Whitespace-only text is kept only where it is an element's whole content, so an answer
   // of blanks survives while the indentation between elements does not.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
   if (!doc.load_buffer_inplace(body.data(), body.size(), options, encoding)) {
-    return {};
+    return Reply{};
   }
   pugi::xml_node envelope = doc.document_element();
-  if (!IsEnvelopeElement(envelope, "Envelope")) return {};
+  if (!IsEnvelopeElement(envelope, "Envelope")) return Reply{};
   pugi::xml_node soap_body = ChildInEnvelopeNamespace(envelope, "Body");
-  if (!soap_body) return {};
+  if (!soap_body) return Reply{};
 
   if (pugi::xml_node fault = ChildInEnvelopeNamespace(soap_body, "Fault")) {
     std::vector<std::string_view> pieces;
@@ -197,9 +209,10 @@ Reply ReadParsed(long http_status, std::string&& body, pugi::xml_encoding encodi
         break;
       }
     }
-    return {Reply::Kind::kFault, Join(pieces)};
+    if (!token.empty() && !StandsWholeOnce(pieces, token)) return std::nullopt;
+    return Reply{Reply::Kind::kFault, Join(pieces)};
   }
-  if (http_status < 200 || http_status > 299) return {};
+  if (http_status < 200 || http_status > 299) return Reply{};
 
   // The text of every element named exactly "return", in document order. One inside another
   // is part of the outer one's text and is not added again, so the answer never outgrows the
@@ -213,7 +226,8 @@ Reply ReadParsed(long http_status, std::string&& body, pugi::xml_encoding encodi
       n = NextInWalk(n, doc);
     }
   }
-  return {Reply::Kind::kAnswer, JoinInto(std::move(body), pieces)};
+  if (!token.empty() && !StandsWholeOnce(pieces, token)) return std::nullopt;
+  return Reply{Reply::Kind::kAnswer, JoinInto(std::move(body), pieces)};
 }
 
 // True when the parser reads body as UTF-8 bytes, so that a run of bytes is a run of text.
@@ -227,32 +241,38 @@ bool ReadAsUtf8(std::string_view body, pugi::xml_encoding encoding) {
 
 }  // namespace
 
-Reply ReadReply(long http_status, std::string&& body, std::size_t read_around) {
+Reply ReadReply(long http_status, std::string&& body, std::size_t read_around,
+                std::optional<LongRun> arrived_run) {
   pugi::xml_encoding encoding = pugi::encoding_auto;
   const DeclaredEncoding declared = ReadDeclaredEncoding(body);
   switch (declared.kind) {
     case DeclaredEncoding::Kind::kAsDetected:
       break;
     case DeclaredEncoding::Kind::kWindows1252:
-      // Decoded here with this system's own table; the parser must not decode it again.
+      // Decoded here with this system's own table; the parser must not decode it again. The
+      // bytes move, so a run found as they arrived no longer stands where it did.
       DecodeWindows1252(body);
       encoding = pugi::encoding_utf8;
+      arrived_run.reset();
       break;
     case DeclaredEncoding::Kind::kUnsupported:
       return {Reply::Kind::kUnknownEncoding, declared.name};
   }
   if (ReadAsUtf8(body, encoding)) {
-    const std::optional<LongRun> run = FindLongRun(body, read_around);
-    const std::optional<std::string> token = run ? UnusedToken(body) : std::nullopt;
+    const std::optional<LongRun> run = arrived_run ? arrived_run : FindLongRun(body, read_around);
+    const std::optional<std::string> token = run ? UnusedToken(body, *run) : std::nullopt;
     if (run && token) {
-      Reply reply = ReadParsed(http_status, CutOut(body, *run, *token), encoding);
-      if (PutBack(body, *run, reply.text, *token)) {
-        reply.text = std::move(body);
-        return reply;
+      std::optional<Reply> reply =
+          ReadParsed(http_status, CutOut(body, *run, *token), encoding, *token);
+      const std::size_t at = reply ? reply->text.find(*token) : std::string::npos;
+      if (reply && PutBack(body, *run, reply->text, *token)) {
+        reply->text = std::move(body);
+        reply->run_at = at;
+        return *std::move(reply);
       }
     }
   }
-  return ReadParsed(http_status, std::move(body), encoding);
+  return *ReadParsed(http_status, std::move(body), encoding);
 }
 
 }  // namespace norvane::soap

@@ -4,8 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "protocol/reply_long_run.h"
 
 namespace norvane::soap {
 
@@ -52,6 +55,7 @@ struct Reply {
   };
   Kind kind = Kind::kUnreadable;
   std::string text;
+  std::size_t run_at = std::string::npos;  // where the run read around begins in text; npos: none
 };
 
 // Reads an HTTP reply. body is parsed in place and consumed: a long answer is handed back in
@@ -59,8 +63,11 @@ struct Reply {
 // UTF-8 and UTF-16 are read, and what declares ISO-8859-1 or windows-1252 (see
 // ReadDeclaredEncoding); any other declared encoding gives kUnknownEncoding. A run of plain
 // text of at least read_around bytes (the Base64 of a document) is read around rather than
-// through the parser, with the same result; SIZE_MAX reads every byte through it.
+// through the parser, with the same result; SIZE_MAX reads every byte through it. arrived_run, a
+// run ArrivingRun found in this body, is read around instead of one searched for, unless the
+// body's bytes must be converted first.
 inline constexpr std::size_t kReadAroundFrom = 64 * 1024;
-Reply ReadReply(long http_status, std::string&& body, std::size_t read_around = kReadAroundFrom);
+Reply ReadReply(long http_status, std::string&& body, std::size_t read_around = kReadAroundFrom,
+                std::optional<LongRun> arrived_run = std::nullopt);
 
 }  // namespace norvane::soap

@@ -137,5 +137,43 @@ TEST_F(BinaryFile, SaveFromBase64WritesWhatDecodingAndSavingWrites) {
   EXPECT_THROW(SaveBinaryFileFromBase64(dir_ / "no-such-folder" / "x", "QUJD"), BinaryFileError);
 }
 
+// Text handed over in pieces of every size from 1 byte decodes as the whole text does, and what
+// the whole text refuses, pieces refuse too, leaving the old file.
+TEST_F(BinaryFile, TextArrivingInPiecesWritesWhatTheWholeTextWrites) {
+  std::string bytes;
+  for (int i = 0; i < (3 << 20) + 2; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 251));
+  const std::string text = ToBase64(bytes);  // ends in "="
+  const auto write_in_pieces = [&](std::string_view whole, std::size_t piece) {
+    Base64FileWriter writer(dir_ / "deck.ppt");
+    for (std::size_t at = 0; at < whole.size(); at += piece) writer.Append(whole.substr(at, piece));
+    writer.Commit();
+  };
+  for (const std::size_t piece : {1, 2, 3, 4, 5, 7, 16384, 1 << 20, 3 << 20}) {
+    const std::string_view whole = piece < 16 ? std::string_view(text).substr(0, 4000) : text;
+    write_in_pieces(whole, piece);
+    EXPECT_TRUE(Read(dir_ / "deck.ppt") == FromBase64(whole)) << piece;
+  }
+  write_in_pieces("", 1);
+  EXPECT_EQ(Read(dir_ / "deck.ppt"), "");
+
+  Write(dir_ / "deck.ppt", "old copy");
+  for (const std::string& bad :
+       {text.substr(0, 5), text.substr(0, 8) + "*" + text.substr(9), text + "QUJD",
+        "QQ==" + text.substr(0, 4000), text.substr(0, 76) + "\n" + text.substr(76, 76)}) {
+    EXPECT_THROW(write_in_pieces(bad, 3), Base64Error);
+    EXPECT_THROW(write_in_pieces(bad, 1 << 20), Base64Error);
+    EXPECT_EQ(Read(dir_ / "deck.ppt"), "old copy");
+  }
+
+  // Starting again forgets what came before.
+  Base64FileWriter writer(dir_ / "deck.ppt");
+  writer.Append("////");
+  writer.Restart();
+  writer.Append("QUJD");
+  writer.Commit();
+  EXPECT_EQ(Read(dir_ / "deck.ppt"), "ABC");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"deck.ppt"}));
+}
+
 }  // namespace
 }  // namespace norvane

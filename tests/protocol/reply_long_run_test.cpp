@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "protocol/soap_envelope.h"
@@ -44,6 +46,8 @@ const Case kCases[] = {
     {"a character reference", Answer("<return>&#65;" + kRun + "&amp;</return>")},
     {"a reference spelling the token",
      Answer("<return>&#95;norvane_run_0_</return><!--&gt;" + kRun + "&-->")},
+    {"the token pieced together around a comment",
+     Answer("<return>_norvane_<!---->run_0_</return><!-- a>" + kRun + "<b -->")},
     {"the token itself in the reply",
      Answer("<return>_norvane_run_0_&amp;" + kRun + "&amp;</return>")},
     {"CDATA", Answer("<return><![CDATA[;" + kRun + "&]]></return>")},
@@ -80,6 +84,71 @@ TEST(ReplyLongRun, ReadingAroundARunGivesWhatTheParserGives) {
   }
 }
 
+// Takes what it is handed, as the sink of a reply that arrives does.
+struct Sink : RunSink {
+  std::string taken;
+  int restarts = 0;
+  std::size_t refuse_after = SIZE_MAX;
+  void Restart() override {
+    taken.clear();
+    ++restarts;
+  }
+  bool Take(std::string_view piece) override {
+    if (taken.size() + piece.size() > refuse_after) return false;
+    taken.append(piece);
+    return true;
+  }
+};
+
+// Feeds body as it would arrive in pieces of the given size.
+std::optional<LongRun> Arrive(const std::string& body, std::size_t piece, Sink& sink,
+                              std::size_t min_size = 100) {
+  ArrivingRun arriving(sink, min_size);
+  for (std::size_t at = piece; at < body.size() + piece; at += piece) {
+    arriving.Feed(std::string_view(body).substr(0, std::min(at, body.size())));
+  }
+  return arriving.Run();
+}
+
+TEST(ReplyLongRun, ARunArrivingInPiecesGoesToItsSinkAsItComes) {
+  const std::string shorter(150, 'S');
+  const std::string presentation =
+      Answer("<return>&lt;x&gt;" + shorter + "&lt;ppt&gt;" + kRun + "&lt;/ppt&gt;</return>");
+  for (const std::size_t piece : {1, 2, 7, 64, 4096}) {
+    SCOPED_TRACE(piece);
+    Sink sink;
+    const std::optional<LongRun> run = Arrive(presentation, piece, sink);
+    // The first run long enough, though a longer one comes later.
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(presentation.substr(run->begin, run->end - run->begin), shorter);
+    EXPECT_EQ(sink.taken, shorter);
+    EXPECT_EQ(sink.restarts, 0);
+    const Reply reply = ReadReply(200, std::string(presentation), kReadAroundFrom, run);
+    EXPECT_EQ(reply.text, "<x>" + shorter + "<ppt>" + kRun + "</ppt>");
+    EXPECT_EQ(reply.run_at, 3u);
+
+    // A long text that ends where a run may not end is taken back.
+    Sink restarted;
+    const std::string cut_by_cr =
+        Answer("<return>&amp;" + kRun + "\r&amp;" + shorter + "<x/></return>");
+    const std::optional<LongRun> after = Arrive(cut_by_cr, piece, restarted);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(restarted.taken, shorter);
+    EXPECT_EQ(restarted.restarts, 1);
+  }
+  // None long enough, a sink that refuses, a character reference anywhere: no run.
+  Sink sink;
+  EXPECT_FALSE(Arrive(Answer("<return>&amp;" + shorter + "&amp;</return>"), 5, sink, 200));
+  EXPECT_EQ(sink.restarts, 0);
+  EXPECT_EQ(sink.taken, "");
+  Sink refusing;
+  refusing.refuse_after = 120;
+  EXPECT_FALSE(Arrive(presentation, 16, refusing));
+  Sink referenced;
+  EXPECT_FALSE(Arrive(presentation + "<!-- &#65; -->", 16, referenced));
+  EXPECT_EQ(referenced.taken, shorter);
+}
+
 TEST(ReplyLongRun, FindsTheLongestRunThatReadingLeavesAlone) {
   // After "&lt;" the run starts behind its ';'; it ends at the next '&'.
   const std::string body = "<r>ab&lt;" + kRun + "&lt;x</r>";
@@ -96,7 +165,7 @@ TEST(ReplyLongRun, FindsTheLongestRunThatReadingLeavesAlone) {
 TEST(ReplyLongRun, TheRunGoesBackWhereItsTokenStandsOnlyWhenItStandsOnce) {
   const std::string body = "<r>&amp;" + kRun + "&amp;</r>";
   const LongRun run{8, 8 + kRun.size()};
-  const std::string token = UnusedToken(body).value();
+  const std::string token = UnusedToken(body, run).value();
   EXPECT_EQ(CutOut(body, run, token), "<r>&amp;" + token + "&amp;</r>");
 
   std::string buffer = body;
@@ -112,7 +181,7 @@ TEST(ReplyLongRun, AReplyHoldingEveryTokenTriedIsReadThroughTheParser) {
   std::string tokens;
   for (int n = 0; n < 8; ++n) tokens += "_norvane_run_" + std::to_string(n) + "_";
   const std::string body = Answer("<return>" + tokens + "&amp;" + kRun + "&amp;</return>");
-  EXPECT_FALSE(UnusedToken(body).has_value());
+  EXPECT_FALSE(UnusedToken(body, FindLongRun(body, 1).value()).has_value());
   const Reply reply = ReadReply(200, std::string(body), 1);
   EXPECT_EQ(reply.text, tokens + "&" + kRun + "&");
 }
