@@ -73,9 +73,11 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
   return digest.valid() ? digest.get() : Sha256Hex(content);
 }
 
-CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form) {
+CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form,
+                           soap::RunSink* run_sink) {
   CallOptions options = WatchedBy(context);
   options.arriving = form;
+  options.run_sink = run_sink;
   CallResult result =
       SendGetContent(context.server, context.account,
                      {context.server_dir, context.DocName, doctype::kContent}, options);

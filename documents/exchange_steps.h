@@ -47,7 +47,9 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
 
 // getContent (type 2) of the context's folder and name; a result without an answer has gone to
 // context.tell_call. Its progress counts the document in its own size, as form says it travels.
-CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form);
+// run_sink, when given, is handed the reply's long run as it arrives (CallOptions::run_sink).
+CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form,
+                           soap::RunSink* run_sink = nullptr);
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
 std::string Win1252ToUtf8Moved(std::string&& bytes);

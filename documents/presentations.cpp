@@ -162,13 +162,17 @@ bool OpenPPTFile(const ExchangeContext& context) {
       return false;
     }
     RemoveUnheldWorkCopies(context);
-    std::string answer = FetchFromServer(context, DocumentForm::kBase64).TakeAnswer();
-    if (!answer.empty()) {
-      const std::string digest = Sha256Hex(answer);
+    // The Base64 decodes into the work copy while it arrives. Not flushed to the disk before
+    // the rename: the server keeps the document.
+    ArrivingPresentation arriving(path, {.sync = false});
+    CallResult result = FetchFromServer(context, DocumentForm::kBase64, &arriving);
+    if (!result.Answer().empty()) {
+      const std::string digest = Sha256Hex(result.Answer());
       // An answer that is no presentation leaves the dialog open for another choice.
       // Decoding and writing cannot stop halfway safely: its Cancel is off.
       const std::string problem = RunStep(context.ui, ProgressStep::kWriting, nullptr, [&] {
-        return WriteFromEnvelope(std::move(answer), name, path);
+        if (arriving.Commit(result)) return std::string();
+        return WriteFromEnvelope(std::move(result).TakeAnswer(), name, path);
       });
       if (!problem.empty()) {
         Warn(context.ui, problem);

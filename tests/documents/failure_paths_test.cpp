@@ -366,6 +366,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>not*base64</ppt>",
                     {"The presentation \"a.ppt\" could not be decoded; nothing was written",
                      kExclamation, ""},
+                    false},
+        // Long enough to be decoded while it arrives: what is refused there is refused as the
+        // whole text is.
+        BadDownload{"LongPlainEnvelopeNotBase64",
+                    doctype::kPresentation,
+                    "a.ppt",
+                    "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" +
+                        std::string(100000, 'A') + "*AAA</ppt>",
+                    {"The presentation \"a.ppt\" could not be decoded; nothing was written",
+                     kExclamation, ""},
+                    false},
+        BadDownload{"LongPlainEnvelopePaddedInside",
+                    doctype::kPresentation,
+                    "a.ppt",
+                    "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>QQ==" +
+                        std::string(100000, 'A') + "</ppt>",
+                    {"The presentation \"a.ppt\" could not be decoded; nothing was written",
+                     kExclamation, ""},
+                    false},
+        BadDownload{"LongPlainEnvelopeCutShort",
+                    doctype::kPresentation,
+                    "a.ppt",
+                    "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" +
+                        std::string(100001, 'A') + "</ppt>",
+                    {"The presentation \"a.ppt\" could not be decoded; nothing was written",
+                     kExclamation, ""},
                     false}),
     [](const auto& test) { return std::string(test.param.label); });
 

@@ -116,6 +116,31 @@ TEST_F(ExchangeTest, PresentationSavedInItsEnvelopeAndOpenedAgainIsTheSameFile) 
   EXPECT_TRUE(office_.presentation->visible);
 }
 
+// A long presentation decodes while it arrives when its envelope is written as this program
+// writes it; in any other form it is read whole, with the same bytes in the end.
+TEST_F(ExchangeTest, ALongPresentationOpensTheSameInEveryFormOfItsEnvelope) {
+  const std::string deck = SamplePresentation();
+  const std::string text = ToBase64(deck);
+  std::string lines;
+  for (std::size_t at = 0; at < text.size(); at += 76) lines += text.substr(at, 76) + "\n";
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?>";
+  for (const std::string& envelope :
+       {declaration + "<ppt>" + text + "</ppt>", declaration + "<ppt>" + lines + "</ppt>",
+        declaration + "<ppt version=\"2\">" + text + "</ppt>",
+        declaration + "<ppt>" + text + "<!-- signed --></ppt>",
+        "<?xml version=\"1.0\"?>\n<ppt>" + text + "</ppt>"}) {
+    SCOPED_TRACE(envelope.substr(0, 60));
+    while (!office_.presentation->Documents().empty()) {
+      office_.presentation->Close(*office_.presentation->Documents().front());
+    }
+    fs::remove(SlideWork() / "deck.ppt");
+    WriteBytes(Stored("", "deck.ppt"), envelope);
+    Open(doctype::kPresentation, "deck.ppt");
+    EXPECT_EQ(ui_.messages, std::vector<Shown>{});
+    EXPECT_TRUE(ReadBytes(SlideWork() / "deck.ppt") == deck);
+  }
+}
+
 // The envelope's text is read however deep the server nested it, without recursion.
 TEST_F(ExchangeTest, PresentationTextNestedDeepIsJoinedInDocumentOrder) {
   constexpr int kDepth = 200000;
