@@ -11,6 +11,7 @@
 #include "dialog/start_place.h"
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
+#include "documents/presentation_envelope.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "documents/server_origin.h"
@@ -106,7 +107,12 @@ enum class Check { kSame, kChanged, kFailed, kCancelled };
 
 // Whether the server's content still has the recorded digest.
 Check CheckServerCopy(const ExchangeContext& context, const ServerOrigin& origin) {
-  const CallResult current = exchange::FetchFromServer(context, FormOf(origin.type));
+  // A presentation's envelope is hashed while it arrives.
+  std::optional<ArrivingPresentation> arriving;
+  if (origin.type == doctype::kPresentation)
+    arriving.emplace(std::filesystem::path(), ArrivingPresentation::Want::kDigest);
+  const CallResult current =
+      exchange::FetchFromServer(context, FormOf(origin.type), arriving ? &*arriving : nullptr);
   if (current.Answer().empty()) {
     if (current.kind == CallResult::Kind::kCancelled) return Check::kCancelled;
     if (current.Answered())
@@ -116,7 +122,9 @@ Check CheckServerCopy(const ExchangeContext& context, const ServerOrigin& origin
                          "it: nothing was stored. Try again, or use Save to Tavrel Server.");
     return Check::kFailed;
   }
-  return Sha256Hex(current.text) == origin.digest ? Check::kSame : Check::kChanged;
+  const std::string digest =
+      arriving && arriving->Commit(current) ? arriving->Digest() : Sha256Hex(current.text);
+  return digest == origin.digest ? Check::kSame : Check::kChanged;
 }
 
 StoreBackOutcome SaveUnderAnotherName(DocTypeCode type, const ServerOrigin& origin) {

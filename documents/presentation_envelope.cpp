@@ -21,26 +21,40 @@ std::optional<std::string_view> PlainPresentationText(std::string_view envelope)
   return text;
 }
 
-ArrivingPresentation::ArrivingPresentation(const std::filesystem::path& path,
-                                           const ReplaceOptions& options)
-    : file_(path, options) {}
+ArrivingPresentation::ArrivingPresentation(const std::filesystem::path& path, Want want,
+                                           const ReplaceOptions& options) {
+  if (want != Want::kDigest) file_.emplace(path, options);
+  if (want != Want::kFile) {
+    sha_.emplace();
+    sha_->Update(kPresentationEnvelopeStart);
+  }
+}
+
+void ArrivingPresentation::Forget() {
+  if (file_) file_->Restart();
+  if (sha_) {
+    sha_->Reset();
+    sha_->Update(kPresentationEnvelopeStart);
+  }
+  taken_ = 0;
+}
 
 void ArrivingPresentation::Restart() {
-  file_.Restart();
-  taken_ = 0;
+  Forget();
   refused_ = false;
 }
 
 bool ArrivingPresentation::Take(std::string_view piece) {
   try {
-    file_.Append(piece);
+    if (file_) file_->Append(piece);
+    if (sha_) sha_->Update(piece);
     taken_ += piece.size();
     return true;
   } catch (const std::exception&) {
     // Text that is not plain Base64, or a file that cannot be written: the answer, read whole,
     // says what is wrong in its own words.
     refused_ = true;
-    file_.Restart();
+    Forget();
     return false;
   }
 }
@@ -51,14 +65,18 @@ bool ArrivingPresentation::Commit(const CallResult& result) {
       taken_ == 0 ||
       text.size() != result.run_at + result.run_size + kPresentationEnvelopeEnd.size() ||
       !text.starts_with(kPresentationEnvelopeStart) || !text.ends_with(kPresentationEnvelopeEnd)) {
-    file_.Restart();
+    Forget();
     return false;
   }
   try {
-    file_.Commit();
+    if (file_) file_->Commit();
+    if (sha_) {
+      sha_->Update(kPresentationEnvelopeEnd);
+      digest_ = sha_->Hex();
+    }
     return true;
   } catch (const std::exception&) {
-    file_.Restart();
+    Forget();
     return false;
   }
 }

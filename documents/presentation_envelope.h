@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base64/base64.h"
+#include "documents/server_origin.h"
 #include "protocol/call_result.h"
 #include "protocol/reply_long_run.h"
 
@@ -22,11 +24,13 @@ inline constexpr std::string_view kPresentationEnvelopeEnd = "</ppt>";
 // blanks (a parser drops those). nullopt otherwise: the envelope has to be parsed.
 std::optional<std::string_view> PlainPresentationText(std::string_view envelope);
 
-// Decodes a presentation's Base64 into a new file beside path while the reply that carries it
-// arrives (as CallOptions::run_sink); what it cannot take is left to the answer.
+// Takes a presentation's envelope while the reply that carries it arrives (as
+// CallOptions::run_sink): decodes its Base64 into a new file beside path, and with a digest asked
+// for, hashes the envelope too. What it cannot take is left to the answer.
 class ArrivingPresentation : public soap::RunSink {
  public:
-  explicit ArrivingPresentation(const std::filesystem::path& path,
+  enum class Want { kFile, kFileAndDigest, kDigest };  // kDigest: path is not used
+  explicit ArrivingPresentation(const std::filesystem::path& path, Want want = Want::kFile,
                                 const ReplaceOptions& options = {});
   void Restart() override;
   bool Take(std::string_view piece) override;
@@ -34,9 +38,15 @@ class ArrivingPresentation : public soap::RunSink {
   // took whole: the file at path now holds its bytes. False, with the file at path untouched,
   // for anything else: the answer is to be decoded as it stands, with its own messages.
   bool Commit(const CallResult& result);
+  // After a Commit that was true, with a digest asked for: Sha256Hex of the answer.
+  const std::string& Digest() const { return digest_; }
 
  private:
-  Base64FileWriter file_;
+  void Forget();
+
+  std::optional<Base64FileWriter> file_;
+  std::optional<Sha256> sha_;
+  std::string digest_;
   std::size_t taken_ = 0;
   bool refused_ = false;
 };

@@ -164,16 +164,18 @@ bool OpenPPTFile(const ExchangeContext& context) {
     RemoveUnheldWorkCopies(context);
     // The Base64 decodes into the work copy while it arrives. Not flushed to the disk before
     // the rename: the server keeps the document.
-    ArrivingPresentation arriving(path, {.sync = false});
+    ArrivingPresentation arriving(path, ArrivingPresentation::Want::kFileAndDigest,
+                                  {.sync = false});
     CallResult result = FetchFromServer(context, DocumentForm::kBase64, &arriving);
     if (!result.Answer().empty()) {
-      const std::string digest = Sha256Hex(result.Answer());
+      const bool arrived = arriving.Commit(result);
+      const std::string digest = arrived ? arriving.Digest() : Sha256Hex(result.Answer());
       // An answer that is no presentation leaves the dialog open for another choice.
       // Decoding and writing cannot stop halfway safely: its Cancel is off.
-      const std::string problem = RunStep(context.ui, ProgressStep::kWriting, nullptr, [&] {
-        if (arriving.Commit(result)) return std::string();
-        return WriteFromEnvelope(std::move(result).TakeAnswer(), name, path);
-      });
+      const std::string problem =
+          arrived ? std::string() : RunStep(context.ui, ProgressStep::kWriting, nullptr, [&] {
+            return WriteFromEnvelope(std::move(result).TakeAnswer(), name, path);
+          });
       if (!problem.empty()) {
         Warn(context.ui, problem);
         return false;

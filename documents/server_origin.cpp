@@ -77,14 +77,33 @@ bool IsDigest(std::string_view text) {
 
 }  // namespace
 
-std::string Sha256Hex(std::string_view bytes) {
+Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
+  if (!context_) throw std::runtime_error("SHA-256 is not available");
+  Reset();
+}
+
+Sha256::~Sha256() {
+  EVP_MD_CTX_free(context_);
+}
+
+void Sha256::Reset() {
   // OpenSSL's digest uses the processor's SHA instructions: a store back hashes a whole
   // document twice, and this keeps that a small part of it.
+  if (EVP_DigestInit_ex(context_, EVP_sha256(), nullptr) != 1)
+    throw std::runtime_error("SHA-256 is not available");
+}
+
+void Sha256::Update(std::string_view bytes) {
+  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1)
+    throw std::runtime_error("SHA-256 is not available");
+}
+
+std::string Sha256::Hex() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-      length != 32)
+  if (EVP_DigestFinal_ex(context_, digest.data(), &length) != 1 || length != 32)
     throw std::runtime_error("SHA-256 is not available");
+  Reset();
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * length);
@@ -93,6 +112,12 @@ std::string Sha256Hex(std::string_view bytes) {
     hex += kHex[digest[i] & 0xF];
   }
   return hex;
+}
+
+std::string Sha256Hex(std::string_view bytes) {
+  Sha256 sha;
+  sha.Update(bytes);
+  return sha.Hex();
 }
 
 std::string EncodeOrigin(const ServerOrigin& o) {

@@ -20,6 +20,8 @@
 
 #include "support/doc_types.h"
 
+struct evp_md_ctx_st;
+
 namespace norvane {
 
 struct ServerOrigin {
@@ -34,6 +36,23 @@ inline constexpr const char* kOriginFolder = ".tavrel-origin";
 // SHA-256 of bytes as 64 lower-case hex digits; throws std::runtime_error when the library
 // offers no SHA-256 (a broken installation).
 std::string Sha256Hex(std::string_view bytes);
+
+// Sha256Hex of bytes given in pieces; throws as it does.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  // Forgets every piece.
+  void Reset();
+  void Update(std::string_view bytes);
+  // The digest of the pieces so far; the next Update starts a new one.
+  std::string Hex();
+
+ private:
+  evp_md_ctx_st* context_;  // OpenSSL's EVP_MD_CTX
+};
 
 // The record's text; DecodeOrigin's inverse.
 std::string EncodeOrigin(const ServerOrigin& origin);

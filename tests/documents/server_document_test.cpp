@@ -281,7 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
              &ExchangeTest::BookWork, "<Workbook>first</Workbook>", "<Workbook>edited</Workbook>"},
         Kind{"presentation", doctype::kPresentation, "Budget.ppt", &MemoryOffice::presentation,
              &ExchangeTest::SlideWork,
-             "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>Zmlyc3Q=</ppt>", "edited"}),
+             "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>Zmlyc3Q=</ppt>", "edited"},
+        // Long enough to be decoded and hashed while it arrives.
+        Kind{"long_presentation", doctype::kPresentation, "Budget.ppt", &MemoryOffice::presentation,
+             &ExchangeTest::SlideWork,
+             "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" + std::string(100000, 'Q') +
+                 "</ppt>",
+             std::string(90000, 'e')}),
     [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
