@@ -9,7 +9,6 @@
 
 #include "base64/base64.h"
 #include "base64/simd_codec.h"
-#include "platform/huge_pages.h"
 
 namespace norvane {
 namespace {
@@ -17,13 +16,11 @@ namespace {
 constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
 
 // Appends to out up to n bytes that fill(char* room) -> size_t writes, keeping the count it
-// returns (0 keeps out as it was). fill must not throw. The room gets huge pages before it is
-// first written, which saves a page fault per 4 KiB.
+// returns (0 keeps out as it was). fill must not throw.
 template <typename Fill>
 void AppendInto(std::string& out, std::size_t n, Fill fill) {
   const std::size_t old = out.size();
   out.reserve(old + n);
-  AdviseHugePages(out.data() + old, n);
   out.resize(old + n);
   out.resize(old + fill(out.data() + old));
 }

@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/huge_pages.h"
-
 namespace norvane {
 namespace {
 
@@ -84,7 +82,6 @@ std::string ReadEntireFile(const std::string& path) {
   const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
   if (expected > 0) {
     bytes.reserve(expected);
-    AdviseHugePages(bytes.data(), expected);
     bytes.resize(expected);
     const ssize_t got = ReadInto(file.get(), bytes.data(), expected);
     if (got < 0) Fail("Unable to read", path, errno);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/huge_pages.h"
 #include "platform/utf8.h"
 
 namespace norvane {
@@ -50,7 +49,6 @@ void AppendWin1252AsUtf8(std::string& out, std::string_view in) {
   std::size_t high = 0;
   for (unsigned char b : in) high += b >> 7;
   out.reserve(out.size() + in.size() + high * 2);
-  AdviseHugePages(out.data(), out.capacity());
   std::size_t i = 0;
   while (i < in.size()) {
     // Copy ASCII runs in bulk; most document text is ASCII.
@@ -102,7 +100,6 @@ std::size_t AppendUtf8AsWin1252(std::string& out, std::string_view in) {
   // The result fits in the input's size: it is written through a pointer and cut to length.
   const std::size_t start = out.size();
   out.reserve(start + in.size());
-  AdviseHugePages(out.data(), out.capacity());
   out.resize(start + in.size());
   const char* end = WriteUtf8AsWin1252(in, out.data() + start, substituted);
   out.resize(static_cast<std::size_t>(end - out.data()));

@@ -11,7 +11,6 @@
 #include <new>
 #include <string_view>
 
-#include "platform/huge_pages.h"
 #include "platform/user_interface.h"
 #include "protocol/reply_text_counter.h"
 #include "protocol/soap_envelope.h"
@@ -48,7 +47,6 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
       if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
           length > 0 && static_cast<std::uint64_t>(length) <= t.max_bytes) {
         t.body.reserve(static_cast<size_t>(length));
-        AdviseHugePages(t.body.data(), t.body.capacity());
       }
     }
     // A reply without a length, or longer than it said, stops at the limit.

@@ -13,7 +13,6 @@ constexpr std::size_t kSlice = std::size_t{1} << 20;
 
 ByteSink::ByteSink(std::size_t estimate) {
   buffer_.reserve(estimate);
-  AdviseHugePages(buffer_.data(), buffer_.capacity());
 }
 
 void ByteSink::Grow(std::size_t count) {
@@ -27,7 +26,6 @@ void ByteSink::Grow(std::size_t count) {
     // The estimate was short: grow geometrically so repeated growth stays linear overall.
     buffer_.resize(written_);
     buffer_.reserve(std::max(needed, buffer_.capacity() + buffer_.capacity() / 2));
-    AdviseHugePages(buffer_.data(), buffer_.capacity());
   }
   buffer_.resize(std::min(buffer_.capacity(), std::max(needed, buffer_.size() + kSlice)));
 }

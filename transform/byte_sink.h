@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/huge_pages.h"
-
 namespace norvane {
 
 class ByteSink {

@@ -99,7 +99,6 @@ RtfRendering ReadDocumentXmlTree(std::string_view xml_text, std::string& rtf) {
     return RtfRendering::kNotWellFormed;
   // pugixml parses in place; it gets its own copy of the text.
   auto buffer = std::make_unique_for_overwrite<char[]>(xml_text.size() + 1);
-  AdviseHugePages(buffer.get(), xml_text.size());
   std::memcpy(buffer.get(), xml_text.data(), xml_text.size());
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer_inplace(

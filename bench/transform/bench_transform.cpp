@@ -3,7 +3,9 @@
 // written for XML to RTF). Every conversion writes fresh buffers, as it does in use.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,7 +79,19 @@ void BM_MemcpyFresh(benchmark::State& state) {
   Finish(state, sample);
 }
 
-// The same into a fresh buffer that asks for huge pages, as the conversions' buffers do.
+// Asks the kernel to back the whole 2 MiB pages inside [data, data + size) with huge pages.
+void AdviseHugePages(void* data, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first)
+    ::madvise(static_cast<char*>(data) + (first - begin), last - first, MADV_HUGEPAGE);
+}
+
+// The same into a fresh buffer that asks for transparent huge pages: what a fault per 4 KiB costs
+// (the conversions do not ask: in a long-running process the kernel may compact memory on
+// the fault to find them, which made a conversion several times slower).
 void BM_MemcpyFreshHugePages(benchmark::State& state) {
   const Sample& sample = Samples::Get()[state.range(0)];
   for (auto _ : state) {
