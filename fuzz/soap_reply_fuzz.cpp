@@ -1,11 +1,13 @@
 // Any bytes as the body of a server's reply: reading it must not crash, must keep to the stack
 // whatever the nesting, and an answer never outgrows the reply it came in. Reading around its
-// runs of plain text (every run, however short) gives what reading every byte gives.
+// runs of plain text (every run, however short), or its first text decoded as it arrives,
+// gives what reading every byte gives.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "protocol/reply_arriving_text.h"
 #include "protocol/soap_envelope.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,6 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Reply arrived = norvane::soap::ReadReply(status, std::string(whole), 1, arriving.Run());
     if (arrived.kind != through.kind || arrived.text != through.text) std::abort();
+    // So does its first text decoded as it arrives, and the answer holds what was handed on.
+    struct Collector : norvane::soap::TextSink {
+      std::string taken;
+      void Restart() override { taken.clear(); }
+      bool Take(std::string_view decoded) override {
+        taken.append(decoded);
+        return true;
+      }
+    } collector;
+    norvane::soap::ArrivingText arriving_text(collector, 1);
+    for (std::size_t at = piece; at < size + piece; at += piece) {
+      arriving_text.Feed(whole.substr(0, std::min(at, size)));
+    }
+    const Reply decoded = norvane::soap::ReadReply(status, std::string(whole), SIZE_MAX,
+                                                   std::nullopt, arriving_text.Take());
+    if (decoded.kind != through.kind || decoded.text != through.text) std::abort();
+    if (decoded.run_arrived &&
+        decoded.text.substr(decoded.run_at, decoded.run_size) != collector.taken) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -19,8 +19,8 @@ struct CallResult {
   };
   Kind kind = Kind::kAnswer;
   std::string text;
-  // An answer whose long run went whole to CallOptions::run_sink: the run is text's bytes
-  // [run_at, run_at + run_size). npos when no run did.
+  // An answer whose long run went whole to CallOptions::run_sink (or decoded to text_sink): it
+  // is text's bytes [run_at, run_at + run_size). npos when none did.
   std::size_t run_at = std::string::npos;
   std::size_t run_size = 0;
 

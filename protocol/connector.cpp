@@ -80,9 +80,14 @@ CallResult Connector::SendRequest(const std::string& urlstr, std::string_view re
   if (options.reply_cap != 0) limits.max_bytes = std::min(limits.max_bytes, options.reply_cap);
   TransferWatch watch{options.progress, options.document_size, options.arriving, {}};
   std::optional<soap::ArrivingRun> arriving_run;
-  if (options.run_sink) {
-    arriving_run.emplace(*options.run_sink, soap::kReadAroundFrom);
-    watch.arrived = [&arriving_run](std::string_view so_far) { arriving_run->Feed(so_far); };
+  std::optional<soap::ArrivingText> arriving_text;
+  if (options.run_sink) arriving_run.emplace(*options.run_sink, soap::kReadAroundFrom);
+  if (options.text_sink) arriving_text.emplace(*options.text_sink, soap::kReadAroundFrom);
+  if (arriving_run || arriving_text) {
+    watch.arrived = [&arriving_run, &arriving_text](std::string_view so_far) {
+      if (arriving_run) arriving_run->Feed(so_far);
+      if (arriving_text) arriving_text->Feed(so_far);
+    };
   }
   HttpOutcome outcome = PostSoapMessage(urlstr, body, limits, watch);
 
@@ -94,16 +99,16 @@ CallResult Connector::SendRequest(const std::string& urlstr, std::string_view re
     case HttpOutcome::Kind::kReplied:
       break;
   }
-  const std::optional<soap::LongRun> run =
-      arriving_run ? arriving_run->Run() : std::optional<soap::LongRun>();
   soap::Reply reply =
-      soap::ReadReply(outcome.status, std::move(outcome.body), soap::kReadAroundFrom, run);
+      soap::ReadReply(outcome.status, std::move(outcome.body), soap::kReadAroundFrom,
+                      arriving_run ? arriving_run->Run() : std::nullopt,
+                      arriving_text ? arriving_text->Take() : std::nullopt);
   switch (reply.kind) {
     case soap::Reply::Kind::kAnswer: {
       CallResult answer = CallResult::Of(Kind::kAnswer, std::move(reply.text));
-      if (run && reply.run_at != std::string::npos) {
+      if (reply.run_arrived) {
         answer.run_at = reply.run_at;
-        answer.run_size = run->end - run->begin;
+        answer.run_size = reply.run_size;
       }
       return answer;
     }

@@ -8,6 +8,7 @@
 
 #include "platform/user_interface.h"
 #include "protocol/call_result.h"
+#include "protocol/reply_arriving_text.h"
 #include "protocol/reply_long_run.h"
 
 namespace norvane {
@@ -40,6 +41,9 @@ struct CallOptions {
   // Handed the reply's first long run of plain text (soap::ArrivingRun) as it arrives; the
   // result's run_at says whether the answer holds it. nullptr: nobody.
   soap::RunSink* run_sink = nullptr;
+  // Handed the reply's first long text decoded (soap::ArrivingText) as it arrives, which is
+  // then kept for the answer beside the reply; run_at likewise. nullptr: nobody.
+  soap::TextSink* text_sink = nullptr;
 };
 
 class Connector {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/reply_arriving_text.h"
 #include "protocol/reply_encoding.h"
 #include "protocol/reply_long_run.h"
 #include "protocol/xml_escaping.h"
@@ -176,26 +177,32 @@ std::string BuildEnvelope(std::string_view request, std::string_view content) {
 
 namespace {
 
-// Reads body parsed in place as encoding.
-// True when token stands whole in exactly one of the texts read: one joined from pieces on
+// A token standing for a run read around, and how it must stand in the texts read.
+struct Token {
+  std::string_view text;                   // empty: none
+  bool whole_text = false;                 // it must be a whole text by itself, not only inside one
+  pugi::xml_encoding* detected = nullptr;  // set to the encoding the parser read the reply in
+};
+
+// True when the token stands whole in exactly one of the texts read: one joined from pieces on
 // either side of a comment was never in the reply as a text.
-bool StandsWholeOnce(const std::vector<std::string_view>& pieces, std::string_view token) {
-  return std::count_if(pieces.begin(), pieces.end(), [token](std::string_view p) {
-           return p.find(token) != std::string_view::npos;
+bool StandsWholeOnce(const std::vector<std::string_view>& pieces, const Token& token) {
+  return std::count_if(pieces.begin(), pieces.end(), [&token](std::string_view p) {
+           return token.whole_text ? p == token.text : p.find(token.text) != std::string_view::npos;
          }) == 1;
 }
 
-// Parses body; with a token (standing for a run read around), nullopt unless the token stands
-// whole in one of the texts read.
+// Parses body; with a token, nullopt unless the token stands as it must in the texts read.
 std::optional<Reply> ReadParsed(long http_status, std::string&& body, pugi::xml_encoding encoding,
-                                std::string_view token = {}) {
+                                const Token& token = {}) {
   pugi::xml_document doc;
   // Whitespace-only text is kept only where it is an element's whole content, so an answer
   // of blanks survives while the indentation between elements does not.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
-  if (!doc.load_buffer_inplace(body.data(), body.size(), options, encoding)) {
-    return Reply{};
-  }
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer_inplace(body.data(), body.size(), options, encoding);
+  if (token.detected) *token.detected = parsed.encoding;
+  if (!parsed) return Reply{};
   pugi::xml_node envelope = doc.document_element();
   if (!IsEnvelopeElement(envelope, "Envelope")) return Reply{};
   pugi::xml_node soap_body = ChildInEnvelopeNamespace(envelope, "Body");
@@ -209,7 +216,7 @@ std::optional<Reply> ReadParsed(long http_status, std::string&& body, pugi::xml_
         break;
       }
     }
-    if (!token.empty() && !StandsWholeOnce(pieces, token)) return std::nullopt;
+    if (!token.text.empty() && !StandsWholeOnce(pieces, token)) return std::nullopt;
     return Reply{Reply::Kind::kFault, Join(pieces)};
   }
   if (http_status < 200 || http_status > 299) return Reply{};
@@ -226,7 +233,7 @@ std::optional<Reply> ReadParsed(long http_status, std::string&& body, pugi::xml_
       n = NextInWalk(n, doc);
     }
   }
-  if (!token.empty() && !StandsWholeOnce(pieces, token)) return std::nullopt;
+  if (!token.text.empty() && !StandsWholeOnce(pieces, token)) return std::nullopt;
   return Reply{Reply::Kind::kAnswer, JoinInto(std::move(body), pieces)};
 }
 
@@ -239,10 +246,46 @@ bool ReadAsUtf8(std::string_view body, pugi::xml_encoding encoding) {
          body[3] != '\0';
 }
 
+// The reply read with the text that arrived decoded in its place, when the parser would read
+// exactly that text there; nullopt otherwise.
+std::optional<Reply> ReadAroundText(long http_status, std::string_view body, ArrivedText& arrived,
+                                    pugi::xml_encoding encoding) {
+  const LongRun run = arrived.raw;
+  if (run.end > body.size() || run.begin > run.end) return std::nullopt;
+  // A character reference outside the text could spell the token.
+  if (body.substr(0, run.begin).find("&#") != std::string_view::npos ||
+      body.substr(run.end).find("&#") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> token = UnusedToken(body, run);
+  if (!token) return std::nullopt;
+  pugi::xml_encoding detected = pugi::encoding_auto;
+  std::optional<Reply> reply =
+      ReadParsed(http_status, CutOut(body, run, *token), encoding, Token{*token, true, &detected});
+  // Bytes from 0x80 were decoded as UTF-8, which is what the parser read only if it detected it.
+  if (!reply || (!arrived.ascii && detected != pugi::encoding_utf8)) return std::nullopt;
+  const std::size_t at = reply->text.find(*token);
+  if (at == std::string::npos ||
+      reply->text.find(*token, at + token->size()) != std::string::npos) {
+    return std::nullopt;
+  }
+  reply->run_at = at;
+  reply->run_size = arrived.text.size();
+  reply->run_arrived = true;
+  if (reply->text.size() == token->size()) {
+    reply->text = std::move(arrived.text);
+  } else {
+    std::string text = reply->text.substr(0, at);
+    text.append(arrived.text).append(reply->text, at + token->size());
+    reply->text = std::move(text);
+  }
+  return reply;
+}
+
 }  // namespace
 
 Reply ReadReply(long http_status, std::string&& body, std::size_t read_around,
-                std::optional<LongRun> arrived_run) {
+                std::optional<LongRun> arrived_run, std::optional<ArrivedText> arrived_text) {
   pugi::xml_encoding encoding = pugi::encoding_auto;
   const DeclaredEncoding declared = ReadDeclaredEncoding(body);
   switch (declared.kind) {
@@ -254,20 +297,27 @@ Reply ReadReply(long http_status, std::string&& body, std::size_t read_around,
       DecodeWindows1252(body);
       encoding = pugi::encoding_utf8;
       arrived_run.reset();
+      arrived_text.reset();
       break;
     case DeclaredEncoding::Kind::kUnsupported:
       return {Reply::Kind::kUnknownEncoding, declared.name};
+  }
+  if (arrived_text && ReadAsUtf8(body, encoding)) {
+    if (std::optional<Reply> reply = ReadAroundText(http_status, body, *arrived_text, encoding))
+      return *std::move(reply);
   }
   if (ReadAsUtf8(body, encoding)) {
     const std::optional<LongRun> run = arrived_run ? arrived_run : FindLongRun(body, read_around);
     const std::optional<std::string> token = run ? UnusedToken(body, *run) : std::nullopt;
     if (run && token) {
       std::optional<Reply> reply =
-          ReadParsed(http_status, CutOut(body, *run, *token), encoding, *token);
+          ReadParsed(http_status, CutOut(body, *run, *token), encoding, Token{*token});
       const std::size_t at = reply ? reply->text.find(*token) : std::string::npos;
       if (reply && PutBack(body, *run, reply->text, *token)) {
         reply->text = std::move(body);
         reply->run_at = at;
+        reply->run_size = run->end - run->begin;
+        reply->run_arrived = arrived_run.has_value();
         return *std::move(reply);
       }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/reply_arriving_text.h"
 #include "protocol/reply_long_run.h"
 
 namespace norvane::soap {
@@ -55,7 +56,10 @@ struct Reply {
   };
   Kind kind = Kind::kUnreadable;
   std::string text;
-  std::size_t run_at = std::string::npos;  // where the run read around begins in text; npos: none
+  // Where the run read around stands in text, and how long it is there; npos: none was.
+  std::size_t run_at = std::string::npos;
+  std::size_t run_size = 0;
+  bool run_arrived = false;  // it is the arrived_run or arrived_text ReadReply was given
 };
 
 // Reads an HTTP reply. body is parsed in place and consumed: a long answer is handed back in
@@ -64,10 +68,13 @@ struct Reply {
 // ReadDeclaredEncoding); any other declared encoding gives kUnknownEncoding. A run of plain
 // text of at least read_around bytes (the Base64 of a document) is read around rather than
 // through the parser, with the same result; SIZE_MAX reads every byte through it. arrived_run, a
-// run ArrivingRun found in this body, is read around instead of one searched for, unless the
-// body's bytes must be converted first.
+// run ArrivingRun found in this body, is read around instead of one searched for, and
+// arrived_text, a text ArrivingText decoded from it, stands in the answer as it arrived when the
+// parser would read exactly that there; neither is used when the body's bytes must be
+// converted first.
 inline constexpr std::size_t kReadAroundFrom = 64 * 1024;
 Reply ReadReply(long http_status, std::string&& body, std::size_t read_around = kReadAroundFrom,
-                std::optional<LongRun> arrived_run = std::nullopt);
+                std::optional<LongRun> arrived_run = std::nullopt,
+                std::optional<ArrivedText> arrived_text = std::nullopt);
 
 }  // namespace norvane::soap

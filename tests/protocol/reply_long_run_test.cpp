@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "protocol/reply_arriving_text.h"
 #include "protocol/soap_envelope.h"
 
 namespace norvane::soap {
@@ -147,6 +149,105 @@ TEST(ReplyLongRun, ARunArrivingInPiecesGoesToItsSinkAsItComes) {
   Sink referenced;
   EXPECT_FALSE(Arrive(presentation + "<!-- &#65; -->", 16, referenced));
   EXPECT_EQ(referenced.taken, shorter);
+}
+
+// Collects the decoded text it is handed.
+struct TextCollector : TextSink {
+  std::string taken;
+  int restarts = 0;
+  void Restart() override {
+    taken.clear();
+    ++restarts;
+  }
+  bool Take(std::string_view decoded) override {
+    taken.append(decoded);
+    return true;
+  }
+};
+
+// Reads body as it would arrive in pieces of the given size, with its text decoded on the way.
+Reply ReadArrived(const Case& c, std::size_t piece, TextCollector& sink) {
+  ArrivingText arriving(sink, 1);
+  for (std::size_t at = piece; at < c.body.size() + piece; at += piece) {
+    arriving.Feed(std::string_view(c.body).substr(0, std::min(at, c.body.size())));
+  }
+  return ReadReply(c.status, std::string(c.body), SIZE_MAX, std::nullopt, arriving.Take());
+}
+
+const Case kTextCases[] = {
+    {"a workbook escaped into the answer",
+     Answer("<return xsi:type=\"xsd:string\">&lt;?xml version=&quot;1.0&quot;?&gt;\r\n"
+            "&lt;Workbook&gt;&lt;Data&gt;caf\xC3\xA9 &amp; 5 &#x20AC; &#8364; &apos;q&apos;"
+            "&lt;/Data&gt;\r\n&lt;/Workbook&gt;</return>")},
+    {"references the parser does not know or that are cut short",
+     Answer("<return>&bogus; &amp &#xZZ; &#; &#12a; &lt x &#x110000; &#55296;\r" + kRun +
+            "&</return>")},
+    {"a long run of digits in a reference", Answer("<return>&#" + kRun + "1;x</return>")},
+    {"CR LF, lone CR and CR at the end", Answer("<return>a\r\nb\rc\r\r\n\r</return>")},
+    {"only blanks, the whole content", Answer("<return> \t\r\n </return>")},
+    {"only blanks, beside an element", Answer("<return><a/> \t\r\n </return>")},
+    {"a '>' in the text", Answer("<return>a &gt; b > c &amp; d</return>")},
+    {"a text in CDATA", Answer("<return><![CDATA[x>a&amp;b<]]></return>")},
+    {"a text that ends in a comment", Answer("<return>x</return><!-- a>b&amp;c<d -->")},
+    {"a character reference outside the text", Answer("<return>a&amp;b</return><x y=\"&#95;\"/>")},
+    {"latin1 declared past what this program reads, with UTF-8 bytes",
+     "<?xml version=\"1.0\"" + std::string(1100, ' ') + "encoding=\"latin1\"?>" +
+         Answer("<return>caf\xC3\xA9 &amp; x</return>").substr(38)},
+};
+
+TEST(ReplyArrivingText, AnArrivedTextReadsAsTheParserReadsTheWholeReply) {
+  for (const std::span<const Case> cases :
+       {std::span<const Case>(kCases), std::span<const Case>(kTextCases)}) {
+    for (const Case& c : cases) {
+      for (const std::size_t piece : {1, 2, 5, 17, 4096}) {
+        SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+        TextCollector sink;
+        const Reply arrived = ReadArrived(c, piece, sink);
+        const Reply through = ReadReply(c.status, std::string(c.body), SIZE_MAX);
+        EXPECT_EQ(arrived.kind, through.kind);
+        EXPECT_EQ(arrived.text, through.text);
+        if (arrived.run_arrived) {
+          EXPECT_EQ(arrived.text.substr(arrived.run_at, arrived.run_size), sink.taken);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReplyArrivingText, TheAnswersTextIsDecodedAndHandedOnWhileItArrives) {
+  const Case workbook = kTextCases[0];
+  TextCollector sink;
+  const Reply reply = ReadArrived(workbook, 7, sink);
+  ASSERT_TRUE(reply.run_arrived);
+  EXPECT_EQ(reply.run_at, 0u);
+  EXPECT_EQ(reply.run_size, reply.text.size());
+  EXPECT_EQ(sink.taken,
+            "<?xml version=\"1.0\"?>\n<Workbook><Data>caf\xC3\xA9 & 5 \xE2\x82\xAC "
+            "\xE2\x82\xAC 'q'</Data>\n</Workbook>");
+  EXPECT_EQ(sink.restarts, 0);
+
+  // A text long enough that ends where a text may not is taken back; none is found when the
+  // reply holds no other, or a reference left open too long to be one.
+  TextCollector cut_short;
+  ArrivingText arriving(cut_short, 100);
+  arriving.Feed(Answer("<return>" + kRun + "\0x</return>"s));
+  EXPECT_FALSE(arriving.Take().has_value());
+  TextCollector second;
+  ArrivingText again(second, 100);
+  const std::string body = Answer("<x>" + kRun + "\0y</x><return>&amp;"s + kRun + "</return>");
+  for (std::size_t at = 64; at < body.size() + 64; at += 64)
+    again.Feed(std::string_view(body).substr(0, std::min(at, body.size())));
+  const std::optional<ArrivedText> found = again.Take();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->text, "&" + kRun);
+  EXPECT_EQ(second.taken, "&" + kRun);
+  EXPECT_EQ(second.restarts, 1);
+  TextCollector open;
+  ArrivingText long_reference(open, 10);
+  const std::string digits = Answer("<return>" + kRun + "&#" + kRun + ";</return>");
+  long_reference.Feed(std::string_view(digits).substr(0, kHead.size() + 8 + 2 * kRun.size()));
+  long_reference.Feed(digits);
+  EXPECT_FALSE(long_reference.Take().has_value());
 }
 
 TEST(ReplyLongRun, FindsTheLongestRunThatReadingLeavesAlone) {
