@@ -9,9 +9,9 @@
 #include "dialog/dialog_ui.h"
 #include "dialog/open_dialog.h"
 #include "dialog/start_place.h"
+#include "documents/arriving_answer.h"
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
-#include "documents/presentation_envelope.h"
 #include "documents/progress_steps.h"
 #include "documents/routines.h"
 #include "documents/server_origin.h"
@@ -107,12 +107,10 @@ enum class Check { kSame, kChanged, kFailed, kCancelled };
 
 // Whether the server's content still has the recorded digest.
 Check CheckServerCopy(const ExchangeContext& context, const ServerOrigin& origin) {
-  // A presentation's envelope is hashed while it arrives.
-  std::optional<ArrivingPresentation> arriving;
-  if (origin.type == doctype::kPresentation)
-    arriving.emplace(std::filesystem::path(), ArrivingPresentation::Want::kDigest);
+  // The answer is hashed while it arrives.
+  ArrivingDigest arriving;
   const CallResult current =
-      exchange::FetchFromServer(context, FormOf(origin.type), arriving ? &*arriving : nullptr);
+      exchange::FetchFromServer(context, FormOf(origin.type), nullptr, &arriving);
   if (current.Answer().empty()) {
     if (current.kind == CallResult::Kind::kCancelled) return Check::kCancelled;
     if (current.Answered())
@@ -122,9 +120,7 @@ Check CheckServerCopy(const ExchangeContext& context, const ServerOrigin& origin
                          "it: nothing was stored. Try again, or use Save to Tavrel Server.");
     return Check::kFailed;
   }
-  const std::string digest =
-      arriving && arriving->Commit(current) ? arriving->Digest() : Sha256Hex(current.text);
-  return digest == origin.digest ? Check::kSame : Check::kChanged;
+  return arriving.Of(current) == origin.digest ? Check::kSame : Check::kChanged;
 }
 
 StoreBackOutcome SaveUnderAnotherName(DocTypeCode type, const ServerOrigin& origin) {

@@ -74,10 +74,11 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
 }
 
 CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form,
-                           soap::RunSink* run_sink) {
+                           soap::RunSink* run_sink, soap::TextSink* text_sink) {
   CallOptions options = WatchedBy(context);
   options.arriving = form;
   options.run_sink = run_sink;
+  options.text_sink = text_sink;
   CallResult result =
       SendGetContent(context.server, context.account,
                      {context.server_dir, context.DocName, doctype::kContent}, options);

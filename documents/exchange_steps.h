@@ -47,9 +47,10 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
 
 // getContent (type 2) of the context's folder and name; a result without an answer has gone to
 // context.tell_call. Its progress counts the document in its own size, as form says it travels.
-// run_sink, when given, is handed the reply's long run as it arrives (CallOptions::run_sink).
+// run_sink and text_sink, when given, are handed the reply's long run and its long text as they
+// arrive (CallOptions::run_sink, text_sink).
 CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form,
-                           soap::RunSink* run_sink = nullptr);
+                           soap::RunSink* run_sink = nullptr, soap::TextSink* text_sink = nullptr);
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
 std::string Win1252ToUtf8Moved(std::string&& bytes);

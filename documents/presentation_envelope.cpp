@@ -22,16 +22,16 @@ std::optional<std::string_view> PlainPresentationText(std::string_view envelope)
 }
 
 ArrivingPresentation::ArrivingPresentation(const std::filesystem::path& path, Want want,
-                                           const ReplaceOptions& options) {
-  if (want != Want::kDigest) file_.emplace(path, options);
-  if (want != Want::kFile) {
+                                           const ReplaceOptions& options)
+    : file_(path, options) {
+  if (want == Want::kFileAndDigest) {
     sha_.emplace();
     sha_->Update(kPresentationEnvelopeStart);
   }
 }
 
 void ArrivingPresentation::Forget() {
-  if (file_) file_->Restart();
+  file_.Restart();
   if (sha_) {
     sha_->Reset();
     sha_->Update(kPresentationEnvelopeStart);
@@ -46,7 +46,7 @@ void ArrivingPresentation::Restart() {
 
 bool ArrivingPresentation::Take(std::string_view piece) {
   try {
-    if (file_) file_->Append(piece);
+    file_.Append(piece);
     if (sha_) sha_->Update(piece);
     taken_ += piece.size();
     return true;
@@ -69,7 +69,7 @@ bool ArrivingPresentation::Commit(const CallResult& result) {
     return false;
   }
   try {
-    if (file_) file_->Commit();
+    file_.Commit();
     if (sha_) {
       sha_->Update(kPresentationEnvelopeEnd);
       digest_ = sha_->Hex();

@@ -29,7 +29,7 @@ std::optional<std::string_view> PlainPresentationText(std::string_view envelope)
 // for, hashes the envelope too. What it cannot take is left to the answer.
 class ArrivingPresentation : public soap::RunSink {
  public:
-  enum class Want { kFile, kFileAndDigest, kDigest };  // kDigest: path is not used
+  enum class Want { kFile, kFileAndDigest };
   explicit ArrivingPresentation(const std::filesystem::path& path, Want want = Want::kFile,
                                 const ReplaceOptions& options = {});
   void Restart() override;
@@ -44,7 +44,7 @@ class ArrivingPresentation : public soap::RunSink {
  private:
   void Forget();
 
-  std::optional<Base64FileWriter> file_;
+  Base64FileWriter file_;
   std::optional<Sha256> sha_;
   std::string digest_;
   std::size_t taken_ = 0;

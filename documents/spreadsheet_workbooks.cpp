@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base64/base64.h"
+#include "documents/arriving_answer.h"
 #include "documents/exchange_steps.h"
 #include "documents/host_interfaces.h"
 #include "documents/progress_steps.h"
@@ -75,17 +76,23 @@ bool OpenExcelFile(const ExchangeContext& context) {
       return false;
     }
     RemoveUnheldWorkCopies(context);
-    std::string answer = FetchFromServer(context, DocumentForm::kText).TakeAnswer();
-    if (!answer.empty()) {
-      const std::string digest = Sha256Hex(answer);
+    // The text is converted into the work copy, and hashed, while it arrives.
+    ArrivingWorkbook arriving(path);
+    CallResult result = FetchFromServer(context, DocumentForm::kText, nullptr, &arriving);
+    if (!result.Answer().empty()) {
+      const bool arrived = arriving.Commit(result);
+      std::string answer = std::move(result).TakeAnswer();
+      const std::string digest = arrived ? arriving.Digest() : Sha256Hex(answer);
       // Writing cannot stop halfway safely: its Cancel is off.
-      RunStep(context.ui, ProgressStep::kWriting, nullptr, [&] {
-        Utf8ToWin1252InPlace(answer);
-        answer += "\r\n";
-        // Beside, then renamed over the old copy; not flushed to the disk first, as the
-        // server keeps the document.
-        SaveBinaryFile(path, answer, {.sync = false});
-      });
+      if (!arrived) {
+        RunStep(context.ui, ProgressStep::kWriting, nullptr, [&] {
+          Utf8ToWin1252InPlace(answer);
+          answer += "\r\n";
+          // Beside, then renamed over the old copy; not flushed to the disk first, as the
+          // server keeps the document.
+          SaveBinaryFile(path, answer, {.sync = false});
+        });
+      }
       std::shared_ptr<Workbook> opened;
       const bool open = OpenWithOneRetry(
           context.ui, name,

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "base64/base64.h"
+#include "documents/server_origin.h"
 #include "exchange_test_env.h"
 #include "hosts/memory_presentation.h"
 #include "hosts/memory_spreadsheet.h"
@@ -114,6 +115,27 @@ TEST_F(ExchangeTest, PresentationSavedInItsEnvelopeAndOpenedAgainIsTheSameFile) 
   ASSERT_TRUE(office_.presentation->Active());
   EXPECT_EQ(office_.presentation->Active()->content, deck);
   EXPECT_TRUE(office_.presentation->visible);
+}
+
+// A long workbook is converted into its work copy while it arrives; characters of every length
+// cross the pieces it arrives in, and what Windows-1252 cannot hold becomes '?' as it does when
+// the answer is converted whole.
+TEST_F(ExchangeTest, ALongWorkbookArrivesAsItsWholeAnswerConverts) {
+  std::string book = "<?xml version=\"1.0\"?>\r\n<Workbook>";
+  for (int row = 0; book.size() < 300000; ++row)
+    book += "<Row>" + std::to_string(row) +
+            " caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 &amp; "
+            "\xE4\xB8\xAD</Row>\r\n";
+  book += "</Workbook>";
+  WriteBytes(Stored("", "long.xml"), book);
+  Open(doctype::kSpreadsheet, "long.xml");
+  EXPECT_EQ(ui_.messages, std::vector<Shown>{});
+  std::string expected = book;
+  Utf8ToWin1252InPlace(expected);
+  EXPECT_TRUE(ReadBytes(BookWork() / "long.xml") == expected + "\r\n");
+  EXPECT_EQ(ReadOrigin((BookWork() / "long.xml").string())->digest, Sha256Hex(book));
+  EXPECT_EQ(std::distance(fs::directory_iterator(BookWork()), fs::directory_iterator()), 2)
+      << "the copy and its record folder, nothing beside them";
 }
 
 // A long presentation decodes while it arrives when its envelope is written as this program

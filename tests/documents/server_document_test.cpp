@@ -282,7 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
         Kind{"presentation", doctype::kPresentation, "Budget.ppt", &MemoryOffice::presentation,
              &ExchangeTest::SlideWork,
              "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>Zmlyc3Q=</ppt>", "edited"},
-        // Long enough to be decoded and hashed while it arrives.
+        // Long enough to be hashed while they arrive.
+        Kind{"long_workbook", doctype::kSpreadsheet, "Budget.xml", &MemoryOffice::spreadsheet,
+             &ExchangeTest::BookWork, "<Workbook>" + std::string(100000, 'w') + "</Workbook>",
+             "<Workbook>" + std::string(90000, 'e') + "</Workbook>"},
+        Kind{"long_word", doctype::kWord, "Budget.rtf", &MemoryOffice::word,
+             &ExchangeTest::WordWork,
+             "<?xml version=\"1.0\"?>\r\n<Document><G><D>" + std::string(100000, 'w') +
+                 "</D></G></Document>",
+             "{\\rtf1 " + std::string(90000, 'e') + "}"},
         Kind{"long_presentation", doctype::kPresentation, "Budget.ppt", &MemoryOffice::presentation,
              &ExchangeTest::SlideWork,
              "<?xml version=\"1.0\" encoding=\"Windows-1252\" ?><ppt>" + std::string(100000, 'Q') +
