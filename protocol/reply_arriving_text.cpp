@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
-#include <pugixml.hpp>
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -53,25 +52,127 @@ std::size_t NextTextEnd(std::string_view body, std::size_t i, bool& high) {
   return n;
 }
 
+// The parser's UTF-8 for a character reference's value, which it checks for no range: one to
+// four bytes by size, the bits above the fourth byte's reach dropped.
+void AppendUtf8AsTheParserDoes(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(static_cast<std::uint8_t>(0xF0 | (code >> 18)));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
 }  // namespace
 
-void DecodeCharacterData(std::string_view raw, std::string& out) {
-  if (raw.find_first_of("&\r") == std::string_view::npos) {
-    out.append(raw);
-    return;
+bool DecodeCharacterData(std::string_view raw, std::string& out) {
+  const std::size_t n = raw.size();
+  // The byte at i, or NUL past the end: what follows a piece ends any reference, as it does in
+  // the reply (a '&' or the '<' after the text).
+  const auto at = [raw, n](std::size_t i) { return i < n ? raw[i] : '\0'; };
+  out.reserve(out.size() + n);
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t special = raw.find_first_of("&\r", i);
+    if (special == std::string_view::npos) {
+      out.append(raw.substr(i));
+      return true;
+    }
+    out.append(raw.substr(i, special - i));
+    i = special;
+    if (raw[i] == '\r') {  // CR LF and a lone CR read as LF
+      out += '\n';
+      i += at(i + 1) == '\n' ? 2 : 1;
+      continue;
+    }
+    // A reference, read as the parser reads one: it stops at the first byte that does not fit,
+    // keeps what it read so far as text and goes on from that byte.
+    std::size_t r = i + 1;
+    const auto resolved = [&](char c) {
+      out += c;
+      i = r + 1;
+    };
+    const auto kept = [&] {
+      out.append(raw.substr(i, std::min(r, n) - i));
+      i = r;
+    };
+    switch (at(r)) {
+      case '#': {
+        std::uint32_t code = 0;
+        const bool hex = at(r + 1) == 'x';
+        r += hex ? 2 : 1;
+        if (at(r) == ';') {
+          kept();
+          continue;
+        }
+        for (;; ++r) {
+          const char c = at(r);
+          const auto digit = static_cast<unsigned>(c - '0');
+          const auto letter = static_cast<unsigned>((c | ' ') - 'a');
+          if (digit <= 9) {
+            code = (hex ? 16 : 10) * code + digit;
+          } else if (hex && letter <= 5) {
+            code = 16 * code + letter + 10;
+          } else {
+            break;
+          }
+        }
+        if (at(r) != ';') {
+          kept();
+          continue;
+        }
+        if (code == 0) return false;
+        AppendUtf8AsTheParserDoes(out, code);
+        i = r + 1;
+        continue;
+      }
+      case 'a':
+        ++r;
+        if (at(r) == 'm') {
+          if (at(++r) == 'p' && at(++r) == ';') {
+            resolved('&');
+            continue;
+          }
+        } else if (at(r) == 'p') {
+          if (at(++r) == 'o' && at(++r) == 's' && at(++r) == ';') {
+            resolved('\'');
+            continue;
+          }
+        }
+        break;
+      case 'g':
+        if (at(++r) == 't' && at(++r) == ';') {
+          resolved('>');
+          continue;
+        }
+        break;
+      case 'l':
+        if (at(++r) == 't' && at(++r) == ';') {
+          resolved('<');
+          continue;
+        }
+        break;
+      case 'q':
+        if (at(++r) == 'u' && at(++r) == 'o' && at(++r) == 't' && at(++r) == ';') {
+          resolved('"');
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    kept();
   }
-  // The reply's own parser decodes it, with the options the reply is read with, so that the
-  // text is exactly the one a whole parse gives.
-  std::string wrapped;
-  wrapped.reserve(raw.size() + 7);
-  wrapped.append("<r>").append(raw).append("</r>");
-  pugi::xml_document doc;
-  constexpr unsigned kOptions = pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
-  if (!doc.load_buffer_inplace(wrapped.data(), wrapped.size(), kOptions, pugi::encoding_utf8)) {
-    out.append(raw);  // cannot happen for text without '<' or NUL; kept as it stands
-    return;
-  }
-  out.append(doc.first_child().first_child().value());
+  return true;
 }
 
 void ArrivingText::Feed(std::string_view body) {
@@ -129,7 +230,10 @@ void ArrivingText::Hand(std::string_view body, std::size_t available, bool ended
   }
   if (cut == handed_) return;
   const std::size_t from = current_.text.size();
-  DecodeCharacterData(body.substr(handed_, cut - handed_), current_.text);
+  if (!DecodeCharacterData(body.substr(handed_, cut - handed_), current_.text)) {
+    refused_ = true;  // the parser's text ends at that NUL: left to the parser
+    return;
+  }
   const std::string_view decoded = std::string_view(current_.text).substr(from);
   if (blank_) blank_ = std::all_of(decoded.begin(), decoded.end(), IsBlank);
   if (!sink_.Take(decoded)) {

@@ -58,9 +58,11 @@ class ArrivingText {
   bool blank_ = true;  // every character so far is a blank
 };
 
-// Appends raw text (no '<' or NUL in it) to out decoded as the reply parser decodes character
-// data: the five named references and character references resolved (what is not one kept as
-// it stands), CR LF and lone CR as LF.
-void DecodeCharacterData(std::string_view raw, std::string& out);
+// Appends raw text (no '<' or NUL in it) to out decoded exactly as the reply parser (pugixml)
+// decodes character data: the five named references and character references resolved (what is
+// not one kept as it stands), CR LF and lone CR as LF. The end of raw ends a reference as a '&'
+// or '<' after it would. False, with out holding part, for a reference to NUL, where the
+// parser's text ends.
+bool DecodeCharacterData(std::string_view raw, std::string& out);
 
 }  // namespace norvane::soap

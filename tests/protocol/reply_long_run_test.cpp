@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <pugixml.hpp>
+#include <random>
 #include <span>
 #include <string>
 
@@ -183,6 +185,8 @@ const Case kTextCases[] = {
      Answer("<return>&bogus; &amp &#xZZ; &#; &#12a; &lt x &#x110000; &#55296;\r" + kRun +
             "&</return>")},
     {"a long run of digits in a reference", Answer("<return>&#" + kRun + "1;x</return>")},
+    {"a reference to NUL, where the parser's text ends",
+     Answer("<return>a&#0;b&amp;c</return><return>&#x100000000;d</return>")},
     {"CR LF, lone CR and CR at the end", Answer("<return>a\r\nb\rc\r\r\n\r</return>")},
     {"only blanks, the whole content", Answer("<return> \t\r\n </return>")},
     {"only blanks, beside an element", Answer("<return><a/> \t\r\n </return>")},
@@ -210,6 +214,37 @@ TEST(ReplyArrivingText, AnArrivedTextReadsAsTheParserReadsTheWholeReply) {
           EXPECT_EQ(arrived.text.substr(arrived.run_at, arrived.run_size), sink.taken);
         }
       }
+    }
+  }
+}
+
+// What the parser itself makes of raw as an element's whole text.
+std::string ParsedText(const std::string& raw) {
+  std::string wrapped = "<r>" + raw + "</r>";
+  pugi::xml_document doc;
+  const unsigned options = pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata;
+  EXPECT_TRUE(
+      doc.load_buffer_inplace(wrapped.data(), wrapped.size(), options, pugi::encoding_utf8));
+  return doc.first_child().first_child().value();
+}
+
+TEST(ReplyArrivingText, CharacterDataDecodesAsTheParserDecodesIt) {
+  // Texts made of the pieces references are made of, so that every way one can be cut short,
+  // run on, overflow or hit the end is met many times.
+  const char* const kPieces[] = {"&",  "#",  "x",        "X",  ";",      "amp",        "apos",
+                                 "lt", "gt", "quot",     "a",  "m",      "p",          "q",
+                                 "0",  "9",  "65",       "fF", "110000", "4294967296", "\r",
+                                 "\n", " ",  "\xC3\xA9", "z",  "&amp;",  "&#x20AC;"};
+  std::mt19937 random(1);
+  for (int round = 0; round < 20000; ++round) {
+    std::string raw;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) raw += kPieces[random() % std::size(kPieces)];
+    std::string decoded;
+    if (DecodeCharacterData(raw, decoded)) {
+      ASSERT_EQ(decoded, ParsedText(raw)) << raw;
+    } else {
+      ASSERT_TRUE(ParsedText(raw).starts_with(decoded)) << raw;  // the parser stops at the NUL
     }
   }
 }
