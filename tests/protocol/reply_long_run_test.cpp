@@ -231,10 +231,10 @@ std::string ParsedText(const std::string& raw) {
 TEST(ReplyArrivingText, CharacterDataDecodesAsTheParserDecodesIt) {
   // Texts made of the pieces references are made of, so that every way one can be cut short,
   // run on, overflow or hit the end is met many times.
-  const char* const kPieces[] = {"&",  "#",  "x",        "X",  ";",      "amp",        "apos",
-                                 "lt", "gt", "quot",     "a",  "m",      "p",          "q",
-                                 "0",  "9",  "65",       "fF", "110000", "4294967296", "\r",
-                                 "\n", " ",  "\xC3\xA9", "z",  "&amp;",  "&#x20AC;"};
+  static constexpr const char* kPieces[] = {
+      "&",      "#",          "x",  "X",  ";", "amp",      "apos", "lt",    "gt",
+      "quot",   "a",          "m",  "p",  "q", "0",        "9",    "65",    "fF",
+      "110000", "4294967296", "\r", "\n", " ", "\xC3\xA9", "z",    "&amp;", "&#x20AC;"};
   std::mt19937 random(1);
   for (int round = 0; round < 20000; ++round) {
     std::string raw;
