@@ -110,7 +110,7 @@ Check CheckServerCopy(const ExchangeContext& context, const ServerOrigin& origin
   // The answer is hashed while it arrives.
   ArrivingDigest arriving;
   const CallResult current =
-      exchange::FetchFromServer(context, FormOf(origin.type), nullptr, &arriving);
+      exchange::FetchFromServer(context, FormOf(origin.type), {.text = &arriving});
   if (current.Answer().empty()) {
     if (current.kind == CallResult::Kind::kCancelled) return Check::kCancelled;
     if (current.Answered())

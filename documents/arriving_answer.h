@@ -20,7 +20,7 @@ namespace norvane {
 bool ArrivedWhole(const CallResult& result);
 
 // Hashes the answer's text as it arrives.
-class ArrivingDigest : public soap::TextSink {
+class ArrivingDigest : public soap::ArrivingSink {
  public:
   void Restart() override;
   bool Take(std::string_view decoded) override;
@@ -35,7 +35,7 @@ class ArrivingDigest : public soap::TextSink {
 
 // Writes a workbook's answer as its file (Windows-1252, with a final CR LF) into a new file
 // beside path as it arrives, and hashes it.
-class ArrivingWorkbook : public soap::TextSink {
+class ArrivingWorkbook : public soap::ArrivingSink {
  public:
   explicit ArrivingWorkbook(std::filesystem::path path);
   void Restart() override;

@@ -73,12 +73,11 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
   return digest.valid() ? digest.get() : Sha256Hex(content);
 }
 
-CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form,
-                           soap::RunSink* run_sink, soap::TextSink* text_sink) {
+CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form, ArrivingSinks sinks) {
   CallOptions options = WatchedBy(context);
   options.arriving = form;
-  options.run_sink = run_sink;
-  options.text_sink = text_sink;
+  options.run_sink = sinks.run;
+  options.text_sink = sinks.text;
   CallResult result =
       SendGetContent(context.server, context.account,
                      {context.server_dir, context.DocName, doctype::kContent}, options);

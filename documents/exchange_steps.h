@@ -45,12 +45,17 @@ std::optional<std::string> StoreWithDigest(const ExchangeContext& context,
                                            const std::string& content, DocTypeCode type,
                                            std::uint64_t document_size = 0);
 
+// Who takes a reply while it arrives: its long run of plain text and its long text, decoded
+// (CallOptions::run_sink, text_sink); nullptr: nobody.
+struct ArrivingSinks {
+  soap::ArrivingSink* run = nullptr;
+  soap::ArrivingSink* text = nullptr;
+};
+
 // getContent (type 2) of the context's folder and name; a result without an answer has gone to
 // context.tell_call. Its progress counts the document in its own size, as form says it travels.
-// run_sink and text_sink, when given, are handed the reply's long run and its long text as they
-// arrive (CallOptions::run_sink, text_sink).
 CallResult FetchFromServer(const ExchangeContext& context, DocumentForm form,
-                           soap::RunSink* run_sink = nullptr, soap::TextSink* text_sink = nullptr);
+                           ArrivingSinks sinks = {});
 
 // UTF-8 form of Windows-1252 bytes; an ASCII text is moved, not copied.
 std::string Win1252ToUtf8Moved(std::string&& bytes);

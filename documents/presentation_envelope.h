@@ -27,7 +27,7 @@ std::optional<std::string_view> PlainPresentationText(std::string_view envelope)
 // Takes a presentation's envelope while the reply that carries it arrives (as
 // CallOptions::run_sink): decodes its Base64 into a new file beside path, and with a digest asked
 // for, hashes the envelope too. What it cannot take is left to the answer.
-class ArrivingPresentation : public soap::RunSink {
+class ArrivingPresentation : public soap::ArrivingSink {
  public:
   enum class Want { kFile, kFileAndDigest };
   explicit ArrivingPresentation(const std::filesystem::path& path, Want want = Want::kFile,

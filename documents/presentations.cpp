@@ -166,7 +166,7 @@ bool OpenPPTFile(const ExchangeContext& context) {
     // the rename: the server keeps the document.
     ArrivingPresentation arriving(path, ArrivingPresentation::Want::kFileAndDigest,
                                   {.sync = false});
-    CallResult result = FetchFromServer(context, DocumentForm::kBase64, &arriving);
+    CallResult result = FetchFromServer(context, DocumentForm::kBase64, {.run = &arriving});
     if (!result.Answer().empty()) {
       const bool arrived = arriving.Commit(result);
       const std::string digest = arrived ? arriving.Digest() : Sha256Hex(result.Answer());

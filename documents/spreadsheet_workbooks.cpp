@@ -78,7 +78,7 @@ bool OpenExcelFile(const ExchangeContext& context) {
     RemoveUnheldWorkCopies(context);
     // The text is converted into the work copy, and hashed, while it arrives.
     ArrivingWorkbook arriving(path);
-    CallResult result = FetchFromServer(context, DocumentForm::kText, nullptr, &arriving);
+    CallResult result = FetchFromServer(context, DocumentForm::kText, {.text = &arriving});
     if (!result.Answer().empty()) {
       const bool arrived = arriving.Commit(result);
       std::string answer = std::move(result).TakeAnswer();

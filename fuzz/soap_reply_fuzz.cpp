@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         status, std::string(reinterpret_cast<const char*>(data), size), SIZE_MAX);
     if (around.kind != through.kind || around.text != through.text) std::abort();
     // A run found as the reply arrives, in pieces of a size taken from the reply, reads the same.
-    struct Sink : norvane::soap::RunSink {
+    struct Sink : norvane::soap::ArrivingSink {
       void Restart() override {}
       bool Take(std::string_view) override { return true; }
     } sink;
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reply arrived = norvane::soap::ReadReply(status, std::string(whole), 1, arriving.Run());
     if (arrived.kind != through.kind || arrived.text != through.text) std::abort();
     // So does its first text decoded as it arrives, and the answer holds what was handed on.
-    struct Collector : norvane::soap::TextSink {
+    struct Collector : norvane::soap::ArrivingSink {
       std::string taken;
       void Restart() override { taken.clear(); }
       bool Take(std::string_view decoded) override {

@@ -40,10 +40,10 @@ struct CallOptions {
   DocumentForm arriving = DocumentForm::kNone;
   // Handed the reply's first long run of plain text (soap::ArrivingRun) as it arrives; the
   // result's run_at says whether the answer holds it. nullptr: nobody.
-  soap::RunSink* run_sink = nullptr;
+  soap::ArrivingSink* run_sink = nullptr;
   // Handed the reply's first long text decoded (soap::ArrivingText) as it arrives, which is
   // then kept for the answer beside the reply; run_at likewise. nullptr: nobody.
-  soap::TextSink* text_sink = nullptr;
+  soap::ArrivingSink* text_sink = nullptr;
 };
 
 class Connector {

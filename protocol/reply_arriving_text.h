@@ -12,16 +12,6 @@
 
 namespace norvane::soap {
 
-// Takes a reply's long text, decoded, as it arrives. Its calls must not throw.
-class TextSink {
- public:
-  virtual ~TextSink() = default;
-  // What was taken so far is not the text: the next piece starts one again.
-  virtual void Restart() = 0;
-  // The text's next characters (UTF-8 as the reply holds them); false when no more are wanted.
-  virtual bool Take(std::string_view decoded) = 0;
-};
-
 // A text found while its reply arrived: where it stands in the reply and what it reads as.
 struct ArrivedText {
   LongRun raw;        // the bytes [begin, end) of the reply: after a '>', up to a '<'
@@ -34,7 +24,7 @@ struct ArrivedText {
 // '&' or where no reference or line end can reach across) and hands the pieces to sink.
 class ArrivingText {
  public:
-  ArrivingText(TextSink& sink, std::size_t min_size) : sink_(sink), min_size_(min_size) {}
+  ArrivingText(ArrivingSink& sink, std::size_t min_size) : sink_(sink), min_size_(min_size) {}
   // body: the reply so far; each call's body begins with the last one's.
   void Feed(std::string_view body);
   // Once the reply is whole: the text that went to the sink whole, not only blanks; nullopt
@@ -44,7 +34,7 @@ class ArrivingText {
  private:
   void Hand(std::string_view body, std::size_t available, bool ended);
 
-  TextSink& sink_;
+  ArrivingSink& sink_;
   std::size_t min_size_;
   std::size_t begin_ = 0;    // where the text after the last '>' begins
   std::size_t scanned_ = 0;  // where the search for its end goes on

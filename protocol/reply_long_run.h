@@ -34,13 +34,15 @@ std::string CutOut(std::string_view body, LongRun run, std::string_view token);
 // exactly once in text.
 bool PutBack(std::string& body, LongRun run, std::string_view text, std::string_view token);
 
-// Takes a reply's long run as it arrives (see ArrivingRun). Its calls must not throw.
-class RunSink {
+// Takes a long run or text of a reply, as reading gives it, piece by piece while the reply
+// arrives (see ArrivingRun, ArrivingText). Its calls must not throw.
+class ArrivingSink {
  public:
-  virtual ~RunSink() = default;
+  virtual ~ArrivingSink() = default;
   // What was taken so far is not the run: the next piece starts one again.
   virtual void Restart() = 0;
-  // The run's next bytes; false when no more are wanted (nothing more of this reply is handed).
+  // The next piece (UTF-8 as the reply holds it); false when no more are wanted (nothing more
+  // of this reply is handed).
   virtual bool Take(std::string_view piece) = 0;
 };
 
@@ -48,7 +50,7 @@ class RunSink {
 // arrives, and hands it to sink piece by piece from the moment it is min_size long.
 class ArrivingRun {
  public:
-  ArrivingRun(RunSink& sink, std::size_t min_size) : sink_(sink), min_size_(min_size) {}
+  ArrivingRun(ArrivingSink& sink, std::size_t min_size) : sink_(sink), min_size_(min_size) {}
   // body: the reply so far; each call's body begins with the last one's.
   void Feed(std::string_view body);
   // Once the reply is whole: the run that went to the sink whole and ended as a run must;
@@ -60,7 +62,7 @@ class ArrivingRun {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   void Hand(std::string_view body, std::size_t end);
 
-  RunSink& sink_;
+  ArrivingSink& sink_;
   std::size_t min_size_;
   std::size_t start_ = 0;    // where the text after the last delimiter begins
   std::size_t scanned_ = 0;  // where the search for the next delimiter goes on

@@ -89,7 +89,7 @@ TEST(ReplyLongRun, ReadingAroundARunGivesWhatTheParserGives) {
 }
 
 // Takes what it is handed, as the sink of a reply that arrives does.
-struct Sink : RunSink {
+struct Sink : ArrivingSink {
   std::string taken;
   int restarts = 0;
   std::size_t refuse_after = SIZE_MAX;
@@ -154,7 +154,7 @@ TEST(ReplyLongRun, ARunArrivingInPiecesGoesToItsSinkAsItComes) {
 }
 
 // Collects the decoded text it is handed.
-struct TextCollector : TextSink {
+struct TextCollector : ArrivingSink {
   std::string taken;
   int restarts = 0;
   void Restart() override {
