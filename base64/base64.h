@@ -76,9 +76,9 @@ class Base64FileWriter {
 
   std::filesystem::path file_name_;
   ReplaceOptions options_;
-  std::unique_ptr<FileReplacement> file_;
-  std::string held_;   // the last characters so far, which may end the text
-  std::string bytes_;  // decoded bytes not yet written
+  std::unique_ptr<FileReplacement> file_;  // made anew by Restart
+  std::string held_;                       // the last characters so far, which may end the text
+  std::string bytes_;                      // decoded bytes not yet written
   bool broken_ = false;
 };
 

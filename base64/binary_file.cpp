@@ -1,8 +1,6 @@
 // The Base64 codec's file ends: the platform's whole-file read and atomic replacement, with
 // their failures reported as BinaryFileError.
 #include <algorithm>
-#include <functional>
-#include <future>
 #include <memory>
 #include <utility>
 
@@ -55,38 +53,17 @@ void SaveBinaryFileFromBase64(const std::filesystem::path& file_name, std::strin
     SaveBinaryFile(file_name, FromBase64(text), options);
     return;
   }
-  // Whole quads per piece; a piece other than the last may not end in padding. The next piece
-  // decodes on a helper thread while this one is written, each into one of two buffers.
+  // Decoded a piece at a time straight into the new file.
   constexpr std::size_t kPiece = std::size_t{1} << 20;
-  const auto decode = [text](std::size_t at, std::string& bytes) {
-    const std::string_view piece = text.substr(at, kPiece);
-    if (at + piece.size() < text.size() && piece.back() == '=') {
-      throw Base64Error("the text is not Base64 (data after the padding)");
-    }
-    bytes.clear();
-    AppendFromBase64(bytes, piece);
-  };
-  try {
-    FileReplacement replacement(file_name.string(), options);
-    replacement.Create();
-    std::string buffers[2];
-    decode(0, buffers[0]);
-    for (std::size_t at = 0, i = 0; at < text.size(); at += kPiece, i ^= 1) {
-      std::future<void> next;
-      if (at + kPiece < text.size()) {
-        next = std::async(std::launch::async, decode, at + kPiece, std::ref(buffers[i ^ 1]));
-      }
-      replacement.Write(buffers[i]);  // a throw waits for the helper in next's destructor
-      if (next.valid()) next.get();
-    }
-    replacement.Commit();
-  } catch (const FileError& e) {
-    throw BinaryFileError(e.what());
-  }
+  Base64FileWriter writer(file_name, options);
+  for (std::size_t at = 0; at < text.size(); at += kPiece) writer.Append(text.substr(at, kPiece));
+  writer.Commit();
 }
 
 Base64FileWriter::Base64FileWriter(std::filesystem::path file_name, const ReplaceOptions& options)
-    : file_name_(std::move(file_name)), options_(options) {}
+    : file_name_(std::move(file_name)),
+      options_(options),
+      file_(std::make_unique<FileReplacement>(file_name_.string(), options_)) {}
 
 void Base64FileWriter::Append(std::string_view text) {
   if (broken_) throw Base64Error("the text was refused before");
@@ -115,7 +92,7 @@ void Base64FileWriter::Append(std::string_view text) {
 }
 
 void Base64FileWriter::Restart() {
-  file_.reset();  // removes the new file
+  file_ = std::make_unique<FileReplacement>(file_name_.string(), options_);  // the old one goes
   held_.clear();
   bytes_.clear();
   broken_ = false;
@@ -132,7 +109,6 @@ void Base64FileWriter::Commit() {
   } catch (const FileError& e) {
     throw BinaryFileError(e.what());
   }
-  file_.reset();
 }
 
 void Base64FileWriter::Decode(std::string_view quads, bool last) {
@@ -146,10 +122,6 @@ void Base64FileWriter::Decode(std::string_view quads, bool last) {
 
 void Base64FileWriter::Flush() {
   try {
-    if (!file_) {
-      file_ = std::make_unique<FileReplacement>(file_name_.string(), options_);
-      file_->Create();
-    }
     file_->Write(bytes_);
   } catch (const FileError& e) {
     throw BinaryFileError(e.what());

@@ -1,7 +1,6 @@
 #include "documents/arriving_answer.h"
 
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 #include "base64/base64.h"
@@ -51,11 +50,17 @@ std::string ArrivingDigest::Of(const CallResult& result) {
   return Sha256Hex(result.Answer());
 }
 
-ArrivingWorkbook::ArrivingWorkbook(std::filesystem::path path) : path_(std::move(path)) {}
+ArrivingWorkbook::ArrivingWorkbook(std::filesystem::path path)
+    : path_(std::move(path)), file_(NewFile()) {}
+
+std::unique_ptr<FileReplacement> ArrivingWorkbook::NewFile() const {
+  // Not flushed to the disk before the rename: the server keeps the document.
+  return std::make_unique<FileReplacement>(path_.string(), ReplaceOptions{.sync = false});
+}
 
 void ArrivingWorkbook::Restart() {
-  file_.reset();  // removes the new file
-  digest_of_text_.Restart();
+  file_ = NewFile();  // the old one goes with what it held
+  sha_.Reset();
   held_.clear();
   bytes_.clear();
   refused_ = false;
@@ -64,11 +69,6 @@ void ArrivingWorkbook::Restart() {
 void ArrivingWorkbook::Write(std::string_view utf8) {
   AppendUtf8AsWin1252(bytes_, utf8);
   if (bytes_.size() < kWriteFrom) return;
-  if (!file_) {
-    // Not flushed to the disk before the rename: the server keeps the document.
-    file_ = std::make_unique<FileReplacement>(path_.string(), ReplaceOptions{.sync = false});
-    file_->Create();
-  }
   file_->Write(bytes_);
   bytes_.clear();
 }
@@ -76,7 +76,7 @@ void ArrivingWorkbook::Write(std::string_view utf8) {
 bool ArrivingWorkbook::Take(std::string_view decoded) {
   if (refused_) return false;
   try {
-    if (!digest_of_text_.Take(decoded)) throw std::runtime_error("no digest");
+    sha_.Update(decoded);
     held_.append(decoded);
     const std::size_t cut = SafeCut(held_);
     Write(std::string_view(held_).substr(0, cut));
@@ -85,7 +85,7 @@ bool ArrivingWorkbook::Take(std::string_view decoded) {
   } catch (const std::exception&) {
     // A file that cannot be written: the answer, read whole, says so in its own words.
     refused_ = true;
-    file_.reset();
+    file_ = NewFile();
     return false;
   }
 }
@@ -98,18 +98,13 @@ bool ArrivingWorkbook::Commit(const CallResult& result) {
   try {
     AppendUtf8AsWin1252(bytes_, held_);
     bytes_ += "\r\n";
-    if (!file_) {
-      file_ = std::make_unique<FileReplacement>(path_.string(), ReplaceOptions{.sync = false});
-      file_->Create();
-    }
     file_->Write(bytes_);
     file_->Commit();
   } catch (const FileError& e) {
     Restart();
     throw BinaryFileError(e.what());
   }
-  file_.reset();
-  digest_ = digest_of_text_.Of(result);
+  digest_ = sha_.Hex();
   return true;
 }
 

@@ -48,11 +48,12 @@ class ArrivingWorkbook : public soap::ArrivingSink {
   const std::string& Digest() const { return digest_; }
 
  private:
+  std::unique_ptr<FileReplacement> NewFile() const;
   void Write(std::string_view utf8);
 
   std::filesystem::path path_;
-  std::unique_ptr<FileReplacement> file_;
-  ArrivingDigest digest_of_text_;
+  std::unique_ptr<FileReplacement> file_;  // made anew by Restart
+  Sha256 sha_;
   std::string held_;   // the last bytes, which may begin a character the next piece ends
   std::string bytes_;  // converted bytes not yet written
   std::string digest_;

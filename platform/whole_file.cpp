@@ -168,6 +168,7 @@ int FileReplacement::Create() {
 void FileReplacement::Write(std::string_view bytes) {
   // Writing out to the disk is started in steps of this size while the caller goes on.
   constexpr off_t kFlushStep = off_t{8} << 20;
+  if (fd_ < 0) Create();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);

@@ -74,8 +74,9 @@ class FileReplacement {
   // Creates the new file, never one someone else made, and returns its descriptor (owned here,
   // valid until Commit). Throws FileError.
   int Create();
-  // Appends bytes to the file Create made. With sync asked for, the disk starts writing every
-  // few megabytes already, so that Commit's flush has little left to wait for. Throws FileError.
+  // Appends bytes to the new file, creating it first (as Create) when nothing has yet. With sync
+  // asked for, the disk starts writing every few megabytes already, so that Commit's flush has
+  // little left to wait for. Throws FileError.
   void Write(std::string_view bytes);
   // Gives the new file its permission bits, syncs it if asked, renames it over the target. Throws
   // FileError, removing the new file and leaving the target, when that or the new file is missing.
